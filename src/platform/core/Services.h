@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The system services the windows use. Each has one Qt implementation (src/platform) and
+// one fake for tests (tests/gui/fakes); main.cpp builds the real ones.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace platform {
+
+// Asynchronous playback of a short sound file; never blocks, never reports.
+class Sound {
+public:
+    virtual ~Sound() = default;
+    virtual void Play(const QString& strPath) = 0;
+};
+
+enum class MessageIcon { Critical = 16, Question = 32, Warning = 48, Information = 64 };
+
+// Modal message boxes captioned with the application title.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // OK only; returns when the user dismissed it.
+    virtual void Show(QObject* objOwner, const QString& strText, MessageIcon icon) = 0;
+    // Yes and No; true for Yes.
+    virtual bool AskYesNo(QObject* objOwner, const QString& strText) = 0;
+};
+
+// Opens a URL with the desktop's handler (browser, mail program). The result is only
+// informative; callers may ignore it.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool Open(const QUrl& url) = 0;
+};
+
+// Where the program is and where it keeps things.
+class Paths {
+public:
+    virtual ~Paths() = default;
+    // The folder of the executable, without a trailing separator.
+    virtual QString ProgramFolder() = 0;
+    // The per-user configuration folder (used when the program folder cannot hold data.ini).
+    virtual QString UserConfigFolder() = 0;
+    // The process's current directory.
+    virtual QString CurrentDirectory() = 0;
+    // Where ss.wav is looked for: beside the program, or in the installed data folder.
+    virtual QString SoundFile() = 0;
+};
+
+} // namespace platform
