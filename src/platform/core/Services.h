@@ -51,4 +51,11 @@ public:
     virtual QString SoundFile() = 0;
 };
 
+// Ends the program at once: no handler runs after it, a running update loop never resumes.
+class ProgramEnd {
+public:
+    virtual ~ProgramEnd() = default;
+    virtual void EndProgram() = 0;
+};
+
 } // namespace platform

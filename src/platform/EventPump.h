@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace platform {
+
+// The event pump of an update loop. Run() handles every event that arrives, nested, and
+// returns at the next screen frame or right after a user input was delivered to the window,
+// whichever comes first, so the loop makes one pass per frame instead of spinning.
+// Just before a key or a mouse release reaches the window, BeforeInput runs, so that what
+// the input does sees the time of the input itself.
+class EventPump : public QObject {
+    Q_OBJECT
+public:
+    EventPump(QWidget* window, std::function<void()> fnBeforeInput);
+    ~EventPump() override;
+
+    void Run();
+    // Makes every running Run() return as soon as its current event is handled.
+    void Interrupt() { m_bolWake = true; }
+    int Depth() const { return m_intDepth; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_fnBeforeInput;
+    bool m_bolWake = false;
+    int m_intDepth = 0;
+};
+
+} // namespace platform

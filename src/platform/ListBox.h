@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QListWidget>
+
+namespace platform {
+
+// The toolkit's list box: unsorted, single selection. ListIndex is the selected position
+// (-1: none). Setting it to another position raises Click, as does the user selecting an
+// entry with the mouse or the keyboard; nothing else raises an event. After RemoveItem or
+// Clear nothing is selected. Every entry carries a number of its own (ItemData).
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent);
+
+    void AddItem(const QString& strItem, int intItemData = 0);
+    bool RemoveItem(int intIndex);
+    void Clear();
+    int ListCount() const { return count(); }
+    int ListIndex() const;
+    bool SetListIndex(int intIndex);
+    // The selected entry's text; "" when nothing is selected.
+    QString Text() const;
+    QString List(int intIndex) const;
+    int ItemData(int intIndex) const;
+
+signals:
+    void Click();
+
+private:
+    void SelectQuietly(int intIndex);
+
+    bool m_bolSetting = false;
+};
+
+} // namespace platform

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "PictureBox.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr int MARGIN = 3;
+
+bool IsDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+
+} // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted here: Qt need not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_syncLater.setSingleShot(true);
+    m_syncLater.setInterval(0);
+    connect(&m_syncLater, &QTimer::timeout, this, &PictureBox::Sync);
+    Relayout();
+}
+
+void PictureBox::Cls() {
+    m_lines.clear();
+    // Usually a Print follows at once and Sync sees the result of both; a Cls on its own is
+    // shown once control returns to the event loop.
+    if (!m_syncLater.isActive())
+        m_syncLater.start();
+}
+
+void PictureBox::Print(const QString& strText) {
+    m_lines.append(strText);
+    Sync();
+}
+
+qreal PictureBox::Advance(QChar ch) const {
+    if (IsDigit(ch))
+        return m_dblDigitWidth;
+    return QFontMetricsF(font()).horizontalAdvance(ch);
+}
+
+std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
+    std::vector<Glyph> glyphs;
+    glyphs.reserve(size_t(strLine.size()));
+    qreal dblX = MARGIN;
+    for (QChar ch : strLine) {
+        const qreal dblWidth = Advance(ch);
+        glyphs.push_back({dblX, dblWidth});
+        dblX += dblWidth;
+    }
+    return glyphs;
+}
+
+int PictureBox::LineTop(int intLine) const {
+    const int intFirst = std::max(0, (height() - m_intLineHeight) / 2);
+    return intFirst + intLine * m_intLineHeight;
+}
+
+QRect PictureBox::LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
+                           qsizetype intTo) const {
+    const int intLeft =
+        intFrom < qsizetype(glyphs.size()) ? int(std::floor(glyphs[size_t(intFrom)].dblX)) : 0;
+    int intRight = width();
+    if (intTo < qsizetype(glyphs.size())) {
+        const Glyph& last = glyphs[size_t(intTo)];
+        intRight = int(std::ceil(last.dblX + last.dblWidth)) + 1;
+    }
+    return QRect(QPoint(std::max(0, intLeft - 1), LineTop(intLine)),
+                 QPoint(intRight, LineTop(intLine) + m_intLineHeight - 1))
+        .intersected(rect());
+}
+
+void PictureBox::Sync() {
+    m_syncLater.stop();
+    if (m_lines == m_shown)
+        return;
+    const bool bolFirstChanged = Text() != (m_shown.isEmpty() ? QString() : m_shown.first());
+    const qsizetype intRows = std::max(m_lines.size(), m_shown.size());
+    std::vector<std::vector<Glyph>> newGlyphs;
+    newGlyphs.reserve(size_t(m_lines.size()));
+    for (qsizetype i = 0; i < intRows; ++i) {
+        const QString strOld = i < m_shown.size() ? m_shown[i] : QString();
+        const QString strNew = i < m_lines.size() ? m_lines[i] : QString();
+        std::vector<Glyph> glyphs = i < m_lines.size() ? Layout(strNew) : std::vector<Glyph>();
+        if (strOld != strNew && LineTop(int(i)) < height()) {
+            const std::vector<Glyph> noGlyphs;
+            const std::vector<Glyph>& oldGlyphs =
+                i < qsizetype(m_shownGlyphs.size()) ? m_shownGlyphs[size_t(i)] : noGlyphs;
+            qsizetype intFirst = 0;
+            while (intFirst < strOld.size() && intFirst < strNew.size() &&
+                   strOld[intFirst] == strNew[intFirst])
+                ++intFirst;
+            // Same length and the characters after the last difference in the same place:
+            // only the changed run needs painting (the milliseconds of a running time).
+            qsizetype intLast = std::max(strOld.size(), strNew.size());
+            if (strOld.size() == strNew.size()) {
+                qsizetype j = strNew.size() - 1;
+                while (j > intFirst && strOld[j] == strNew[j])
+                    --j;
+                const bool bolAligned =
+                    j + 1 >= strNew.size() ||
+                    std::abs(oldGlyphs[size_t(j + 1)].dblX - glyphs[size_t(j + 1)].dblX) < 0.01;
+                if (bolAligned)
+                    intLast = j;
+            }
+            QRect rectDirty = LineRect(int(i), glyphs, intFirst, intLast);
+            rectDirty |= LineRect(int(i), oldGlyphs, intFirst, intLast);
+            update(rectDirty);
+        }
+        if (i < m_lines.size())
+            newGlyphs.push_back(std::move(glyphs));
+    }
+    m_shown = m_lines;
+    m_shownGlyphs = std::move(newGlyphs);
+    if (bolFirstChanged)
+        emit TextChanged();
+}
+
+void PictureBox::Relayout() {
+    const QFontMetricsF metrics(font());
+    m_dblDigitWidth = 0;
+    for (char16_t ch = u'0'; ch <= u'9'; ++ch)
+        m_dblDigitWidth = std::max(m_dblDigitWidth, metrics.horizontalAdvance(QChar(ch)));
+    m_intLineHeight = int(std::ceil(metrics.height()));
+    m_intAscent = int(std::ceil(metrics.ascent()));
+    m_shownGlyphs.clear();
+    for (const QString& strLine : m_shown)
+        m_shownGlyphs.push_back(Layout(strLine));
+    update();
+}
+
+void PictureBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        Relayout();
+    QWidget::changeEvent(event);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    ++m_lngPaints;
+    QPainter painter(this);
+    const QRect rectDirty = event->rect();
+    painter.fillRect(rectDirty, Qt::white);
+    painter.setFont(font());
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
+        const int intTop = LineTop(int(i));
+        if (intTop >= height())
+            break;
+        if (intTop + m_intLineHeight <= rectDirty.top() || intTop > rectDirty.bottom())
+            continue;
+        const QString& strLine = m_shown[i];
+        const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
+        for (qsizetype c = 0; c < strLine.size(); ++c) {
+            const Glyph& glyph = glyphs[size_t(c)];
+            if (glyph.dblX > rectDirty.right() + 1 || glyph.dblX + glyph.dblWidth < rectDirty.left())
+                continue;
+            const QChar ch = strLine[c];
+            // Digits are centred in their cell.
+            const qreal dblInk = IsDigit(ch) ? QFontMetricsF(font()).horizontalAdvance(ch) : glyph.dblWidth;
+            painter.drawText(QPointF(glyph.dblX + (glyph.dblWidth - dblInk) / 2, intTop + m_intAscent),
+                             QString(ch));
+        }
+    }
+    // A sunken single-line frame.
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.drawLine(0, 0, 0, height() - 1);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(1, height() - 1, width() - 1, height() - 1);
+    painter.drawLine(width() - 1, 1, width() - 1, height() - 1);
+}
+
+} // namespace platform

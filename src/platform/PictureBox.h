@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+namespace platform {
+
+// The toolkit's picture box used as a one-line read-out: Cls clears it and moves the print
+// position to the top, Print writes a line at the print position and moves it down. It
+// retains what was printed and repaints only the characters that changed; digits sit in
+// cells of one width so that a running time does not jitter.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent);
+
+    void Cls();
+    void Print(const QString& strText);
+    // The lines printed since the last Cls, top first.
+    const QStringList& Lines() const { return m_lines; }
+    // The first line, "" when empty.
+    QString Text() const { return m_lines.isEmpty() ? QString() : m_lines.first(); }
+
+    // How many paint events the box has handled (benchmarks).
+    qint64 PaintCount() const { return m_lngPaints; }
+
+signals:
+    // The first line changed (accessibility follows it).
+    void TextChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Glyph {
+        qreal dblX;
+        qreal dblWidth;
+    };
+    void Sync();
+    void Relayout();
+    std::vector<Glyph> Layout(const QString& strLine) const;
+    qreal Advance(QChar ch) const;
+    QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
+                   qsizetype intTo) const;
+    int LineTop(int intLine) const;
+
+    QStringList m_lines;   // what was printed
+    QStringList m_shown;   // what the widget shows (painted or about to be)
+    std::vector<std::vector<Glyph>> m_shownGlyphs;
+    QTimer m_syncLater;
+    qreal m_dblDigitWidth = 0;
+    int m_intLineHeight = 0;
+    int m_intAscent = 0;
+    qint64 m_lngPaints = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "QtMessageBoxes.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace platform {
+
+QString ApplicationTitle() { return u"ゾラキ-J"_s; }
+
+namespace {
+
+QMessageBox::Icon ToQt(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void QtMessageBoxes::Show(QObject* objOwner, const QString& strText, MessageIcon icon) {
+    QMessageBox box(ToQt(icon), ApplicationTitle(), strText, QMessageBox::Ok,
+                    qobject_cast<QWidget*>(objOwner));
+    box.exec();
+}
+
+bool QtMessageBoxes::AskYesNo(QObject* objOwner, const QString& strText) {
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), strText,
+                    QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(objOwner));
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(u"はい(&Y)"_s);
+    box.button(QMessageBox::No)->setText(u"いいえ(&N)"_s);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Services.h"
+
+namespace platform {
+
+// The application title on every message box.
+QString ApplicationTitle();
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    void Show(QObject* objOwner, const QString& strText, MessageIcon icon) override;
+    bool AskYesNo(QObject* objOwner, const QString& strText) override;
+};
+
+} // namespace platform

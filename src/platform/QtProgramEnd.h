@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Services.h"
+
+namespace platform {
+
+class QtProgramEnd final : public ProgramEnd {
+public:
+    // Flushes what the process buffered and leaves with status 0, from wherever it is
+    // called, also from inside nested event loops.
+    [[noreturn]] void EndProgram() override;
+};
+
+} // namespace platform

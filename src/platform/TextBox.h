@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QLineEdit>
+
+namespace platform {
+
+// The toolkit's single-line text box. GotFocus and LostFocus follow the focus between the
+// controls of the window; switching to another window or a pop-up menu raises neither.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent);
+
+    QString Text() const { return text(); }
+    void SetText(const QString& strText) { setText(strText); }
+
+signals:
+    void GotFocus();
+    void LostFocus();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+} // namespace platform
