@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "cCommonDlg.h"
+
+#include <limits>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace dialogs {
+
+namespace {
+
+constexpr QChar NUL = QChar(u'\0');
+
+// Far beyond any path; a larger MaxFileSize stands for a buffer that cannot be allocated,
+// which ends the dialog routine like any other failure instead of exhausting memory.
+constexpr qint32 MAX_FILE_BUFFER = 1 << 24;
+
+QString TrimBlanks(const QString& strText) {
+    qsizetype lngFirst = 0;
+    qsizetype lngEnd = strText.size();
+    while (lngFirst < lngEnd && strText.at(lngFirst) == u' ') {
+        ++lngFirst;
+    }
+    while (lngEnd > lngFirst && strText.at(lngEnd - 1) == u' ') {
+        --lngEnd;
+    }
+    return strText.mid(lngFirst, lngEnd - lngFirst);
+}
+
+} // namespace
+
+cCommonDlg::cCommonDlg(platform::FileSaveDialog& dialog, QString strCurrentDirectory)
+    : dialog(dialog), strApiFilter(u"All Files (*.*)\0*.*\0"_s), strDialogTitle(u"Open File"_s),
+      strInitDir(std::move(strCurrentDirectory)), strDefaultExt(1, NUL), strFileTitle(254, u' ') {}
+
+void cCommonDlg::SetForm(QObject* NewForm) {
+    // The owner's font would only serve the font dialog, which is not built.
+    objForm = NewForm;
+}
+
+bool cCommonDlg::SetFilter(const QString& strNewFilter) {
+    strFilter = strNewFilter;
+    // The character count is held in 16 bits: a longer text overflows before the list changes.
+    if (strNewFilter.size() > std::numeric_limits<qint16>::max()) {
+        return false;
+    }
+    const qint16 intCount = static_cast<qint16>(strNewFilter.size());
+    QString strList = strNewFilter;
+    for (qint16 i = 0; i < intCount; ++i) {
+        const qsizetype lngBar = strList.indexOf(u'|');
+        if (lngBar < 0) {
+            break;
+        }
+        strList[lngBar] = NUL;
+    }
+    // Ends in one NUL of its own; the string's terminator makes the second one.
+    if (strList.isEmpty() || strList.back() != NUL) {
+        strList.append(NUL);
+    }
+    strApiFilter = strList;
+    return true;
+}
+
+void cCommonDlg::SetAction(qint16 intNewAction) {
+    intAction = intNewAction;
+    switch (intNewAction) {
+    case 1:
+        ShowOpen();
+        break;
+    case 2:
+        ShowSave();
+        break;
+    default:
+        // 3 colour, 4 font, 5 printer and 6 help are not built: like any other number they
+        // are only stored.
+        break;
+    }
+}
+
+void cCommonDlg::ShowSave() {
+    ShowFileDialog(2);
+}
+
+void cCommonDlg::ShowOpen() {
+    ShowFileDialog(1);
+}
+
+void cCommonDlg::ShowFileDialog(qint16 intDialogAction) {
+    intAction = intDialogAction;
+    lngResult = 0;
+    lngErrNumber = 0;
+
+    // Each check below stands for a failure that ends the routine quietly, with the values
+    // as they were set up to here.
+    if (objForm.isNull()) {
+        return;
+    }
+    if (lngMaxFileSize < 1 || lngMaxFileSize > MAX_FILE_BUFFER) {
+        return;
+    }
+
+    platform::FileDialogRequest request;
+    request.intAction = intDialogAction;
+    request.objOwner = objForm.data();
+    request.strFilter = strApiFilter;
+    request.lngFilterIndex = intFilterIndex;
+    // Exactly lngMaxFileSize characters: the preset name (cut when longer), then NULs.
+    request.strFile = strFileName.left(lngMaxFileSize - 1);
+    request.strFile.resize(lngMaxFileSize, NUL);
+    request.lngMaxFile = lngMaxFileSize;
+    request.strFileTitle = strFileTitle + NUL;
+    request.lngMaxFileTitle = static_cast<qint32>(request.strFileTitle.size());
+    request.strInitialDir = strInitDir;
+    request.strTitle = strDialogTitle;
+    request.lngFlags = lngFlags;
+    request.strDefExt = strDefaultExt;
+
+    const platform::FileDialogReply reply = dialog.Run(request);
+    lngResult = reply.lngResult;
+
+    if (lngResult == 0) {
+        // A cancel and a failed dialog look the same; CancelError decides whether it shows.
+        if (bolCancelError) {
+            bolCancelButton = true;
+            strFileName.clear();
+        }
+        return;
+    }
+    if (lngResult != 1) {
+        lngErrNumber = reply.lngExtendedError;
+        return;
+    }
+
+    strFileName = reply.strFile;
+    qsizetype lngCut = strFileName.indexOf(QString(2, NUL));
+    if (lngCut < 0) {
+        // A path that filled the buffer to its last character leaves no two NULs side by
+        // side; its own terminator still ends it, so FileName names the chosen file.
+        lngCut = strFileName.indexOf(NUL);
+    }
+    if (lngCut >= 0) {
+        strFileName.truncate(lngCut);
+    }
+    strFileTitle = TrimBlanks(reply.strFileTitle);
+}
+
+QString cCommonDlg::ErrDescription() const {
+    switch (lngErrNumber) {
+    case -32768:
+        return u"関数がダイアログ ボックスをロードできません。"_s;
+    case 20476:
+        return u"メンバ lpstrFile が指すバッファが小さすぎます。"_s;
+    case 20477:
+        return u"ファイル名が無効です。"_s;
+    case 20478:
+        return u"メモリ不足のために、リスト ボックスをサブクラス化できません。"_s;
+    case 24574:
+        return u"フォントが存在しません。"_s;
+    case 28660:
+        return u"WIN.INI ファイル内の [devices] セクションに、必要なプリンタについてのエントリがありません。"_s;
+    case 28661:
+        return u"PrintDlg 関数が情報コンテキストを作成できません。"_s;
+    case 28662:
+        return u"DevMode データ構造と DevNames データ構造のデータが異なるプリンタを指しています。"_s;
+    case 28663:
+        return u"通常使うプリンタが設定されていません。"_s;
+    case 28664:
+        return u"プリンタ ドライバが見つかりません。"_s;
+    case 28665:
+        return u"PrintDlg 関数を初期化できません。"_s;
+    case 28666:
+        return u"プリンタ ドライバが DevMode データ構造を初期化できません。"_s;
+    case 28667:
+        return u"PrintDlg 関数が、指定したプリンタ ドライバをロードできません。"_s;
+    case 28668:
+    case 28671:
+        return u"PDReturnDefault フラグが設定されていますが、hDevMode フィールドまたは hDevNames フィールドが 0 ではありません。"_s;
+    case 28669:
+        return u"CommonDialog 関数が WIN.INI の [devices] セクションの文字列を解析できません。"_s;
+    case 28670:
+        return u"必要なリソースを読み込めません。"_s;
+    case 32751:
+        return u"Microsoft Windows のヘルプを呼び出せません。"_s;
+    case 32752:
+        return u"FileName プロパティまたは Filter プロパティにメモリを割り当てられません。"_s;
+    case 32755:
+        return u"[キャンセル] ボタンが選択されました。"_s;
+    case 32757:
+        return u"関数が、ハンドルに関連付けられたメモリをロックできません。"_s;
+    case 32758:
+        return u"関数が、内部のデータ構造にメモリを割り当てられません。"_s;
+    case 32759:
+        return u"関数が指定したリソースをロックできません。"_s;
+    case 32760:
+    case 32761:
+        return u"関数が指定したリソースをロードできません。"_s;
+    case 32765:
+        return u"関数を初期化できません。"_s;
+    default:
+        return u"未知のｴﾗｰです。"_s;
+    }
+}
+
+} // namespace dialogs
