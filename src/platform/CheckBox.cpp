@@ -76,6 +76,11 @@ void CheckBox::ShowValue() {
                                                : Qt::PartiallyChecked);
     } else {
         m_button->setChecked(m_intValue != 0);
+        // Fusion barely shades a checked push button; make "pressed" plain to see.
+        QPalette pal = m_button->parentWidget() ? m_button->parentWidget()->palette() : QPalette();
+        if (m_intValue != 0)
+            pal.setColor(QPalette::Button, pal.color(QPalette::Button).darker(125));
+        m_button->setPalette(pal);
     }
 }
 

@@ -15,9 +15,13 @@ CommandButton::CommandButton(const QString& strCaption, Form* form)
     connect(this, &QPushButton::clicked, this, &CommandButton::Click);
 }
 
-void CommandButton::SetDefault() { m_form->SetDefaultButton(this); }
+void CommandButton::SetDefault() {
+    m_form->SetDefaultButton(this);
+}
 
-bool CommandButton::IsDefault() const { return m_form->DefaultButton() == this; }
+bool CommandButton::IsDefault() const {
+    return m_form->DefaultButton() == this;
+}
 
 void CommandButton::Press() {
     if (isEnabled())

@@ -38,7 +38,8 @@ bool EventPump::eventFilter(QObject* watched, QEvent* event) {
         // from a handler is up, the loop is held and makes no passes.
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && m_window && widget->window() == m_window &&
-            QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr) {
+            QApplication::activeModalWidget() == nullptr &&
+            QApplication::activePopupWidget() == nullptr) {
             m_fnBeforeInput();
             m_bolWake = true;
         }

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int MARGIN = 3;
 
-bool IsDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsDigit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
 
 } // namespace
 
@@ -43,7 +45,7 @@ void PictureBox::Print(const QString& strText) {
 qreal PictureBox::Advance(QChar ch) const {
     if (IsDigit(ch))
         return m_dblDigitWidth;
-    return QFontMetricsF(font()).horizontalAdvance(ch);
+    return QFontMetricsF(m_fontDraw).horizontalAdvance(ch);
 }
 
 std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
@@ -81,6 +83,8 @@ void PictureBox::Sync() {
     m_syncLater.stop();
     if (m_lines == m_shown)
         return;
+    if (!m_lines.isEmpty() && m_lines.first().size() > m_intFitChars)
+        FitTo(m_lines.first());
     const bool bolFirstChanged = Text() != (m_shown.isEmpty() ? QString() : m_shown.first());
     const qsizetype intRows = std::max(m_lines.size(), m_shown.size());
     std::vector<std::vector<Glyph>> newGlyphs;
@@ -123,8 +127,34 @@ void PictureBox::Sync() {
         emit TextChanged();
 }
 
+void PictureBox::FitTo(const QString& strLine) {
+    // The stand-in faces are wider than those the boxes were sized for: shrink until the
+    // line fits, keeping digit cells.
+    m_intFitChars = strLine.size();
+    QFont fontFit = font();
+    const qreal dblRoom = width() - 2 * MARGIN;
+    for (int intPixels = font().pixelSize(); intPixels > 6; --intPixels) {
+        fontFit.setPixelSize(intPixels);
+        const QFontMetricsF metrics(fontFit);
+        qreal dblDigit = 0;
+        for (char16_t ch = u'0'; ch <= u'9'; ++ch)
+            dblDigit = std::max(dblDigit, metrics.horizontalAdvance(QChar(ch)));
+        qreal dblWidth = 0;
+        for (QChar ch : strLine)
+            dblWidth += IsDigit(ch) ? dblDigit : metrics.horizontalAdvance(ch);
+        if (dblWidth <= dblRoom)
+            break;
+    }
+    if (fontFit != m_fontDraw) {
+        m_fontDraw = fontFit;
+        Relayout();
+    }
+}
+
 void PictureBox::Relayout() {
-    const QFontMetricsF metrics(font());
+    if (m_fontDraw.pixelSize() <= 0 || m_intFitChars == 0)
+        m_fontDraw = font();
+    const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;
     for (char16_t ch = u'0'; ch <= u'9'; ++ch)
         m_dblDigitWidth = std::max(m_dblDigitWidth, metrics.horizontalAdvance(QChar(ch)));
@@ -137,14 +167,23 @@ void PictureBox::Relayout() {
 }
 
 void PictureBox::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_fontDraw = font();
+        m_intFitChars = 0;
         Relayout();
+        if (!m_shown.isEmpty())
+            FitTo(m_shown.first());
+    }
     QWidget::changeEvent(event);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    update();
+    m_fontDraw = font();
+    m_intFitChars = 0;
+    Relayout();
+    if (!m_shown.isEmpty())
+        FitTo(m_shown.first());
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
@@ -152,7 +191,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect rectDirty = event->rect();
     painter.fillRect(rectDirty, Qt::white);
-    painter.setFont(font());
+    painter.setFont(m_fontDraw);
     painter.setPen(Qt::black);
     for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
         const int intTop = LineTop(int(i));
@@ -164,13 +203,16 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
         for (qsizetype c = 0; c < strLine.size(); ++c) {
             const Glyph& glyph = glyphs[size_t(c)];
-            if (glyph.dblX > rectDirty.right() + 1 || glyph.dblX + glyph.dblWidth < rectDirty.left())
+            if (glyph.dblX > rectDirty.right() + 1 ||
+                glyph.dblX + glyph.dblWidth < rectDirty.left())
                 continue;
             const QChar ch = strLine[c];
             // Digits are centred in their cell.
-            const qreal dblInk = IsDigit(ch) ? QFontMetricsF(font()).horizontalAdvance(ch) : glyph.dblWidth;
-            painter.drawText(QPointF(glyph.dblX + (glyph.dblWidth - dblInk) / 2, intTop + m_intAscent),
-                             QString(ch));
+            const qreal dblInk =
+                IsDigit(ch) ? QFontMetricsF(m_fontDraw).horizontalAdvance(ch) : glyph.dblWidth;
+            painter.drawText(
+                QPointF(glyph.dblX + (glyph.dblWidth - dblInk) / 2, intTop + m_intAscent),
+                QString(ch));
         }
     }
     // A sunken single-line frame.

@@ -43,16 +43,19 @@ private:
     };
     void Sync();
     void Relayout();
+    void FitTo(const QString& strLine);
     std::vector<Glyph> Layout(const QString& strLine) const;
     qreal Advance(QChar ch) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;
 
-    QStringList m_lines;   // what was printed
-    QStringList m_shown;   // what the widget shows (painted or about to be)
+    QStringList m_lines; // what was printed
+    QStringList m_shown; // what the widget shows (painted or about to be)
     std::vector<std::vector<Glyph>> m_shownGlyphs;
     QTimer m_syncLater;
+    QFont m_fontDraw; // the design font, smaller where the text would not fit the box
+    qsizetype m_intFitChars = 0;
     qreal m_dblDigitWidth = 0;
     int m_intLineHeight = 0;
     int m_intAscent = 0;

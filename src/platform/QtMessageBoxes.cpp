@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "QtMessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -8,7 +9,9 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
-QString ApplicationTitle() { return u"ゾラキ-J"_s; }
+QString ApplicationTitle() {
+    return u"ゾラキ-J"_s;
+}
 
 namespace {
 

@@ -25,7 +25,9 @@ bool QtSound::Load(const QString& strPath) {
     return m_effect->status() != QSoundEffect::Error;
 }
 
-void QtSound::Preload(const QString& strPath) { Load(strPath); }
+void QtSound::Preload(const QString& strPath) {
+    Load(strPath);
+}
 
 void QtSound::Play(const QString& strPath) {
     if (!Load(strPath)) {

@@ -13,7 +13,9 @@ Timer::Timer(QObject* parent) : QObject(parent) {
     connect(&m_sleep, &QTimer::timeout, this, &Timer::OnSleepEnd);
 }
 
-Timer::~Timer() { Disarm(); }
+Timer::~Timer() {
+    Disarm();
+}
 
 void Timer::SetEnabled(bool bolEnabled) {
     if (bolEnabled == m_bolEnabled)

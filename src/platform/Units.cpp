@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Units.h"
 
+#include <QFontMetricsF>
 #include <cmath>
 
 namespace platform {
@@ -11,6 +12,16 @@ QFont DesignFont(const QString& strFamily, double dblPoints, bool bolBold) {
     font.setBold(bolBold);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+QFont FitFont(const QFont& font, const QString& strText, int intWidth) {
+    QFont fontFit = font;
+    int intPixels = font.pixelSize();
+    while (intPixels > 6 && QFontMetricsF(fontFit).horizontalAdvance(strText) > intWidth) {
+        --intPixels;
+        fontFit.setPixelSize(intPixels);
+    }
+    return fontFit;
 }
 
 } // namespace platform

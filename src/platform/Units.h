@@ -9,7 +9,9 @@ namespace platform {
 
 // Layouts are given in twips (1/1440 inch); 15 twips are one pixel at 96 dpi. Fonts are
 // sized in pixels at that same 96 dpi so that text and layout scale together.
-constexpr int Twips(int intTwips) { return (intTwips + 7) / 15; }
+constexpr int Twips(int intTwips) {
+    return (intTwips + 7) / 15;
+}
 
 inline QRect TwipsRect(int intLeft, int intTop, int intWidth, int intHeight) {
     return {Twips(intLeft), Twips(intTop), Twips(intWidth), Twips(intHeight)};
@@ -17,5 +19,9 @@ inline QRect TwipsRect(int intLeft, int intTop, int intWidth, int intHeight) {
 
 // A font asked for by family and point size, as the window designer gave it.
 QFont DesignFont(const QString& strFamily, double dblPoints, bool bolBold = false);
+
+// The font made smaller, if need be, until strText fits into intWidth pixels: the stand-in
+// faces are wider than the ones the layout was drawn for.
+QFont FitFont(const QFont& font, const QString& strText, int intWidth);
 
 } // namespace platform

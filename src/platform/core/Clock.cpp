@@ -11,6 +11,8 @@ qint64 SystemClock::Tick() {
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-QTime SystemClock::TimeOfDay() { return QTime::currentTime(); }
+QTime SystemClock::TimeOfDay() {
+    return QTime::currentTime();
+}
 
 } // namespace platform

@@ -9,13 +9,13 @@ namespace platform {
 // What the save/open file dialog receives: the fields of the classic file-name record, with
 // texts as the wrapper builds them (NULs included).
 struct FileDialogRequest {
-    int intAction = 2;            // 1 open, 2 save
-    QObject* objOwner = nullptr;  // the owner window (a QWidget in the Qt implementation)
-    QString strFilter;            // "description NUL pattern NUL ... NUL"
-    qint32 lngFilterIndex = 0;    // 1-based entry of strFilter, 0 for the first
-    QString strFile;              // buffer of lngMaxFile characters: preset name, NULs
+    int intAction = 2;           // 1 open, 2 save
+    QObject* objOwner = nullptr; // the owner window (a QWidget in the Qt implementation)
+    QString strFilter;           // "description NUL pattern NUL ... NUL"
+    qint32 lngFilterIndex = 0;   // 1-based entry of strFilter, 0 for the first
+    QString strFile;             // buffer of lngMaxFile characters: preset name, NULs
     qint32 lngMaxFile = 0;
-    QString strFileTitle;         // buffer for the chosen name without folder
+    QString strFileTitle; // buffer for the chosen name without folder
     qint32 lngMaxFileTitle = 0;
     QString strInitialDir;
     QString strTitle;

@@ -5,8 +5,12 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(QChar ch) { return ch == u' ' || ch == u'\t'; }
-bool IsLineEnd(QChar ch) { return ch == u'\r' || ch == u'\n'; }
+bool IsBlank(QChar ch) {
+    return ch == u' ' || ch == u'\t';
+}
+bool IsLineEnd(QChar ch) {
+    return ch == u'\r' || ch == u'\n';
+}
 
 } // namespace
 

@@ -8,8 +8,12 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(QChar ch) { return ch == u' ' || ch == u'\t'; }
-bool IsDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsBlank(QChar ch) {
+    return ch == u' ' || ch == u'\t';
+}
+bool IsDigit(QChar ch) {
+    return ch >= u'0' && ch <= u'9';
+}
 
 } // namespace
 

@@ -1,0 +1,602 @@
+// SPDX-License-Identifier: MIT
+#include "frmMain.h"
+
+#include "AtomicFile.h"
+#include "LapText.h"
+#include "ProgramIcon.h"
+#include "SettingsFile.h"
+#include "SettingsFormat.h"
+#include "TimeOfDay.h"
+#include "Units.h"
+#include "cCommonDlg.h"
+#include "frmAbout.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+using platform::DesignFont;
+using platform::TwipsRect;
+
+namespace {
+
+const QString GOTHIC = u"ＭＳ Ｐゴシック"_s;
+const QString UI_GOTHIC = u"MS UI Gothic"_s;
+const QString ZERO = QString::fromUtf16(engine::ZERO_TEXT);
+
+// The save dialog's flags: hide read-only, path must exist, explorer look, long names, and
+// ask before replacing a file.
+constexpr qint32 SAVE_FLAGS = platform::OFN_HIDEREADONLY | platform::OFN_PATHMUSTEXIST |
+                              platform::OFN_EXPLORER | platform::OFN_LONGNAMES |
+                              platform::OFN_OVERWRITEPROMPT;
+
+template <typename W> W* Place(W* widget, const QString& strName, QRect rect) {
+    widget->setObjectName(strName);
+    widget->setGeometry(rect);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCaption, QRect rect,
+                  const QFont& font) {
+    auto* label = Place(new QLabel(strCaption, parent), strName, rect);
+    QString strShown = strCaption;
+    strShown.remove(u'&');
+    label->setFont(platform::FitFont(font, strShown, rect.width()));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+frmMain::frmMain(const Services& services) : m_services(services) {
+    m_pump = std::make_unique<platform::EventPump>(this, [this] {
+        // A pass right before the input is delivered: a lap or a stop given by this key or
+        // click records the time of the input, not that of the last frame.
+        if (bytStopped == 0 && intLoopDepth > 0 && !bolEnded)
+            TickUpdate();
+    });
+    strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
+    BuildControls();
+    WireEvents();
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildControls() {
+    setObjectName(u"frmMain"_s);
+    setWindowTitle(u"ゾラキ-J　0.7.0"_s);
+    setWindowIcon(about::ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(platform::Twips(8880), platform::Twips(4635));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(DesignFont(GOTHIC, 9));
+
+    const QFont fontButton = DesignFont(GOTHIC, 9.75);
+    const QFont fontDefault = font();
+    auto button = [&](const QString& strName, const QString& strCaption, QRect rect,
+                      const QFont& fontButtonFace) {
+        auto* cmd = Place(new platform::CommandButton(strCaption, this), strName, rect);
+        cmd->setFont(fontButtonFace);
+        return cmd;
+    };
+    auto picture = [&](const QString& strName, QRect rect, const QFont& fontFace) {
+        auto* pic = Place(new platform::PictureBox(this), strName, rect);
+        pic->setFont(fontFace);
+        pic->setFocusPolicy(Qt::StrongFocus);
+        return pic;
+    };
+    auto check = [&](const QString& strName, const QString& strCaption,
+                     platform::CheckBox::Style style, QRect rect) {
+        auto* chk = new platform::CheckBox(strCaption, style, this);
+        chk->setObjectName(strName);
+        Place(chk->Widget(), strName, rect);
+        chk->Widget()->setFont(fontButton);
+        chk->SetValue(1);
+        return chk;
+    };
+
+    cmdOn = button(u"cmdOn"_s, u"Start(&S)"_s, TwipsRect(1200, 2280, 3135, 375), fontButton);
+    picLap = picture(u"picLap"_s, TwipsRect(1200, 840, 3135, 615), DesignFont(UI_GOTHIC, 27.75));
+    cmdReset = button(u"cmdReset"_s, u"Reset(&R)"_s, TwipsRect(1200, 3120, 1575, 375), fontButton);
+    cmdLap = button(u"cmdLap"_s, u"Lap(&L)"_s, TwipsRect(2760, 3120, 1575, 375), fontButton);
+    cmdStop = button(u"cmdStop"_s, u"Stop(&D)"_s, TwipsRect(1200, 2640, 3135, 375), fontButton);
+    Label1 = MakeLabel(this, u"Label1"_s, u"Lap(&K)"_s, TwipsRect(4440, 120, 615, 255), fontButton);
+    lstLap = Place(new platform::ListBox(this), u"lstLap"_s, TwipsRect(4440, 360, 4335, 2595));
+    lstLap->setFont(fontButton);
+    Label1->setBuddy(lstLap);
+    picSplit =
+        picture(u"picSplit"_s, TwipsRect(1200, 120, 3135, 615), DesignFont(UI_GOTHIC, 27.75));
+    const QFont fontBig = DesignFont(GOTHIC, 29.25);
+    Label2[0] = MakeLabel(this, u"Label2_0"_s, u"Split"_s, TwipsRect(0, 120, 1080, 585), fontBig);
+    Label2[1] = MakeLabel(this, u"Label2_1"_s, u"Lap"_s, TwipsRect(0, 840, 1035, 555), fontBig);
+    cmdCopy = button(u"cmdCopy"_s, u"コピー(&C)"_s, TwipsRect(4365, 3840, 1170, 375), fontButton);
+    cmdAC = button(u"cmdAC"_s, u"全コピー(&W)"_s, TwipsRect(4365, 4200, 1170, 375), fontDefault);
+    cmdSave = button(u"cmdSave"_s, u"保存(&F)"_s, TwipsRect(6600, 3840, 1095, 375), fontButton);
+    cmdASave = button(u"cmdASave"_s, u"全保存(&Y)"_s, TwipsRect(6600, 4200, 1095, 375), fontButton);
+    picTime = picture(u"picTime"_s, TwipsRect(1200, 1560, 3135, 615), DesignFont(GOTHIC, 27.75));
+    Label3 = MakeLabel(this, u"Label3"_s, u"Time"_s, TwipsRect(0, 1560, 1200, 585), fontBig);
+    chkSplit = check(u"chkSplit"_s, u"Split表示"_s, platform::CheckBox::Style::Graphical,
+                     TwipsRect(120, 2280, 975, 375));
+    chkLap = check(u"chkLap"_s, u"Lap表示"_s, platform::CheckBox::Style::Graphical,
+                   TwipsRect(120, 2640, 975, 375));
+    cmdDel = button(u"cmdDel"_s, u"削除(&M)"_s, TwipsRect(5520, 3840, 1095, 375), fontButton);
+    cmdAdel = button(u"cmdAdel"_s, u"全削除(&D)"_s, TwipsRect(5520, 4200, 1095, 375), fontDefault);
+    chkEsp = check(u"chkEsp"_s, u"タイマーコントロール使用"_s, platform::CheckBox::Style::Standard,
+                   TwipsRect(120, 3600, 2745, 255));
+    chkUS = check(u"chkUS"_s, u"音を鳴らす"_s, platform::CheckBox::Style::Standard,
+                  TwipsRect(120, 3960, 2655, 255));
+    cmdAbout = button(u"cmdAbout"_s, u"About"_s, TwipsRect(7680, 3840, 1095, 375), fontDefault);
+    Label4 = MakeLabel(this, u"Label4"_s, u"検索"_s, TwipsRect(6960, 120, 360, 180), fontDefault);
+    txtSea = Place(new platform::TextBox(this), u"txtSea"_s, TwipsRect(7335, 60, 615, 270));
+    txtSea->setMaxLength(3);
+    cmdSea = button(u"cmdSea"_s, u"検索"_s, TwipsRect(7965, 60, 735, 255), fontDefault);
+    const QFont fontRecall = DesignFont(GOTHIC, 18);
+    picLLap = picture(u"picLLap"_s, TwipsRect(6240, 3000, 2535, 375), fontRecall);
+    picLSplit = picture(u"picLSplit"_s, TwipsRect(6240, 3360, 2535, 375), fontRecall);
+    Label5[0] =
+        MakeLabel(this, u"Label5_0"_s, u"LAP"_s, TwipsRect(5160, 3360, 735, 375), fontRecall);
+    Label5[1] =
+        MakeLabel(this, u"Label5_1"_s, u"SPLIIT"_s, TwipsRect(5160, 3000, 1020, 360), fontRecall);
+    vscLap = Place(new platform::ScrollBar(this), u"vscLap"_s, TwipsRect(4485, 3180, 615, 420));
+    vscLap->SetMin(-1);
+    vscLap->SetMax(1);
+    vscLap->SetValue(0);
+
+    tmrTikor = new platform::Timer(this);
+    tmrTikor->setObjectName(u"tmrTikor"_s);
+    tmrTikor->SetInterval(1);
+    tmrTime = new platform::Timer(this);
+    tmrTime->setObjectName(u"tmrTime"_s);
+    tmrTime->SetInterval(1);
+    tmrTime->SetEnabled(true);
+
+    // Tab sequence; labels take no focus.
+    const QList<QWidget*> tabOrder = {cmdOn,
+                                      picLap,
+                                      cmdReset,
+                                      cmdLap,
+                                      cmdStop,
+                                      lstLap,
+                                      picSplit,
+                                      cmdCopy,
+                                      cmdAC,
+                                      cmdSave,
+                                      cmdASave,
+                                      picTime,
+                                      chkSplit->Widget(),
+                                      chkLap->Widget(),
+                                      cmdDel,
+                                      cmdAdel,
+                                      chkEsp->Widget(),
+                                      chkUS->Widget(),
+                                      cmdAbout,
+                                      txtSea,
+                                      cmdSea,
+                                      picLLap,
+                                      picLSplit,
+                                      vscLap};
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    for (QWidget* widget : tabOrder)
+        widget->setFocusPolicy(widget == lstLap || widget == txtSea ? Qt::StrongFocus
+                                                                    : widget->focusPolicy());
+    vscLap->setFocusPolicy(Qt::StrongFocus);
+
+    // Names for assistive technology; buttons and check boxes speak their captions.
+    picSplit->setAccessibleName(u"スプリット時間"_s);
+    picLap->setAccessibleName(u"ラップ時間"_s);
+    picTime->setAccessibleName(u"現在時刻"_s);
+    picLLap->setAccessibleName(u"記録したスプリット時間"_s);
+    picLSplit->setAccessibleName(u"記録したラップ時間"_s);
+    lstLap->setAccessibleName(u"ラップ一覧"_s);
+    vscLap->setAccessibleName(u"ラップ選択"_s);
+    txtSea->setAccessibleName(u"検索するラップ番号"_s);
+
+    cmdOn->SetDefault();
+    cmdOn->setFocus(Qt::OtherFocusReason);
+
+    // Centred on the screen it opens on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect rectScreen = screen->availableGeometry();
+        move(rectScreen.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void frmMain::WireEvents() {
+    using platform::CheckBox;
+    using platform::CommandButton;
+    connect(cmdOn, &CommandButton::Click, this, &frmMain::cmdOn_Click);
+    connect(cmdStop, &CommandButton::Click, this, &frmMain::cmdStop_Click);
+    connect(cmdReset, &CommandButton::Click, this, &frmMain::cmdReset_Click);
+    connect(cmdLap, &CommandButton::Click, this, &frmMain::cmdLap_Click);
+    connect(tmrTikor, &platform::Timer::TimerEvent, this, &frmMain::tmrTikor_Timer);
+    connect(tmrTime, &platform::Timer::TimerEvent, this, &frmMain::tmrTime_Timer);
+    connect(lstLap, &platform::ListBox::Click, this, &frmMain::lstLap_Click);
+    connect(vscLap, &platform::ScrollBar::Change, this, &frmMain::vscLap_Change);
+    connect(cmdSea, &CommandButton::Click, this, &frmMain::cmdSea_Click);
+    connect(txtSea, &platform::TextBox::GotFocus, this, &frmMain::txtSea_GotFocus);
+    connect(txtSea, &platform::TextBox::LostFocus, this, &frmMain::txtSea_LostFocus);
+    connect(cmdDel, &CommandButton::Click, this, &frmMain::cmdDel_Click);
+    connect(cmdAdel, &CommandButton::Click, this, &frmMain::cmdAdel_Click);
+    connect(cmdCopy, &CommandButton::Click, this, &frmMain::cmdCopy_Click);
+    connect(cmdAC, &CommandButton::Click, this, &frmMain::cmdAC_Click);
+    connect(cmdSave, &CommandButton::Click, this, &frmMain::cmdSave_Click);
+    connect(cmdASave, &CommandButton::Click, this, &frmMain::cmdASave_Click);
+    connect(chkSplit, &CheckBox::Click, this, &frmMain::chkSplit_Click);
+    connect(chkLap, &CheckBox::Click, this, &frmMain::chkLap_Click);
+    connect(cmdAbout, &CommandButton::Click, this, &frmMain::cmdAbout_Click);
+}
+
+// ---- Start-up and exit ----------------------------------------------------------------
+
+void frmMain::Form_Load() {
+    chLap.strText = ZERO;
+    chSplit.strText = ZERO;
+    picSplit->Print(chSplit.strText);
+    picLap->Print(chLap.strText);
+    bytStopped = 1;
+
+    strSettingsPath = settings::SettingsFilePath(m_services.paths.ProgramFolder(),
+                                                 m_services.paths.UserConfigFolder());
+    // Every failure on the way takes the failure path: the defaults, and no message.
+    const auto failure = [this] {
+        chkSplit->SetValue(1);
+        chkLap->SetValue(1);
+        ApplySplitOption();
+        ApplyLapOption();
+    };
+    const std::optional<QByteArray> bytFile = settings::ReadSettingsFile(strSettingsPath);
+    if (!bytFile)
+        return failure();
+    // All four fields are read before any is converted.
+    const settings::SettingsRead read = settings::ParseSettings(*bytFile);
+    if (read.fields.size() < settings::SETTINGS_FIELDS)
+        return failure();
+    if (!read.values[0])
+        return failure();
+    chkSplit->SetValue(*read.values[0]);
+    if (!read.values[1])
+        return failure();
+    chkLap->SetValue(*read.values[1]);
+    if (!read.values[2])
+        return failure();
+    chkEsp->SetValue(*read.values[2]);
+    ApplySplitOption();
+    ApplyLapOption();
+    if (!read.values[3])
+        return failure();
+    chkUS->SetValue(*read.values[3]);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Form_Unload();
+}
+
+void frmMain::Form_Unload() {
+    if (bolEnded)
+        return;
+    SaveSettings();
+    bolEnded = true;
+    tmrTikor->SetEnabled(false);
+    tmrTime->SetEnabled(false);
+    m_pump->Interrupt();
+    m_services.programEnd.EndProgram();
+}
+
+void frmMain::SaveSettings() {
+    const QByteArray bytRecord = settings::FormatSettingsRecord(chkSplit->Value(), chkLap->Value(),
+                                                                chkEsp->Value(), chkUS->Value());
+    if (!settings::WriteSettingsFile(strSettingsPath, bytRecord))
+        m_services.messages.Show(this, u"データを保存できませんでした"_s,
+                                 platform::MessageIcon::Critical);
+}
+
+// ---- Run control ----------------------------------------------------------------------
+
+void frmMain::PlayCommandSound() {
+    if (chkUS->Value() == 1)
+        m_services.sound.Play(m_services.paths.SoundFile());
+}
+
+void frmMain::cmdOn_Click() {
+    PlayCommandSound();
+    cmdStop->SetDefault();
+    if (bytRunning == 1)
+        return;
+    chSplit.Resume(m_services.clock.Tick());
+    chLap.Resume(m_services.clock.Tick());
+    tmrTikor->SetEnabled(true);
+    tmrTime->Wake(); // the clock timer applies the tick timer's rule from its next frame on
+    bytStopped = 0;
+    bytRunning = 1;
+    loopMain();
+}
+
+void frmMain::cmdStop_Click() {
+    PlayCommandSound();
+    cmdOn->SetDefault();
+    bytRunning = 0;
+    tmrTikor->SetEnabled(false);
+    bytStopped = 1;
+}
+
+void frmMain::cmdReset_Click() {
+    chSplit.Restart(0);
+    lngNow = 0;
+    lngElapsed = 0;
+    chSplit.strText = ZERO;
+    chLap.Restart(0);
+    picSplit->Cls();
+    picLap->Cls();
+    picSplit->Print(ZERO);
+    picLap->Print(ZERO);
+    cmdAdel_Click();
+    if (bytStopped == 1) {
+        chLap.strText = ZERO;
+    } else {
+        chSplit.lngStart = m_services.clock.Tick();
+        chLap.lngStart = m_services.clock.Tick();
+        // A lap marked before the next pass must not record the time before the reset.
+        chLap.strText = ZERO;
+    }
+}
+
+void frmMain::cmdLap_Click() {
+    PlayCommandSound();
+    if (bytStopped != 1 && Slots.CanRecord())
+        RecordLap();
+}
+
+// ---- Update drivers -------------------------------------------------------------------
+
+void frmMain::loopMain() {
+    ++intLoopDepth;
+    while (bytStopped != 1 && !bolEnded) {
+        m_pump->Run();
+        if (bolEnded)
+            break;
+        TickUpdate();
+    }
+    --intLoopDepth;
+}
+
+void frmMain::TickUpdate() {
+    ++lngPasses;
+    lngNow = m_services.clock.Tick();
+    chSplit.UpdateChannel(lngNow);
+    lngElapsed = chSplit.lngElapsed;
+    if (chkSplit->Value() == 1) {
+        picSplit->Cls();
+        picSplit->Print(chSplit.strText);
+    }
+    chLap.UpdateChannel(lngNow);
+    lngElapsed = chLap.lngElapsed;
+    if (chkLap->Value() == 1) {
+        picLap->Cls();
+        picLap->Print(chLap.strText);
+    }
+}
+
+void frmMain::tmrTikor_Timer() {
+    TickUpdate();
+}
+
+void frmMain::tmrTime_Timer() {
+    const QTime timeNow = m_services.clock.TimeOfDay();
+    picTime->Cls();
+    picTime->Print(QLocale::system().toString(timeNow, strTimeFormat));
+    tmrTikor->SetEnabled(bytStopped == 0 && chkEsp->Value() == 1);
+    // While stopped only the shown second can change: sleep until the next one.
+    if (bytStopped == 1)
+        tmrTime->SleepFor(1000 - timeNow.msec());
+}
+
+// ---- Lap log --------------------------------------------------------------------------
+
+void frmMain::RecordLap() {
+    chLap.Restart(m_services.clock.Tick()); // strText keeps the time of the last pass
+    const int n = ++Slots.bytLapCount;
+    if (const auto strEntry = laps::MakeEntryText(n, chSplit.strText, chLap.strText,
+                                                  chkSplit->Value(), chkLap->Value()))
+        Slots.strEntry[size_t(n)] = *strEntry;
+    lstLap->AddItem(Slots.strEntry[size_t(n)], n);
+    // After a deletion the list is shorter than the lap count: the new entry is the last.
+    const int intPosition = lstLap->ListCount() - 1;
+    lstLap->SetListIndex(intPosition);
+    Slots.strLapAt[size_t(n)] = chLap.strText;
+    Slots.strSplitAt[size_t(n)] = chSplit.strText;
+    ShowRecall(n);
+    vscLap->SetMax(lstLap->ListIndex());
+    vscLap->SetValue(lstLap->ListIndex());
+}
+
+void frmMain::ShowRecall(int intLap) {
+    // The upper box sits beside "SPLIIT", the lower one beside "LAP".
+    picLLap->Cls();
+    picLSplit->Cls();
+    picLLap->Print(Slots.strSplitAt[size_t(intLap)]);
+    picLSplit->Print(Slots.strLapAt[size_t(intLap)]);
+}
+
+void frmMain::lstLap_Click() {
+    const int intIndex = lstLap->ListIndex();
+    if (intIndex < 0) {
+        picLLap->Cls();
+        picLSplit->Cls();
+        return;
+    }
+    // Each entry keeps its lap number, so recall stays right after a deletion.
+    const int intLap = lstLap->ItemData(intIndex);
+    if (intLap >= 1 && intLap <= laps::MAX_LAPS)
+        ShowRecall(intLap);
+    vscLap->SetValue(intIndex); // refused above Max; that is fine
+}
+
+void frmMain::vscLap_Change() {
+    if (vscLap->Value() == -1)
+        return;
+    lstLap->SetListIndex(vscLap->Value()); // refused past the last entry
+}
+
+void frmMain::cmdSea_Click() {
+    const std::optional<int> intTarget = laps::SearchIndex(txtSea->Text());
+    if (intTarget && *intTarget == -1) {
+        // 0 removes the selection and empties the recall boxes, also when nothing was
+        // selected (then the list raises no Click).
+        lstLap->SetListIndex(-1);
+        picLLap->Cls();
+        picLSplit->Cls();
+        return;
+    }
+    if (intTarget) {
+        // Search k selects the entry of lap k, wherever deletions moved it.
+        for (int i = 0; i < lstLap->ListCount(); ++i) {
+            if (lstLap->ItemData(i) == *intTarget + 1) {
+                lstLap->SetListIndex(i);
+                return;
+            }
+        }
+    }
+    m_services.messages.Show(this, u"番号が見つかりません。\r\nまたは入力が不正です。"_s,
+                             platform::MessageIcon::Warning);
+}
+
+void frmMain::txtSea_GotFocus() {
+    cmdSea->SetDefault();
+}
+
+void frmMain::txtSea_LostFocus() {
+    if (bytStopped == 1)
+        cmdOn->SetDefault();
+    else
+        cmdStop->SetDefault();
+}
+
+void frmMain::cmdDel_Click() {
+    lstLap->RemoveItem(lstLap->ListIndex());
+}
+
+void frmMain::cmdAdel_Click() {
+    lstLap->Clear();
+    Slots.DeleteAll();
+}
+
+// ---- Export ---------------------------------------------------------------------------
+
+QStringList frmMain::WalkEntries() {
+    // The selection walks through every entry, so the recall boxes end on the last one.
+    const int intCount = lstLap->ListCount();
+    QStringList entries;
+    entries.reserve(intCount);
+    for (int i = 0; i < intCount; ++i) {
+        lstLap->SetListIndex(i);
+        entries.append(lstLap->Text());
+    }
+    return entries;
+}
+
+void frmMain::cmdCopy_Click() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(lstLap->Text());
+}
+
+void frmMain::cmdAC_Click() {
+    const QString strText = laps::CopyAllText(WalkEntries());
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(strText);
+}
+
+void frmMain::cmdSave_Click() {
+    SaveEntries(false);
+}
+
+void frmMain::cmdASave_Click() {
+    SaveEntries(true);
+}
+
+void frmMain::SaveEntries(bool bolAll) {
+    const auto failure = [this] {
+        m_services.messages.Show(this, u"ファイルを保存できませんでした"_s,
+                                 platform::MessageIcon::Information);
+    };
+    const QString strCurrent = m_services.paths.CurrentDirectory();
+    QString strPath;
+    {
+        dialogs::cCommonDlg dlgSave(m_services.fileDialog, strCurrent);
+        dlgSave.SetForm(this);
+        dlgSave.SetDialogTitle(bolAll ? u"全部保存"_s : u"一部保存"_s);
+        dlgSave.SetFilter(u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|All Files (*.*)|*.*"_s);
+        dlgSave.SetFilterIndex(1);
+        dlgSave.SetFlags(SAVE_FLAGS);
+        dlgSave.SetInitDir(strCurrent);
+        dlgSave.SetCancelError(true);
+        dlgSave.ShowSave();
+        if (dlgSave.CancelButton())
+            return;
+        strPath = dlgSave.FileName();
+    }
+    if (strPath.isEmpty())
+        return failure();
+    const QString strTarget = laps::WithTxtExtension(strPath);
+    // The dialog asked about the name it returned; the name with ".txt" added is new to it.
+    if (strTarget != strPath && QFileInfo::exists(strTarget)) {
+        const QString strQuestion =
+            u"%1 は既に存在します。\r\n置き換えますか?"_s.arg(QFileInfo(strTarget).fileName());
+        if (!m_services.messages.AskYesNo(this, strQuestion))
+            return;
+    }
+    const QByteArray bytContent =
+        bolAll ? laps::SaveAllFileBytes(WalkEntries()) : laps::SaveOneFileBytes(lstLap->Text());
+    if (!platform::WriteFileAtomically(strTarget, bytContent))
+        failure();
+}
+
+// ---- Options --------------------------------------------------------------------------
+
+void frmMain::chkSplit_Click() {
+    ApplySplitOption();
+}
+
+void frmMain::chkLap_Click() {
+    ApplyLapOption();
+}
+
+void frmMain::ApplySplitOption() {
+    if (chkLap->Value() == 0 && chkSplit->Value() == 0) {
+        picSplit->Cls();
+        chkLap->SetValue(1); // its handler shows the lap read-out
+        return;
+    }
+    if (chkSplit->Value() != 0)
+        picSplit->Print(chSplit.strText);
+    else
+        picSplit->Cls();
+}
+
+void frmMain::ApplyLapOption() {
+    if (chkSplit->Value() == 0 && chkLap->Value() == 0) {
+        picLap->Cls();
+        chkSplit->SetValue(1);
+        return;
+    }
+    if (chkLap->Value() != 0)
+        picLap->Print(chLap.strText);
+    else
+        picLap->Cls();
+}
+
+void frmMain::cmdAbout_Click() {
+    about::frmAbout dlgAbout(this, m_services.urlOpener);
+    dlgAbout.ShowModal();
+}

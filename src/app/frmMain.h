@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// ZORAKI-J, the main window.
+//
+// frmMain owns all state of the stopwatch and wires the events of its controls to their
+// handlers; the rules live in the cores below it:
+//   engine/    cTimeChannel: elapsed time of the split and lap channels, the time text
+//   laps/      lap slots, entry texts, search numbers, export texts
+//   settings/  data.ini: location, format, atomic write
+//   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
+//   about/     frmAbout
+//   platform/  the toolkit controls (PictureBox, ListBox, CheckBox, ScrollBar, ...), the
+//              event pump and frame ticker, and the system services (clock, sound,
+//              message boxes, file dialog, URL opener, paths, program end)
+//
+// Start runs the update loop inside its own handler: every other handler runs nested in the
+// loop's event pump, between two update passes. The pump waits for the next screen frame or
+// the next user input instead of spinning, and an input gets a fresh pass just before it is
+// delivered, so a lap records the moment of the key press or click.
+
+#include "Clock.h"
+#include "FileSaveDialog.h"
+#include "LapSlots.h"
+#include "Services.h"
+#include "cTimeChannel.h"
+
+#include "CheckBox.h"
+#include "CommandButton.h"
+#include "EventPump.h"
+#include "Form.h"
+#include "ListBox.h"
+#include "PictureBox.h"
+#include "ScrollBar.h"
+#include "TextBox.h"
+#include "Timer.h"
+
+#include <QLabel>
+#include <memory>
+
+class frmMain : public platform::Form {
+    Q_OBJECT
+public:
+    struct Services {
+        platform::Clock& clock;
+        platform::Sound& sound;
+        platform::MessageBoxes& messages;
+        platform::FileSaveDialog& fileDialog;
+        platform::UrlOpener& urlOpener;
+        platform::Paths& paths;
+        platform::ProgramEnd& programEnd;
+    };
+
+    explicit frmMain(const Services& services);
+    ~frmMain() override;
+
+    // Controls, in the order of the tab sequence.
+    platform::CommandButton* cmdOn;
+    platform::PictureBox* picLap;
+    platform::CommandButton* cmdReset;
+    platform::CommandButton* cmdLap;
+    platform::CommandButton* cmdStop;
+    QLabel* Label1;
+    platform::ListBox* lstLap;
+    platform::PictureBox* picSplit;
+    QLabel* Label2[2];
+    platform::CommandButton* cmdCopy;
+    platform::CommandButton* cmdAC;
+    platform::CommandButton* cmdSave;
+    platform::CommandButton* cmdASave;
+    platform::PictureBox* picTime;
+    QLabel* Label3;
+    platform::CheckBox* chkSplit;
+    platform::CheckBox* chkLap;
+    platform::CommandButton* cmdDel;
+    platform::CommandButton* cmdAdel;
+    platform::CheckBox* chkEsp;
+    platform::CheckBox* chkUS;
+    platform::CommandButton* cmdAbout;
+    QLabel* Label4;
+    platform::TextBox* txtSea;
+    platform::CommandButton* cmdSea;
+    platform::PictureBox* picLLap;
+    platform::PictureBox* picLSplit;
+    QLabel* Label5[2];
+    platform::ScrollBar* vscLap;
+    platform::Timer* tmrTikor;
+    platform::Timer* tmrTime;
+
+    // State, readable by tests and benchmarks.
+    const engine::cTimeChannel& SplitChannel() const { return chSplit; }
+    const engine::cTimeChannel& LapChannel() const { return chLap; }
+    const laps::cLapSlots& LapSlots() const { return Slots; }
+    quint8 Stopped() const { return bytStopped; }
+    quint8 Running() const { return bytRunning; }
+    // How many update passes ran, and how deep the update loops are nested right now.
+    qint64 PassCount() const { return lngPasses; }
+    int LoopDepth() const { return intLoopDepth; }
+    // Where data.ini is read and written.
+    QString SettingsPath() const { return strSettingsPath; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void WireEvents();
+
+    // Start-up and exit.
+    void Form_Load();
+    void Form_Unload();
+    void SaveSettings();
+
+    // Run control and update drivers.
+    void cmdOn_Click();
+    void cmdStop_Click();
+    void cmdReset_Click();
+    void cmdLap_Click();
+    void PlayCommandSound();
+    void loopMain();
+    void TickUpdate();
+    void tmrTikor_Timer();
+    void tmrTime_Timer();
+
+    // Lap log.
+    void RecordLap();
+    void lstLap_Click();
+    void vscLap_Change();
+    void cmdSea_Click();
+    void txtSea_GotFocus();
+    void txtSea_LostFocus();
+    void cmdDel_Click();
+    void cmdAdel_Click();
+    void ShowRecall(int intLap);
+
+    // Export.
+    void cmdCopy_Click();
+    void cmdAC_Click();
+    void cmdSave_Click();
+    void cmdASave_Click();
+    QStringList WalkEntries();
+    void SaveEntries(bool bolAll);
+
+    // Options.
+    void chkSplit_Click();
+    void chkLap_Click();
+    void ApplySplitOption();
+    void ApplyLapOption();
+
+    void cmdAbout_Click();
+
+    Services m_services;
+    std::unique_ptr<platform::EventPump> m_pump;
+
+    engine::cTimeChannel chSplit;
+    engine::cTimeChannel chLap;
+    qint64 lngNow = 0;
+    qint64 lngElapsed = 0;
+    quint8 bytStopped = 1;
+    quint8 bytRunning = 0;
+    laps::cLapSlots Slots;
+
+    QString strSettingsPath;
+    QString strTimeFormat;
+    bool bolEnded = false;
+    qint64 lngPasses = 0;
+    int intLoopDepth = 0;
+};

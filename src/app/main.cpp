@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "frmMain.h"
+
+#include "Clock.h"
+#include "QtFileSaveDialog.h"
+#include "QtMessageBoxes.h"
+#include "QtPaths.h"
+#include "QtProgramEnd.h"
+#include "QtSound.h"
+#include "QtUrlOpener.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"zoraki-j"_s);
+    QApplication::setApplicationVersion(u"0.7.0"_s);
+    QApplication::setDesktopFileName(u"io.github.zoraki_j.ZorakiJ"_s);
+    if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
+        QApplication::setStyle(style);
+
+    // The windows ask for the fonts they were designed with; these faces stand in for them.
+    const QStringList gothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
+    QFont::insertSubstitutions(u"ＭＳ Ｐゴシック"_s, gothic);
+    QFont::insertSubstitutions(u"MS UI Gothic"_s, gothic);
+
+    platform::SystemClock clock;
+    platform::QtSound sound;
+    platform::QtMessageBoxes messages;
+    platform::QtFileSaveDialog fileDialog;
+    platform::QtUrlOpener urlOpener;
+    platform::QtPaths paths;
+    platform::QtProgramEnd programEnd;
+
+    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
+    window.show();
+    // Loading the sound can wait until the window is on the screen.
+    QTimer::singleShot(0, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });
+    return app.exec();
+}
