@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+namespace laps {
+
+inline constexpr int MAX_LAPS = 255;
+
+// The three slot tables of the lap log, indexed by lap number 1..MAX_LAPS. Slot 0 exists
+// only so that the lap number is the index; it is never written.
+struct cLapSlots {
+    quint8 bytLapCount = 0;
+    std::array<QString, MAX_LAPS + 1> strEntry;
+    std::array<QString, MAX_LAPS + 1> strLapAt;
+    std::array<QString, MAX_LAPS + 1> strSplitAt;
+
+    // Another lap fits: bytLapCount is below MAX_LAPS.
+    bool CanRecord() const;
+    // Empties every entry text and sets the count back to 0. The recorded times stay, so
+    // recall keeps showing them until they are overwritten.
+    void DeleteAll();
+};
+
+} // namespace laps
