@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "SettingsFile.h"
+
+#include "SettingsFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace settings {
+
+QString SettingsFilePath(const QString& strProgramFolder, const QString& strUserConfigFolder) {
+    const QString strName = u"data.ini"_s;
+    const QString strInProgramFolder = QDir(strProgramFolder).filePath(strName);
+    const QFileInfo infoFolder(strProgramFolder);
+    if (infoFolder.isDir() && infoFolder.isWritable())
+        return strInProgramFolder;
+    if (QFileInfo(strInProgramFolder).isFile())
+        return strInProgramFolder;
+    // Without a configuration folder the program folder is still the better guess than a
+    // path relative to whatever the current directory is; a failed write is then reported.
+    if (strUserConfigFolder.isEmpty())
+        return strInProgramFolder;
+    return QDir(strUserConfigFolder).filePath(strName);
+}
+
+std::optional<QByteArray> ReadSettingsFile(const QString& strPath) {
+    // A folder, a pipe or a device under that name would fail or block; treat it as missing.
+    if (!QFileInfo(strPath).isFile())
+        return std::nullopt;
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytContent = file.read(MAX_SETTINGS_BYTES);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytContent;
+}
+
+bool WriteSettingsFile(const QString& strPath, const QByteArray& bytRecord) {
+    if (!QDir().mkpath(QFileInfo(strPath).absolutePath()))
+        return false;
+    QSaveFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytRecord) != bytRecord.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace settings

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace settings {
+
+// Where data.ini lives: in the program folder when that folder can be written or already
+// holds a data.ini (a build folder, a portable copy), otherwise in the per-user
+// configuration folder (an installed copy).
+QString SettingsFilePath(const QString& strProgramFolder, const QString& strUserConfigFolder);
+
+// The first MAX_SETTINGS_BYTES bytes of the file; nothing when it is missing, is not a
+// regular file or cannot be opened.
+std::optional<QByteArray> ReadSettingsFile(const QString& strPath);
+
+// Replaces the file with bytRecord, creating its folder when missing. The old file is
+// replaced only once the new content is complete on disk; false on any failure.
+bool WriteSettingsFile(const QString& strPath, const QByteArray& bytRecord);
+
+} // namespace settings

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+#include "SettingsFile.h"
+#include "SettingsFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+}
+
+QByteArray ReadRaw(const QString& strPath) {
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class tst_SettingsFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void PathInWritableProgramFolder();
+    void PathWhenProgramFolderIsUnusable_data();
+    void PathWhenProgramFolderIsUnusable();
+    void PathInReadOnlyProgramFolder_data();
+    void PathInReadOnlyProgramFolder();
+    void PathWithoutUserConfigFolder();
+
+    void WriteThenRead();
+    void WriteCreatesMissingFolders();
+    void WriteReplacesWithoutLeftovers();
+    void WriteFailsWhenFolderIsAFile();
+    void WriteFailsWhenTargetIsAFolder();
+    void FailedWriteKeepsOldFileWhole();
+
+    void ReadMissingOrNotAFile();
+    void ReadEmptyFile();
+    void ReadOfMegabytesIsCapped();
+
+private:
+    QTemporaryDir* m_dirTemp = nullptr;
+    QString m_strRoot;
+    QString m_strUserConfig;
+};
+
+void tst_SettingsFile::init() {
+    m_dirTemp = new QTemporaryDir();
+    QVERIFY(m_dirTemp->isValid());
+    m_strRoot = m_dirTemp->path();
+    m_strUserConfig = m_strRoot + u"/config/zoraki-j"_s;
+}
+
+void tst_SettingsFile::cleanup() {
+    // A folder left read-only by a test would stop the temporary folder's removal.
+    QFile::setPermissions(m_strRoot + u"/prog"_s,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    delete m_dirTemp;
+    m_dirTemp = nullptr;
+}
+
+void tst_SettingsFile::PathInWritableProgramFolder() {
+    const QString strProgram = m_strRoot + u"/prog"_s;
+    QVERIFY(QDir().mkpath(strProgram));
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig), strProgram + u"/data.ini"_s);
+    QVERIFY(WriteRaw(strProgram + u"/data.ini"_s, "1,1,1,1\r\n"));
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig), strProgram + u"/data.ini"_s);
+}
+
+void tst_SettingsFile::PathWhenProgramFolderIsUnusable_data() {
+    QTest::addColumn<QString>("strKind");
+    QTest::newRow("folder does not exist") << u"missing"_s;
+    QTest::newRow("folder is a regular file") << u"file"_s;
+}
+
+void tst_SettingsFile::PathWhenProgramFolderIsUnusable() {
+    QFETCH(QString, strKind);
+    const QString strProgram = m_strRoot + u"/prog"_s;
+    if (strKind == u"file"_s)
+        QVERIFY(WriteRaw(strProgram, "not a folder"));
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig),
+             m_strUserConfig + u"/data.ini"_s);
+}
+
+void tst_SettingsFile::PathInReadOnlyProgramFolder_data() {
+    QTest::addColumn<bool>("bolHoldsDataIni");
+    QTest::addColumn<bool>("bolExpectProgramFolder");
+    QTest::newRow("holds a data.ini") << true << true;
+    QTest::newRow("no data.ini") << false << false;
+}
+
+void tst_SettingsFile::PathInReadOnlyProgramFolder() {
+    QFETCH(bool, bolHoldsDataIni);
+    QFETCH(bool, bolExpectProgramFolder);
+    const QString strProgram = m_strRoot + u"/prog"_s;
+    QVERIFY(QDir().mkpath(strProgram));
+    if (bolHoldsDataIni)
+        QVERIFY(WriteRaw(strProgram + u"/data.ini"_s, "1,1,1,1\r\n"));
+    QVERIFY(QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup));
+    if (QFileInfo(strProgram).isWritable() && !bolExpectProgramFolder)
+        QSKIP("permission bits do not stop this user (root): the folder stays writable");
+    const QString strExpected =
+        bolExpectProgramFolder ? strProgram + u"/data.ini"_s : m_strUserConfig + u"/data.ini"_s;
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig), strExpected);
+}
+
+void tst_SettingsFile::PathWithoutUserConfigFolder() {
+    // No configuration folder known: stay with the program folder rather than the current
+    // directory, so that the failure shows up when writing.
+    const QString strProgram = m_strRoot + u"/missing"_s;
+    QCOMPARE(settings::SettingsFilePath(strProgram, QString()), strProgram + u"/data.ini"_s);
+}
+
+void tst_SettingsFile::WriteThenRead() {
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    const QByteArray bytRecord = settings::FormatSettingsRecord(1, 0, 2, 0);
+    QVERIFY(settings::WriteSettingsFile(strPath, bytRecord));
+    QCOMPARE(ReadRaw(strPath), QByteArray("1,0,2,0\r\n"));
+    QCOMPARE(settings::ReadSettingsFile(strPath), std::optional(bytRecord));
+}
+
+void tst_SettingsFile::WriteCreatesMissingFolders() {
+    const QString strPath = m_strUserConfig + u"/data.ini"_s;
+    QVERIFY(!QFileInfo::exists(m_strUserConfig));
+    QVERIFY(settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
+    QCOMPARE(ReadRaw(strPath), QByteArray("1,1,1,1\r\n"));
+}
+
+void tst_SettingsFile::WriteReplacesWithoutLeftovers() {
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    QVERIFY(WriteRaw(strPath, "0,0,0,0\r\nan old and much longer second line\r\n"));
+    QVERIFY(settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
+    QCOMPARE(ReadRaw(strPath), QByteArray("1,1,1,1\r\n"));
+    QCOMPARE(QDir(m_strRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"data.ini"_s});
+}
+
+void tst_SettingsFile::WriteFailsWhenFolderIsAFile() {
+    const QString strFile = m_strRoot + u"/prog"_s;
+    QVERIFY(WriteRaw(strFile, "keep me"));
+    QVERIFY(!settings::WriteSettingsFile(strFile + u"/data.ini"_s, "1,1,1,1\r\n"));
+    QVERIFY(!settings::WriteSettingsFile(strFile + u"/sub/data.ini"_s, "1,1,1,1\r\n"));
+    QCOMPARE(ReadRaw(strFile), QByteArray("keep me"));
+}
+
+void tst_SettingsFile::WriteFailsWhenTargetIsAFolder() {
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    QVERIFY(QDir().mkpath(strPath + u"/inside"_s));
+    QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
+    QVERIFY(QFileInfo(strPath + u"/inside"_s).isDir());
+}
+
+void tst_SettingsFile::FailedWriteKeepsOldFileWhole() {
+    // The longest name the file system allows: the file itself exists, but no temporary file
+    // beside it can be named after it, so the write fails after the old file was found. A
+    // write that truncated the target first would lose the old record here.
+    const QString strPath = m_strRoot + u'/' + QString(255 - 4, u'd') + u".ini"_s;
+    const QByteArray bytOld = "0,0,1,0\r\n";
+    QVERIFY2(WriteRaw(strPath, bytOld), "the file system does not allow 255-character names");
+    QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
+    QCOMPARE(ReadRaw(strPath), bytOld);
+}
+
+void tst_SettingsFile::ReadMissingOrNotAFile() {
+    QCOMPARE(settings::ReadSettingsFile(m_strRoot + u"/data.ini"_s), std::nullopt);
+    QVERIFY(QDir().mkpath(m_strRoot + u"/folder.ini"_s));
+    QCOMPARE(settings::ReadSettingsFile(m_strRoot + u"/folder.ini"_s), std::nullopt);
+    // A pipe would block the open until a writer came: start-up must not wait for one.
+    const QString strFifo = m_strRoot + u"/fifo.ini"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+    QCOMPARE(settings::ReadSettingsFile(strFifo), std::nullopt);
+}
+
+void tst_SettingsFile::ReadEmptyFile() {
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    QVERIFY(WriteRaw(strPath, QByteArray()));
+    const std::optional<QByteArray> bytContent = settings::ReadSettingsFile(strPath);
+    QVERIFY(bytContent.has_value());
+    QVERIFY(bytContent->isEmpty());
+}
+
+void tst_SettingsFile::ReadOfMegabytesIsCapped() {
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    QByteArray bytContent = "2,0,1,0\r\n";
+    bytContent += QByteArray(3 * 1024 * 1024, '\xA5');
+    QVERIFY(WriteRaw(strPath, bytContent));
+    const std::optional<QByteArray> bytRead = settings::ReadSettingsFile(strPath);
+    QVERIFY(bytRead.has_value());
+    QCOMPARE(bytRead->size(), settings::MAX_SETTINGS_BYTES);
+    QVERIFY(*bytRead == bytContent.first(settings::MAX_SETTINGS_BYTES));
+    const settings::SettingsRead read = settings::ParseSettings(*bytRead);
+    QCOMPARE(read.values[0], std::optional(2));
+    QCOMPARE(read.values[3], std::optional(0));
+}
+
+QTEST_GUILESS_MAIN(tst_SettingsFile)
+#include "tst_SettingsFile.moc"
