@@ -1,0 +1,76 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Installs a built tree into a temporary prefix and checks what a desktop needs from it:
+# the program, its sound where the installed program looks for it, the icons, and a valid
+# desktop entry and AppStream metainfo.
+# Usage: check-install.sh <build dir> [cmake] [source dir]
+set -eu
+
+build=$1
+cmake=${2:-cmake}
+source=${3:-$(cd "$(dirname "$0")/../.." && pwd)}
+id=io.github.zoraki_j.ZorakiJ
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+prefix=$tmp/prefix
+
+fail() {
+    echo "check-install: $*" >&2
+    exit 1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+
+for file in bin/zoraki-j \
+    share/zoraki-j/ss.wav \
+    share/applications/$id.desktop \
+    share/metainfo/$id.metainfo.xml \
+    share/icons/hicolor/scalable/apps/$id.svg; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+
+for size in 16 32 48 256; do
+    file=share/icons/hicolor/${size}x${size}/apps/$id.png
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+    found=$(identify -format '%wx%h' "$prefix/$file")
+    [ "$found" = "${size}x${size}" ] || fail "$file is $found, not ${size}x${size}"
+done
+
+program=$prefix/bin/zoraki-j
+[ -x "$program" ] || fail "bin/zoraki-j is not executable"
+ldd "$program" >"$tmp/ldd.txt" 2>&1 || fail "ldd cannot read bin/zoraki-j"
+if grep -q 'not found' "$tmp/ldd.txt"; then
+    grep 'not found' "$tmp/ldd.txt" >&2
+    fail "bin/zoraki-j needs libraries that are not found"
+fi
+
+# The installed program takes its sound from <program folder>/../share/zoraki-j.
+sound=$prefix/bin/../share/zoraki-j/ss.wav
+cmp -s "$sound" "$source/resources/ss.wav" || fail "installed ss.wav differs from the source"
+python3 - "$sound" <<'PY' || fail "ss.wav is not the expected clip"
+import struct, sys, wave
+with wave.open(sys.argv[1], "rb") as clip:
+    assert clip.getnchannels() == 1 and clip.getsampwidth() == 2, "16-bit mono"
+    assert clip.getframerate() == 44100, "44.1 kHz"
+    rate = clip.getframerate()
+    values = struct.unpack("<%dh" % clip.getnframes(), clip.readframes(clip.getnframes()))
+loud = [i for i, v in enumerate(values) if abs(v) > 32]
+assert loud, "the clip is silent"
+# The player drops the end of a clip, so the sound must be followed by silence.
+assert (len(values) - 1 - loud[-1]) / rate >= 0.14, "too little trailing silence"
+PY
+
+entry=$prefix/share/applications/$id.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects $id.desktop"
+grep -qx 'Exec=zoraki-j' "$entry" || fail "the desktop entry does not start zoraki-j"
+grep -qx "Icon=$id" "$entry" || fail "the desktop entry names another icon"
+
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 ||
+    { cat "$tmp/appstream.log" >&2; fail "appstreamcli rejects the metainfo"; }
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $id.desktop"
+
+echo "check-install: all installed files are in place and valid"
