@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "QtUrlOpener.h"
+
+#include <QDesktopServices>
+
+namespace platform {
+
+bool QtUrlOpener::Open(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace platform
