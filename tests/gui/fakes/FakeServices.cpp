@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "FakeServices.h"
+
+#include "frmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+namespace fakes {
+
+void FakeMessageBoxes::Show(QObject*, const QString& strText, platform::MessageIcon icon) {
+    lstShown.append({strText, icon});
+    if (fnWhileOpen)
+        fnWhileOpen();
+}
+
+bool FakeMessageBoxes::AskYesNo(QObject*, const QString& strText) {
+    lstAsked.append(strText);
+    if (fnWhileOpen)
+        fnWhileOpen();
+    return bolAnswer;
+}
+
+platform::FileDialogReply FakeFileSaveDialog::Run(const platform::FileDialogRequest& request) {
+    lstRequests.append(request);
+    if (queue.empty())
+        return {};
+    auto fnReply = std::move(queue.front());
+    queue.pop_front();
+    return fnReply(request);
+}
+
+void FakeFileSaveDialog::QueueChoice(const QString& strPath) {
+    queue.push_back([strPath](const platform::FileDialogRequest& request) {
+        platform::FileDialogReply reply;
+        reply.lngResult = 1;
+        // The path at the start of the buffer, NUL-terminated, the rest as it was.
+        reply.strFile = request.strFile;
+        const QString strTerminated = strPath + QChar(u'\0');
+        if (reply.strFile.size() < strTerminated.size())
+            reply.strFile.resize(strTerminated.size(), QChar(u'\0'));
+        reply.strFile.replace(0, strTerminated.size(), strTerminated);
+        reply.strFileTitle = QFileInfo(strPath).fileName() + QChar(u'\0');
+        return reply;
+    });
+}
+
+void FakeFileSaveDialog::QueueCancel() {
+    queue.push_back([](const platform::FileDialogRequest&) { return platform::FileDialogReply{}; });
+}
+
+MainRig::MainRig() {
+    paths.strProgramFolder = m_dir.path();
+    paths.strUserConfigFolder = m_dir.path() + QStringLiteral("/config");
+    paths.strCurrentDirectory = m_dir.path();
+}
+
+MainRig::~MainRig() = default;
+
+frmMain& MainRig::Create() {
+    m_form = std::make_unique<frmMain>(
+        frmMain::Services{clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
+    return *m_form;
+}
+
+void MainRig::WriteSettings(const QByteArray& bytContent) {
+    QFile file(SettingsFile());
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytContent);
+}
+
+bool MainRig::RunScript(std::vector<std::function<void()>> steps) {
+    frmMain& form = *m_form;
+    size_t intNext = 0;
+    qint64 lngPassesSeen = -1; // the first step runs at the first pass after Start
+    bool bolTimedOut = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (form.PassCount() <= lngPassesSeen && lngPassesSeen >= 0)
+            return;
+        if (intNext < steps.size()) {
+            steps[intNext++]();
+            lngPassesSeen = form.PassCount();
+            return;
+        }
+        poll.stop();
+        if (form.Stopped() == 0)
+            form.cmdStop->click();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
+        bolTimedOut = true;
+        poll.stop();
+        form.cmdStop->click();
+    });
+    poll.start();
+    watchdog.start(20000);
+    lngPassesSeen = form.PassCount();
+    form.cmdOn->click();
+    return !bolTimedOut;
+}
+
+} // namespace fakes

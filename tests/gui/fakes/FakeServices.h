@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Fakes of the system services for GUI tests, and a rig that builds frmMain with them.
+
+#include "Clock.h"
+#include "FakeUrlOpener.h"
+#include "FileSaveDialog.h"
+#include "Services.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class frmMain;
+
+namespace fakes {
+
+// Time stands still until the test moves it.
+class FakeClock final : public platform::Clock {
+public:
+    qint64 Tick() override { return lngTick; }
+    QTime TimeOfDay() override { return timeOfDay; }
+
+    qint64 lngTick = 1'000'000;
+    QTime timeOfDay = QTime(12, 34, 56);
+};
+
+class FakeSound final : public platform::Sound {
+public:
+    void Play(const QString& strPath) override { lstPlayed.append(strPath); }
+    QStringList lstPlayed;
+};
+
+class FakeMessageBoxes final : public platform::MessageBoxes {
+public:
+    struct Message {
+        QString strText;
+        platform::MessageIcon icon;
+    };
+    void Show(QObject* objOwner, const QString& strText, platform::MessageIcon icon) override;
+    bool AskYesNo(QObject* objOwner, const QString& strText) override;
+
+    QList<Message> lstShown;
+    QStringList lstAsked;
+    bool bolAnswer = true;
+    // Runs while a message is "open" (the modal box would be on screen then).
+    std::function<void()> fnWhileOpen;
+};
+
+// Answers each Run with the next queued reply (a cancel when none is queued) and keeps
+// every request it was given.
+class FakeFileSaveDialog final : public platform::FileSaveDialog {
+public:
+    platform::FileDialogReply Run(const platform::FileDialogRequest& request) override;
+    // A reply choosing strPath, built as the real dialog builds it.
+    void QueueChoice(const QString& strPath);
+    void QueueCancel();
+
+    QList<platform::FileDialogRequest> lstRequests;
+    std::deque<std::function<platform::FileDialogReply(const platform::FileDialogRequest&)>>
+        queue;
+};
+
+class FakePaths final : public platform::Paths {
+public:
+    QString ProgramFolder() override { return strProgramFolder; }
+    QString UserConfigFolder() override { return strUserConfigFolder; }
+    QString CurrentDirectory() override { return strCurrentDirectory; }
+    QString SoundFile() override { return strProgramFolder + QStringLiteral("/ss.wav"); }
+
+    QString strProgramFolder;
+    QString strUserConfigFolder;
+    QString strCurrentDirectory;
+};
+
+class FakeProgramEnd final : public platform::ProgramEnd {
+public:
+    void EndProgram() override { ++intEnded; }
+    int intEnded = 0;
+};
+
+// frmMain built with fakes, its program folder a fresh temporary folder (put a data.ini
+// there before calling Create()).
+class MainRig {
+public:
+    MainRig();
+    ~MainRig();
+
+    frmMain& Create();
+    frmMain& Form() { return *m_form; }
+    QString ProgramFolder() const { return m_dir.path(); }
+    QString SettingsFile() const { return m_dir.path() + QStringLiteral("/data.ini"); }
+    void WriteSettings(const QByteArray& bytContent);
+
+    // Clicks Start and runs the steps inside the update loop, each one after at least one
+    // update pass since the one before; clicks Stop after the last step if the stopwatch
+    // still runs. Returns when the loop of that Start has returned (false if it had to be
+    // stopped by the watchdog).
+    bool RunScript(std::vector<std::function<void()>> steps);
+
+    FakeClock clock;
+    FakeSound sound;
+    FakeMessageBoxes messages;
+    FakeFileSaveDialog fileDialog;
+    FakeUrlOpener urlOpener;
+    FakePaths paths;
+    FakeProgramEnd programEnd;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<frmMain> m_form;
+};
+
+} // namespace fakes

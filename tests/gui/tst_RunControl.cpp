@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// Start, Stop, Reset and Lap, the update loop and its timers, driven through real input.
+#include "FakeServices.h"
+#include "FrameTicker.h"
+#include "frmMain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using fakes::MainRig;
+
+namespace {
+
+const QString ZERO = u"00:00'00\"000"_s;
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+void Click(platform::CheckBox* box) { QTest::mouseClick(box->Widget(), Qt::LeftButton); }
+
+} // namespace
+
+class TestRunControl : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void OpensStoppedWithZeroTexts();
+    void EnterStartsAndStopsTheRun();
+    void ShowsTrueTimeAndResumesAfterStop();
+    void ResetWhileRunningAndStopped();
+    void LapByKeyRecordsTheTimeOfThePress();
+    void LapChecksItsGuards();
+    void StopThenStartInOnePumpLeavesOneLoop();
+    void ClosingDuringARunEndsWithoutAnotherPass();
+    void SoundsOnlyAtValueOne_data();
+    void SoundsOnlyAtValueOne();
+    void TickTimerFollowsTheOption();
+    void AccessKeysPressTheirButtons();
+
+private:
+    std::unique_ptr<MainRig> rig;
+};
+
+void TestRunControl::init() {
+    rig = std::make_unique<MainRig>();
+    rig->Create();
+    rig->Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig->Form()));
+    rig->Form().activateWindow();
+}
+
+void TestRunControl::OpensStoppedWithZeroTexts() {
+    frmMain& form = rig->Form();
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.Running(), 0);
+    QCOMPARE(form.picSplit->Text(), ZERO);
+    QCOMPARE(form.picLap->Text(), ZERO);
+    QVERIFY(form.cmdOn->IsDefault());
+    QVERIFY(!form.tmrTikor->Enabled());
+    QVERIFY(form.tmrTime->Enabled());
+    QCOMPARE(form.windowTitle(), u"ゾラキ-J\u30000.7.0"_s);
+    // The clock read-out shows the time of day with seconds.
+    QTRY_VERIFY(form.picTime->Text().contains(u"56"_s));
+}
+
+void TestRunControl::EnterStartsAndStopsTheRun() {
+    frmMain& form = rig->Form();
+    form.cmdReset->setFocus(); // Enter presses the default button, not the focused one
+    QString strDuring;
+    bool bolStopDefault = false;
+    QTimer::singleShot(0, &form, [&] {
+        bolStopDefault = form.cmdStop->IsDefault();
+        rig->clock.lngTick += 1234;
+        QTest::keyClick(form.cmdReset, Qt::Key_Return); // Stop, with the pass before it
+        strDuring = form.picSplit->Text();
+    });
+    QTest::keyClick(form.cmdReset, Qt::Key_Return); // Start; returns when the run ends
+    QVERIFY(bolStopDefault);
+    QCOMPARE(strDuring, u"00:00'01\"234"_s);
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.LoopDepth(), 0);
+    QVERIFY(form.cmdOn->IsDefault());
+    QCOMPARE(form.picSplit->Text(), u"00:00'01\"234"_s);
+    QCOMPARE(form.picLap->Text(), u"00:00'01\"234"_s);
+}
+
+void TestRunControl::ShowsTrueTimeAndResumesAfterStop() {
+    frmMain& form = rig->Form();
+    QStringList shown;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 500; },
+        [&] {
+            shown << form.picSplit->Text();
+            rig->clock.lngTick += 4200;
+        },
+        [&] {
+            shown << form.picSplit->Text();
+            rig->clock.lngTick += 1000;
+        },
+        [&] { Click(form.cmdStop); },
+    }));
+    QCOMPARE(shown, (QStringList{u"00:00'00\"500"_s, u"00:00'04\"700"_s}));
+    // Stop's own pass saw the last second.
+    QCOMPARE(form.picSplit->Text(), u"00:00'05\"700"_s);
+
+    rig->clock.lngTick += 60000; // stopped time does not count
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 3; },
+        [&] { shown << form.picSplit->Text() << form.picLap->Text(); },
+    }));
+    QCOMPARE(shown.mid(2), (QStringList{u"00:00'05\"703"_s, u"00:00'05\"703"_s}));
+}
+
+void TestRunControl::ResetWhileRunningAndStopped() {
+    frmMain& form = rig->Form();
+    QString strAfterReset;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 2500; },
+        [&] { Click(form.cmdReset); },
+        [&] {
+            strAfterReset = form.picSplit->Text();
+            QVERIFY(form.cmdStop->IsDefault()); // Reset leaves the default button alone
+            rig->clock.lngTick += 40;
+        },
+        [&] { Click(form.cmdStop); },
+    }));
+    QCOMPARE(strAfterReset, ZERO);
+    QCOMPARE(form.picSplit->Text(), u"00:00'00\"040"_s);
+
+    Click(form.cmdReset);
+    QCOMPARE(form.picSplit->Text(), ZERO);
+    QCOMPARE(form.picLap->Text(), ZERO);
+    QCOMPARE(form.SplitChannel().strText, ZERO);
+    QCOMPARE(form.LapChannel().strText, ZERO);
+    QCOMPARE(form.Stopped(), 1);
+    // The next Start counts from zero.
+    QVERIFY(rig->RunScript({[&] { rig->clock.lngTick += 7; }, [] {}}));
+    QCOMPARE(form.picSplit->Text(), u"00:00'00\"007"_s);
+}
+
+void TestRunControl::LapByKeyRecordsTheTimeOfThePress() {
+    frmMain& form = rig->Form();
+    qint64 lngPassTick = 0;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 1000; },
+        [&] {
+            lngPassTick = rig->clock.lngTick;
+            // 15 ms after the last frame pass the user presses Alt+L.
+            rig->clock.lngTick += 15;
+            QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
+        },
+    }));
+    QCOMPARE(form.LapSlots().bytLapCount, 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], u"00:00'01\"015"_s);
+    QCOMPARE(form.lstLap->List(0), u"1 | Split 00:00'01\"015 | Lap 00:00'01\"015"_s);
+    QVERIFY(lngPassTick > 0);
+}
+
+void TestRunControl::LapChecksItsGuards() {
+    frmMain& form = rig->Form();
+    Click(form.cmdLap); // stopped: only the sound
+    QCOMPARE(form.LapSlots().bytLapCount, 0);
+    QCOMPARE(rig->sound.lstPlayed.size(), 1);
+    QCOMPARE(form.lstLap->ListCount(), 0);
+}
+
+void TestRunControl::StopThenStartInOnePumpLeavesOneLoop() {
+    frmMain& form = rig->Form();
+    int intDepthNested = 0;
+    QVERIFY(rig->RunScript({
+        [&] {
+            // Two clicks handled in the same run of the pump.
+            QTimer::singleShot(0, &form, [&] {
+                QTimer::singleShot(0, &form, [&] {
+                    intDepthNested = form.LoopDepth();
+                    rig->clock.lngTick += 100;
+                    QTimer::singleShot(0, &form, [&] { Click(form.cmdStop); });
+                });
+                form.cmdStop->click();
+                form.cmdOn->click(); // runs the nested loop until the Stop above
+            });
+        },
+    }));
+    QCOMPARE(intDepthNested, 2);
+    QCOMPARE(form.LoopDepth(), 0);
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.Running(), 0);
+}
+
+void TestRunControl::ClosingDuringARunEndsWithoutAnotherPass() {
+    frmMain& form = rig->Form();
+    qint64 lngPassesAtClose = -1;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 300; },
+        [&] {
+            form.close();
+            lngPassesAtClose = form.PassCount();
+        },
+    }));
+    QCOMPARE(rig->programEnd.intEnded, 1);
+    QCOMPARE(form.PassCount(), lngPassesAtClose);
+    QCOMPARE(form.LoopDepth(), 0);
+    QFile file(rig->SettingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("1,1,1,1\r\n"));
+}
+
+void TestRunControl::SoundsOnlyAtValueOne_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("plays");
+    QTest::newRow("off") << 0 << 0;
+    QTest::newRow("on") << 1 << 3; // Start, Lap, Stop; Reset never
+    QTest::newRow("grayed") << 2 << 0;
+}
+
+void TestRunControl::SoundsOnlyAtValueOne() {
+    QFETCH(int, value);
+    QFETCH(int, plays);
+    frmMain& form = rig->Form();
+    QVERIFY(form.chkUS->SetValue(value));
+    QVERIFY(rig->RunScript({
+        [&] { Click(form.cmdLap); },
+        [&] { Click(form.cmdReset); },
+        [&] { Click(form.cmdStop); },
+    }));
+    QCOMPARE(rig->sound.lstPlayed.size(), plays);
+    for (const QString& strPath : rig->sound.lstPlayed)
+        QCOMPARE(strPath, rig->ProgramFolder() + u"/ss.wav"_s);
+}
+
+void TestRunControl::TickTimerFollowsTheOption() {
+    frmMain& form = rig->Form();
+    QList<bool> states;
+    QVERIFY(rig->RunScript({
+        [&] {
+            states << form.tmrTikor->Enabled();
+            Click(form.chkEsp);
+        },
+        [&] { QTRY_VERIFY(!form.tmrTikor->Enabled()); },
+        [&] { Click(form.chkEsp); },
+        [&] { QTRY_VERIFY(form.tmrTikor->Enabled()); },
+    }));
+    QCOMPARE(states, QList<bool>{true});
+    QVERIFY(!form.tmrTikor->Enabled());
+    QTest::qWait(50);
+    QVERIFY(!form.tmrTikor->Enabled()); // stays off while stopped
+}
+
+void TestRunControl::AccessKeysPressTheirButtons() {
+    frmMain& form = rig->Form();
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 10; },
+        [&] { QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier); },
+        [&] { QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier); },
+        [&] {
+            QCOMPARE(form.lstLap->ListCount(), 0); // Reset emptied the list
+            QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier); // Start during a run
+            QCOMPARE(form.LoopDepth(), 1);
+            // Alt+D is shared by Stop and delete all: Qt moves the focus, presses nothing.
+            QTest::keyClick(&form, Qt::Key_D, Qt::AltModifier);
+            QCOMPARE(form.Stopped(), 0);
+            QVERIFY(form.cmdStop->hasFocus() || form.cmdAdel->hasFocus());
+            QTest::keyClick(&form, Qt::Key_K, Qt::AltModifier);
+            QVERIFY(form.lstLap->hasFocus());
+        },
+    }));
+    QCOMPARE(form.Stopped(), 1);
+}
+
+QTEST_MAIN(TestRunControl)
+#include "tst_RunControl.moc"

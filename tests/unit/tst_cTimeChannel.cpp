@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "cTimeChannel.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using engine::cTimeChannel;
+using engine::FormatTimeText;
+
+class TestTimeChannel : public QObject {
+    Q_OBJECT
+private slots:
+    void FormatsEveryField_data();
+    void FormatsEveryField();
+    void ShowsTrueElapsedTime_data();
+    void ShowsTrueElapsedTime();
+    void ResumesFromTheLastShownTime();
+    void RestartStartsFromZeroAndKeepsText();
+    void RunsPastThe32BitRange();
+};
+
+void TestTimeChannel::FormatsEveryField_data() {
+    QTest::addColumn<qint64>("h");
+    QTest::addColumn<qint64>("m");
+    QTest::addColumn<qint64>("s");
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("45 ms") << 0LL << 0LL << 0LL << 45LL << u"00:00'00\"045"_s;
+    QTest::newRow("1 s 5 ms") << 0LL << 0LL << 1LL << 5LL << u"00:00'01\"005"_s;
+    QTest::newRow("before the hour") << 0LL << 59LL << 59LL << 999LL << u"00:59'59\"999"_s;
+    QTest::newRow("one hour") << 1LL << 0LL << 0LL << 0LL << u"01:00'00\"000"_s;
+    QTest::newRow("one-digit fields") << 0LL << 10LL << 5LL << 4LL << u"00:10'05\"004"_s;
+    QTest::newRow("two-digit hours") << 42LL << 34LL << 51LL << 4LL << u"42:34'51\"004"_s;
+    QTest::newRow("two-digit ms") << 42LL << 34LL << 51LL << 45LL << u"42:34'51\"045"_s;
+    QTest::newRow("three-digit hours") << 123LL << 0LL << 0LL << 0LL << u"123:00'00\"000"_s;
+    QTest::newRow("seven hours") << 7LL << 7LL << 7LL << 777LL << u"07:07'07\"777"_s;
+    QTest::newRow("zero") << 0LL << 0LL << 0LL << 0LL << QString::fromUtf16(engine::ZERO_TEXT);
+}
+
+void TestTimeChannel::FormatsEveryField() {
+    QFETCH(qint64, h);
+    QFETCH(qint64, m);
+    QFETCH(qint64, s);
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(FormatTimeText(h, m, s, ms), text);
+}
+
+void TestTimeChannel::ShowsTrueElapsedTime_data() {
+    QTest::addColumn<QList<qint64>>("updates"); // elapsed ms at each update of a fresh run
+    QTest::addColumn<QString>("text");          // after the last one
+    QTest::newRow("0 ms") << QList<qint64>{0} << u"00:00'00\"000"_s;
+    QTest::newRow("1005 ms") << QList<qint64>{1005} << u"00:00'01\"005"_s;
+    // A stretch without updates is shown right at the next one.
+    QTest::newRow("500 then 4700") << QList<qint64>{500, 4700} << u"00:00'04\"700"_s;
+    QTest::newRow("hour boundary") << QList<qint64>{3599999, 3600000} << u"01:00'00\"000"_s;
+    QTest::newRow("10 hours") << QList<qint64>{36000000} << u"10:00'00\"000"_s;
+    QTest::newRow("123 hours") << QList<qint64>{442800000} << u"123:00'00\"000"_s;
+    QTest::newRow("61 999 ms") << QList<qint64>{61999} << u"00:01'01\"999"_s;
+}
+
+void TestTimeChannel::ShowsTrueElapsedTime() {
+    QFETCH(QList<qint64>, updates);
+    QFETCH(QString, text);
+    cTimeChannel channel;
+    const qint64 lngStart = 777;
+    channel.Resume(lngStart);
+    for (qint64 lngElapsed : updates)
+        channel.UpdateChannel(lngStart + lngElapsed);
+    QCOMPARE(channel.strText, text);
+}
+
+void TestTimeChannel::ResumesFromTheLastShownTime() {
+    cTimeChannel channel;
+    channel.Resume(1000);
+    channel.UpdateChannel(1000 + 5700);
+    // Stopped for a while: the pause does not count.
+    channel.Resume(50000);
+    channel.UpdateChannel(50003);
+    QCOMPARE(channel.strText, u"00:00'05\"703"_s);
+    channel.UpdateChannel(50000 + 999);
+    QCOMPARE(channel.strText, u"00:00'06\"699"_s);
+
+    cTimeChannel brief;
+    brief.Resume(0);
+    brief.UpdateChannel(700);
+    brief.Resume(10000);
+    brief.UpdateChannel(10003);
+    QCOMPARE(brief.strText, u"00:00'00\"703"_s);
+}
+
+void TestTimeChannel::RestartStartsFromZeroAndKeepsText() {
+    cTimeChannel channel;
+    channel.Resume(0);
+    channel.UpdateChannel(65432);
+    channel.Restart(70000);
+    QCOMPARE(channel.strText, u"00:01'05\"432"_s); // until the next update
+    QCOMPARE(channel.lngSec + channel.lngMin + channel.lngHour + channel.lngMs, 0);
+    channel.UpdateChannel(70045);
+    QCOMPARE(channel.strText, u"00:00'00\"045"_s);
+    // A later Start carries nothing from before the restart.
+    channel.Resume(90000);
+    channel.UpdateChannel(90010);
+    QCOMPARE(channel.strText, u"00:00'00\"055"_s);
+}
+
+void TestTimeChannel::RunsPastThe32BitRange() {
+    cTimeChannel channel;
+    const qint64 lngStart = (qint64(1) << 32) - 1000; // a tick near the old 32-bit wrap
+    channel.Resume(lngStart);
+    const qint64 lngElapsed = (qint64(1) << 32) + 123; // 49.7 days
+    channel.UpdateChannel(lngStart + lngElapsed);
+    QCOMPARE(channel.lngElapsed, lngElapsed);
+    // 4294967419 ms = 1193 h 2 min 47 s 419 ms
+    QCOMPARE(channel.strText, u"1193:02'47\"419"_s);
+}
+
+QTEST_GUILESS_MAIN(TestTimeChannel)
+#include "tst_cTimeChannel.moc"
