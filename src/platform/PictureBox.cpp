@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PictureBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -18,6 +20,24 @@ bool IsDigit(QChar ch) {
     return ch >= u'0' && ch <= u'9';
 }
 
+// A read-out is static text whose value is what it shows.
+class PictureBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit PictureBoxAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<const PictureBox*>(widget())->Text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* PictureBoxFactory(const QString& strClass, QObject* object) {
+    if (strClass == QLatin1StringView("platform::PictureBox") && object && object->isWidgetType())
+        return new PictureBoxAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
@@ -26,7 +46,29 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     m_syncLater.setSingleShot(true);
     m_syncLater.setInterval(0);
     connect(&m_syncLater, &QTimer::timeout, this, &PictureBox::Sync);
+    m_announceLater.setSingleShot(true);
+    connect(&m_announceLater, &QTimer::timeout, this, &PictureBox::Announce);
+    static const bool bolFactory = [] {
+        QAccessible::installFactory(PictureBoxFactory);
+        return true;
+    }();
+    Q_UNUSED(bolFactory);
     Relayout();
+}
+
+void PictureBox::Announce() {
+    if (m_intAnnounceMs > 0 && m_sinceAnnounce.isValid() &&
+        m_sinceAnnounce.elapsed() < m_intAnnounceMs) {
+        if (!m_announceLater.isActive())
+            m_announceLater.start(int(m_intAnnounceMs - m_sinceAnnounce.elapsed()));
+        return;
+    }
+    m_announceLater.stop();
+    m_sinceAnnounce.start();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, Text());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PictureBox::Cls() {
@@ -123,8 +165,10 @@ void PictureBox::Sync() {
     }
     m_shown = m_lines;
     m_shownGlyphs = std::move(newGlyphs);
-    if (bolFirstChanged)
+    if (bolFirstChanged) {
         emit TextChanged();
+        Announce();
+    }
 }
 
 void PictureBox::FitTo(const QString& strLine) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,11 @@ public:
     // The first line, "" when empty.
     QString Text() const { return m_lines.isEmpty() ? QString() : m_lines.first(); }
 
+    // Assistive technology hears of a new text at most once per intMs (0: every change);
+    // a running read-out would flood a screen reader otherwise. The last change is always
+    // told, at the end of the interval.
+    void SetAnnounceInterval(int intMs) { m_intAnnounceMs = intMs; }
+
     // How many paint events the box has handled (benchmarks).
     qint64 PaintCount() const { return m_lngPaints; }
 
@@ -42,6 +48,7 @@ private:
         qreal dblWidth;
     };
     void Sync();
+    void Announce();
     void Relayout();
     void FitTo(const QString& strLine);
     std::vector<Glyph> Layout(const QString& strLine) const;
@@ -54,6 +61,9 @@ private:
     QStringList m_shown; // what the widget shows (painted or about to be)
     std::vector<std::vector<Glyph>> m_shownGlyphs;
     QTimer m_syncLater;
+    QTimer m_announceLater;
+    QElapsedTimer m_sinceAnnounce;
+    int m_intAnnounceMs = 0;
     QFont m_fontDraw; // the design font, smaller where the text would not fit the box
     qsizetype m_intFitChars = 0;
     qreal m_dblDigitWidth = 0;

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// What assistive technology finds in the main window.
+#include "FakeServices.h"
+#include "frmMain.h"
+
+#include <QAccessible>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every interface below the window, depth first.
+void Collect(QAccessibleInterface* iface, QList<QAccessibleInterface*>& all) {
+    for (int i = 0; i < iface->childCount(); ++i) {
+        if (QAccessibleInterface* child = iface->child(i)) {
+            all.append(child);
+            Collect(child, all);
+        }
+    }
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void EveryControlHasNameAndRole_data();
+    void EveryControlHasNameAndRole();
+    void ReadOutsReportTheirTime();
+};
+
+void TestAccessibility::EveryControlHasNameAndRole_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    const int button = QAccessible::Button;
+    const int text = QAccessible::StaticText;
+    const int check = QAccessible::CheckBox;
+    QTest::newRow("cmdOn") << u"Start(S)"_s << button;
+    QTest::newRow("cmdStop") << u"Stop(D)"_s << button;
+    QTest::newRow("cmdReset") << u"Reset(R)"_s << button;
+    QTest::newRow("cmdLap") << u"Lap(L)"_s << button;
+    QTest::newRow("cmdCopy") << u"コピー(C)"_s << button;
+    QTest::newRow("cmdAC") << u"全コピー(W)"_s << button;
+    QTest::newRow("cmdSave") << u"保存(F)"_s << button;
+    QTest::newRow("cmdASave") << u"全保存(Y)"_s << button;
+    QTest::newRow("cmdDel") << u"削除(M)"_s << button;
+    QTest::newRow("cmdAdel") << u"全削除(D)"_s << button;
+    QTest::newRow("cmdAbout") << u"About"_s << button;
+    QTest::newRow("cmdSea") << u"検索"_s << button;
+    QTest::newRow("chkSplit") << u"Split表示"_s << check; // a push button that toggles
+    QTest::newRow("chkLap") << u"Lap表示"_s << check;
+    QTest::newRow("chkEsp") << u"タイマーコントロール使用"_s << check;
+    QTest::newRow("chkUS") << u"音を鳴らす"_s << check;
+    QTest::newRow("picSplit") << u"スプリット時間"_s << text;
+    QTest::newRow("picLap") << u"ラップ時間"_s << text;
+    QTest::newRow("picTime") << u"現在時刻"_s << text;
+    QTest::newRow("picLLap") << u"記録したスプリット時間"_s << text;
+    QTest::newRow("picLSplit") << u"記録したラップ時間"_s << text;
+    QTest::newRow("lstLap") << u"ラップ一覧"_s << int(QAccessible::List);
+    QTest::newRow("vscLap") << u"ラップ選択"_s << int(QAccessible::ScrollBar);
+    QTest::newRow("txtSea") << u"検索するラップ番号"_s << int(QAccessible::EditableText);
+    QTest::newRow("Label5_1") << u"SPLIIT"_s << text;
+    QTest::newRow("Label1") << u"Lap(K)"_s << text;
+}
+
+void TestAccessibility::EveryControlHasNameAndRole() {
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window);
+    QList<QAccessibleInterface*> all;
+    Collect(window, all);
+    const QString strObject = QString::fromUtf8(QTest::currentDataTag());
+    QAccessibleInterface* found = nullptr;
+    for (QAccessibleInterface* iface : all) {
+        if (iface->object() && iface->object()->objectName() == strObject)
+            found = iface;
+    }
+    QVERIFY2(found, qPrintable(strObject));
+    // Access-key ampersands are not read out.
+    QCOMPARE(found->text(QAccessible::Name).remove(u'&'), name);
+    QCOMPARE(int(found->role()), role);
+}
+
+void TestAccessibility::ReadOutsReportTheirTime() {
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAccessibleInterface* split = QAccessible::queryAccessibleInterface(form.picSplit);
+    QAccessibleInterface* lap = QAccessible::queryAccessibleInterface(form.picLap);
+    QCOMPARE(split->text(QAccessible::Value), u"00:00'00\"000"_s);
+    QStringList seen;
+    QVERIFY(rig.RunScript({
+        [&] { rig.clock.lngTick += 2345; },
+        [&] {
+            seen << split->text(QAccessible::Value) << lap->text(QAccessible::Value);
+            QTest::mouseClick(form.cmdLap, Qt::LeftButton);
+        },
+    }));
+    QCOMPARE(seen, (QStringList{u"00:00'02\"345"_s, u"00:00'02\"345"_s}));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.picLLap)->text(QAccessible::Value),
+             u"00:00'02\"345"_s);
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_Accessibility.moc"
