@@ -201,6 +201,9 @@ void frmMain::BuildControls() {
     lstLap->setAccessibleName(u"ラップ一覧"_s);
     vscLap->setAccessibleName(u"ラップ選択"_s);
     txtSea->setAccessibleName(u"検索するラップ番号"_s);
+    // A running time is told at most once a second; the recall boxes change on request.
+    for (platform::PictureBox* pic : {picSplit, picLap, picTime})
+        pic->SetAnnounceInterval(1000);
 
     cmdOn->SetDefault();
     cmdOn->setFocus(Qt::OtherFocusReason);

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -23,6 +26,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(u"io.github.zoraki_j.ZorakiJ"_s);
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);
+
+    // The program speaks Japanese; so should Qt's own dialogs (file dialog, message boxes).
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), u"qtbase"_s, u"_"_s,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     // The windows ask for the fonts they were designed with; these faces stand in for them.
     const QStringList gothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
