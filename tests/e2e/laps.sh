@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A first run without data.ini: Start, three laps spaced by real sleeps, Stop; then copy all,
+# save all through the real save dialog, search and copy one; closing writes the defaults.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+zj_e2e_init laps "$@"
+
+[[ ! -e "$(zj_data_ini)" ]] || zj_fail "data.ini exists before the first start"
+zj_start
+zj_shot 1-start
+
+# Uneven gaps, so that a lap that records the wrong key's time cannot pass.
+gaps=(0.45 0.8 0.35 0.6)
+t_start=$(zj_now_ms)
+zj_key Return
+t=()
+for i in 0 1 2; do
+    sleep "${gaps[i]}"
+    t[i]=$(zj_now_ms)
+    zj_key alt+l
+done
+sleep "${gaps[3]}"
+zj_key Return # Stop is the default button while running
+sleep 0.3
+zj_shot 2-stopped
+
+: >"$ZJ_TMP/empty"
+zj_key alt+w
+zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-all" || zj_fail "Alt+W put nothing on the clipboard"
+
+# Three lines "n | Split <time> | Lap <time>", each ending in CR LF, and nothing else.
+mapfile -t lines < <(tr -d '\r' <"$ZJ_TMP/copy-all")
+((${#lines[@]} == 3)) || zj_fail "copy all holds ${#lines[@]} lines, not 3"
+crs=$(tr -cd '\r' <"$ZJ_TMP/copy-all" | wc -c)
+lfs=$(tr -cd '\n' <"$ZJ_TMP/copy-all" | wc -c)
+((crs == 3 && lfs == 3)) || zj_fail "copy all has $crs CR and $lfs LF, not 3 each"
+[[ "$(tail -c 2 "$ZJ_TMP/copy-all" | od -An -c | tr -d ' ')" == '\r\n' ]] ||
+    zj_fail "copy all does not end in CR LF"
+time_re="[0-9]{2,}:[0-9]{2}'[0-9]{2}\"[0-9]{3}"
+split=()
+lap=()
+for i in 0 1 2; do
+    re="^$((i + 1)) \| Split ($time_re) \| Lap ($time_re)$"
+    [[ ${lines[i]} =~ $re ]] || zj_fail "line $((i + 1)) is '${lines[i]}'"
+    zj_log "copied: ${lines[i]}"
+    split[i]=$(zj_text_ms "${BASH_REMATCH[1]}")
+    lap[i]=$(zj_text_ms "${BASH_REMATCH[2]}")
+done
+
+# The recorded times against the times the keys were sent.
+check_near() {
+    local what=$1 got=$2 want=$3 source=$4 diff
+    diff=$((got - want))
+    zj_log "$what: recorded $got ms, $source $want ms, difference $diff ms"
+    ((diff >= -50 && diff <= 50)) || zj_fail "$what is off by $diff ms (more than 50)"
+}
+check_near "split 1" "${split[0]}" $((t[0] - t_start)) keys
+check_near "split 2 - split 1" $((split[1] - split[0])) $((t[1] - t[0])) keys
+check_near "split 3 - split 1" $((split[2] - split[0])) $((t[2] - t[0])) keys
+# Each lap restarts the lap channel: a lap time is the gap between two splits.
+check_near "lap 1" "${lap[0]}" "${split[0]}" splits
+check_near "lap 2" "${lap[1]}" $((split[1] - split[0])) splits
+check_near "lap 3" "${lap[2]}" $((split[2] - split[1])) splits
+
+# Save all: a name without extension typed into the save dialog gets ".txt".
+zj_key alt+y
+dlg=$(zj_find_window '全部保存' 10) || zj_fail "the save dialog did not open"
+zj_activate "$dlg"
+zj_shot 3-save-dialog
+zj_type kiroku
+zj_key Return
+zj_wait_file "$ZJ_CWD/kiroku.txt" 5 || zj_fail "no kiroku.txt in the current folder: $(ls -A "$ZJ_CWD")"
+[[ ! -e "$ZJ_CWD/kiroku" ]] || zj_fail "a file without extension was written too"
+sleep 0.2
+zj_expect_bytes "$ZJ_CWD/kiroku.txt" "${lines[0]//%/%%}\r\n${lines[1]//%/%%}\r\n${lines[2]//%/%%}\r\n\r\n"
+zj_log "kiroku.txt: three lines and an empty line, $(wc -c <"$ZJ_CWD/kiroku.txt") bytes"
+zj_find_window '全部保存' 0 >/dev/null && zj_fail "the save dialog is still open"
+
+# Search: 2 and Enter in the search box selects the second entry; Alt+C copies it alone.
+zj_activate "$ZJ_WID"
+zj_click 509 13 # txtSea
+zj_type 2
+zj_key Return
+sleep 0.2
+zj_find_window 'ゾラキ-J' 0 >/dev/null && zj_fail "the search showed a message"
+zj_key alt+c
+zj_clip_changed "$ZJ_TMP/copy-all" "$ZJ_TMP/copy-one" || zj_fail "Alt+C did not change the clipboard"
+printf '%s' "${lines[1]}" >"$ZJ_TMP/want-one"
+cmp -s "$ZJ_TMP/want-one" "$ZJ_TMP/copy-one" ||
+    zj_fail "Alt+C after searching 2 copied '$(od -c "$ZJ_TMP/copy-one" | head -5)', not '${lines[1]}'"
+zj_log "search 2, Alt+C: '${lines[1]}'"
+zj_shot 4-searched
+
+zj_close_by_wm
+zj_expect_clean_exit
+zj_expect_bytes "$(zj_data_ini)" '1,1,1,1\r\n'
+zj_log "passed"
