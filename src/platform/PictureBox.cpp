@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 
@@ -230,6 +231,18 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
         FitTo(m_shown.first());
 }
 
+// The read-outs are in the tab sequence (a screen reader reads them there): show where the
+// focus is.
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void PictureBox::paintEvent(QPaintEvent* event) {
     ++m_lngPaints;
     QPainter painter(this);
@@ -258,6 +271,13 @@ void PictureBox::paintEvent(QPaintEvent* event) {
                 QPointF(glyph.dblX + (glyph.dblWidth - dblInk) / 2, intTop + m_intAscent),
                 QString(ch));
         }
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(2, 2, -2, -2);
+        option.backgroundColor = Qt::white;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
     // A sunken single-line frame.
     painter.setPen(palette().color(QPalette::Dark));

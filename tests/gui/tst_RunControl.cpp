@@ -4,6 +4,7 @@
 #include "FrameTicker.h"
 #include "frmMain.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,8 +15,12 @@ namespace {
 
 const QString ZERO = u"00:00'00\"000"_s;
 
-void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
-void Click(platform::CheckBox* box) { QTest::mouseClick(box->Widget(), Qt::LeftButton); }
+void Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+void Click(platform::CheckBox* box) {
+    QTest::mouseClick(box->Widget(), Qt::LeftButton);
+}
 
 } // namespace
 
@@ -35,6 +40,7 @@ private slots:
     void SoundsOnlyAtValueOne();
     void TickTimerFollowsTheOption();
     void AccessKeysPressTheirButtons();
+    void TabWalksTheTabSequence();
 
 private:
     std::unique_ptr<MainRig> rig;
@@ -252,7 +258,7 @@ void TestRunControl::AccessKeysPressTheirButtons() {
         [&] { QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier); },
         [&] { QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier); },
         [&] {
-            QCOMPARE(form.lstLap->ListCount(), 0); // Reset emptied the list
+            QCOMPARE(form.lstLap->ListCount(), 0);              // Reset emptied the list
             QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier); // Start during a run
             QCOMPARE(form.LoopDepth(), 1);
             // Alt+D is shared by Stop and delete all: Qt moves the focus, presses nothing.
@@ -264,6 +270,24 @@ void TestRunControl::AccessKeysPressTheirButtons() {
         },
     }));
     QCOMPARE(form.Stopped(), 1);
+}
+
+void TestRunControl::TabWalksTheTabSequence() {
+    frmMain& form = rig->Form();
+    QTRY_VERIFY(form.cmdOn->hasFocus()); // where the window opens
+    QStringList walked;
+    for (int i = 0; i < 25; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    // Labels take no focus; the list comes after Stop, the read-outs where they stand.
+    const QStringList expected = {
+        u"picLap"_s,   u"cmdReset"_s,  u"cmdLap"_s,   u"cmdStop"_s, u"lstLap"_s,
+        u"picSplit"_s, u"cmdCopy"_s,   u"cmdAC"_s,    u"cmdSave"_s, u"cmdASave"_s,
+        u"picTime"_s,  u"chkSplit"_s,  u"chkLap"_s,   u"cmdDel"_s,  u"cmdAdel"_s,
+        u"chkEsp"_s,   u"chkUS"_s,     u"cmdAbout"_s, u"txtSea"_s,  u"cmdSea"_s,
+        u"picLLap"_s,  u"picLSplit"_s, u"vscLap"_s,   u"cmdOn"_s,   u"picLap"_s};
+    QCOMPARE(walked, expected);
 }
 
 QTEST_MAIN(TestRunControl)
