@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "SettingsFile.h"
 
+#include "AtomicFile.h"
+
 #include "SettingsFormat.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -43,14 +44,7 @@ std::optional<QByteArray> ReadSettingsFile(const QString& strPath) {
 bool WriteSettingsFile(const QString& strPath, const QByteArray& bytRecord) {
     if (!QDir().mkpath(QFileInfo(strPath).absolutePath()))
         return false;
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytRecord) != bytRecord.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::WriteFileAtomically(strPath, bytRecord);
 }
 
 } // namespace settings

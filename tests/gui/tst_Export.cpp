@@ -474,11 +474,8 @@ void TestExport::FailedWriteKeepsTheOldFile() {
         QVERIFY(limit.bolSet);
         Click(form.cmdASave);
     }
-    // Qt 6.4's QSaveFile::commit() does not see that the flush of its buffer stopped short:
-    // it renames the cut temporary file over the old one and reports success. Fixed once
-    // WriteFileAtomically flushes and checks before committing.
-    QEXPECT_FAIL("", "QSaveFile commits a short write; WriteFileAtomically must flush first",
-                 Abort);
+    // Qt 6.4's QSaveFile::commit() alone does not see that the flush of its buffer stopped
+    // short: it would rename the cut temporary file over the old one and report success.
     QCOMPARE(ReadFile(Out(u"old.txt"_s)), OLD_CONTENT);
     QCOMPARE(rig->messages.lstShown.size(), 1);
     QCOMPARE(rig->messages.lstShown.first().strText, SAVE_FAILED);
