@@ -31,6 +31,7 @@ void QtSound::Preload(const QString& strPath) {
 
 void QtSound::Play(const QString& strPath) {
     if (!Load(strPath)) {
+        ++m_lngBeeps;
         QApplication::beep();
         return;
     }

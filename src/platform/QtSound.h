@@ -19,6 +19,8 @@ public:
     void Play(const QString& strPath) override;
     // Loads the file ahead of the first Play (after the window is shown).
     void Preload(const QString& strPath);
+    // How often the desktop's beep stood in for the file.
+    qint64 BeepCount() const { return m_lngBeeps; }
 
 private:
     bool Load(const QString& strPath);
@@ -26,6 +28,7 @@ private:
     std::unique_ptr<QSoundEffect> m_effect;
     QString m_strLoaded;
     bool m_bolUsable = false;
+    qint64 m_lngBeeps = 0;
 };
 
 } // namespace platform
