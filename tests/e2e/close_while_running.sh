@@ -28,7 +28,7 @@ zj_click $ESP_X $ESP_Y # 1,0,1,1
 zj_click $ESP_X $ESP_Y # 1,0,0,1
 sleep 0.3
 zj_shot 3-running
-zj_expect_counting "the stopwatch is not running before the close"
+zj_expect_counting "show split should be on and the stopwatch running"
 
 [[ "$(xdotool getwindowname "$ZJ_WID")" == "$ZJ_TITLE" ]] || zj_fail "the main window is gone"
 zj_close_by_wm

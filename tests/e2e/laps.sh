@@ -22,6 +22,7 @@ done
 sleep "${gaps[3]}"
 zj_key Return # Stop is the default button while running
 sleep 0.3
+zj_expect_standing "Enter did not stop the stopwatch"
 zj_shot 2-stopped
 
 : >"$ZJ_TMP/empty"

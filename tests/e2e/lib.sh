@@ -165,9 +165,14 @@ zj_close_by_wm() {
     local t0
     t0=$(zj_now_ms)
     zj_key alt+F4
+    # Bounded: a program that ignores the request must fail the case, not hang it.
+    while kill -0 "$ZJ_PID" 2>/dev/null; do
+        (($(zj_now_ms) - t0 < 5000)) || zj_fail "the program still runs 5 s after the close request"
+        sleep 0.01
+    done
+    ZJ_EXIT_MS=$(($(zj_now_ms) - t0))
     wait "$ZJ_PID"
     ZJ_EXIT_RC=$?
-    ZJ_EXIT_MS=$(($(zj_now_ms) - t0))
     ZJ_PID=
     ZJ_WID=
 }
@@ -212,4 +217,14 @@ zj_expect_counting() {
         [[ "$(zj_region_sum 80 8 209 41)" != "$first" ]] && return 0
     done
     zj_fail "the split read-out stands still: $1"
+}
+
+# Fails if the split read-out changes within half a second: the stopwatch is stopped.
+zj_expect_standing() {
+    local first i
+    first=$(zj_region_sum 80 8 209 41)
+    for ((i = 0; i < 10; i++)); do
+        sleep 0.05
+        [[ "$(zj_region_sum 80 8 209 41)" == "$first" ]] || zj_fail "the split read-out still counts: $1"
+    done
 }

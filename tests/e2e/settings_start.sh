@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Start-up with a data.ini of junk: all four options come up on, and closing the window
-# rewrites the file whole with them. One well-formed file shows that the options read are
-# really the file's.
+# rewrites the file whole with them. A file that fails only at its last field keeps the
+# third; a well-formed one shows that the options read are really the file's.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init settings-start "$@"
 
@@ -13,6 +13,7 @@ cases=(
     "out-of-range|3,0,0,0\\r\\n|1,1,1,1\\r\\n"
     "two-fields|0,0\\r\\n|1,1,1,1\\r\\n"
     "empty||1,1,1,1\\r\\n"
+    "fourth-refused|1,0,0,x\\r\\n|1,1,0,1\\r\\n"
     "well-formed|0,1,0,0\\r\\n|0,1,0,0\\r\\n"
 )
 
