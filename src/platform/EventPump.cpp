@@ -20,10 +20,14 @@ void EventPump::Run() {
     if (m_intDepth++ == 0)
         qApp->installEventFilter(this);
     m_bolWake = false;
-    const int intFrame = FrameTicker::Instance().Subscribe([this] { m_bolWake = true; });
-    while (!m_bolWake)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    FrameTicker::Instance().Unsubscribe(intFrame);
+    if (s_bolSpin) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+        const int intFrame = FrameTicker::Instance().Subscribe([this] { m_bolWake = true; });
+        while (!m_bolWake)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        FrameTicker::Instance().Unsubscribe(intFrame);
+    }
     if (--m_intDepth == 0)
         qApp->removeEventFilter(this);
 }

@@ -23,6 +23,9 @@ public:
     // Makes every running Run() return as soon as its current event is handled.
     void Interrupt() { m_bolWake = true; }
     int Depth() const { return m_intDepth; }
+    // Benchmarks only: every Run() handles what is pending and returns at once, the busy
+    // loop that waiting replaced, kept so that its cost can be measured beside it.
+    static void SetSpin(bool bolSpin) { s_bolSpin = bolSpin; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,6 +35,7 @@ private:
     std::function<void()> m_fnBeforeInput;
     bool m_bolWake = false;
     int m_intDepth = 0;
+    static inline bool s_bolSpin = false;
 };
 
 } // namespace platform

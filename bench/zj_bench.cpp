@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: MIT
+// Benchmark build of the main window: the real clock, silent stand-ins for the other
+// services, shown on a real X server. Prints one "key=value ..." line per measurement for
+// scripts/bench to collect.
+//
+//   zj_bench counts SECONDS     update passes and read-out paints per pacing mode
+//   zj_bench latency LAPS       time from a posted Alt+L / mouse release to the recorded lap
+//   zj_bench hold MODE SECONDS [stopped]
+//                               run (or stay stopped) for SECONDS so that the caller can
+//                               sample the process from /proc; prints "ready" first
+//
+// Pacing modes: frame (the program as shipped), khz (passes and timers at 1 ms) and busy
+// (the pump never waits, timers at 1 ms: the loop the frame pacing replaced).
+
+#include "Clock.h"
+#include "EventPump.h"
+#include "FileSaveDialog.h"
+#include "FrameTicker.h"
+#include "Services.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SilentSound final : public platform::Sound {
+public:
+    void Play(const QString&) override {}
+};
+
+class LoggedMessages final : public platform::MessageBoxes {
+public:
+    void Show(QObject*, const QString& strText, platform::MessageIcon) override {
+        std::fprintf(stderr, "zj_bench: message: %s\n", qUtf8Printable(strText));
+    }
+    bool AskYesNo(QObject*, const QString&) override { return false; }
+};
+
+class CancelledDialog final : public platform::FileSaveDialog {
+public:
+    platform::FileDialogReply Run(const platform::FileDialogRequest&) override { return {}; }
+};
+
+class NoUrls final : public platform::UrlOpener {
+public:
+    bool Open(const QUrl&) override { return false; }
+};
+
+// data.ini goes to a folder that disappears with the run.
+class TempPaths final : public platform::Paths {
+public:
+    explicit TempPaths(const QString& strFolder) : m_strFolder(strFolder) {}
+    QString ProgramFolder() override { return m_strFolder; }
+    QString UserConfigFolder() override { return m_strFolder; }
+    QString CurrentDirectory() override { return m_strFolder; }
+    QString SoundFile() override { return m_strFolder + u"/ss.wav"_s; }
+
+private:
+    QString m_strFolder;
+};
+
+class ImmediateEnd final : public platform::ProgramEnd {
+public:
+    void EndProgram() override { std::exit(0); }
+};
+
+// Paint events per widget, for the widgets that are not the three read-outs.
+class PaintCounter : public QObject {
+public:
+    qint64 lngOther = 0;
+    QHash<QString, qint64> counts;
+    QList<QObject*> readouts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            !readouts.contains(watched)) {
+            ++lngOther;
+            ++counts[watched->objectName().isEmpty()
+                         ? QString::fromLatin1(watched->metaObject()->className())
+                         : watched->objectName()];
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Bench {
+    QTemporaryDir dirTemp;
+    platform::SystemClock clock;
+    SilentSound sound;
+    LoggedMessages messages;
+    CancelledDialog fileDialog;
+    NoUrls urlOpener;
+    std::unique_ptr<TempPaths> paths;
+    ImmediateEnd programEnd;
+    std::unique_ptr<frmMain> window;
+    int intFrameMs = 16;
+};
+
+void SetMode(Bench& bench, const QString& strMode) {
+    platform::EventPump::SetSpin(strMode == u"busy"_s);
+    platform::FrameTicker::Instance().SetIntervalMs(strMode == u"frame"_s ? bench.intFrameMs : 1);
+}
+
+bool ShowWindow(Bench& bench) {
+    bench.window->show();
+    bench.window->activateWindow();
+    bench.window->raise();
+    QElapsedTimer timer;
+    timer.start();
+    // The access keys need the window to be active.
+    while (timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (bench.window->windowHandle() && bench.window->windowHandle()->isExposed() &&
+            bench.window->isActiveWindow())
+            break;
+    }
+    // Let the first paints and the window manager settle.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return bench.window->isActiveWindow();
+}
+
+// Runs the stopwatch for intMs: Start runs the update loop inside its handler, so the stop
+// is queued first.
+void RunFor(Bench& bench, int intMs) {
+    QPointer<frmMain> window(bench.window.get());
+    QTimer::singleShot(intMs, Qt::PreciseTimer, window, [window] { window->cmdStop->Press(); });
+    bench.window->cmdOn->Press();
+}
+
+void Wait(int intMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < intMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+int Counts(Bench& bench, int intSeconds) {
+    frmMain& w = *bench.window;
+    PaintCounter counter;
+    counter.readouts = {w.picSplit, w.picLap, w.picTime};
+    qApp->installEventFilter(&counter);
+    qint64 lngChanges[3] = {0, 0, 0};
+    platform::PictureBox* boxes[3] = {w.picSplit, w.picLap, w.picTime};
+    for (int i = 0; i < 3; ++i)
+        QObject::connect(boxes[i], &platform::PictureBox::TextChanged, &w,
+                         [&lngChanges, i] { ++lngChanges[i]; });
+
+    for (const QString& strMode : {u"frame"_s, u"khz"_s, u"busy"_s}) {
+        for (int intEsp : {1, 0}) {
+            w.chkEsp->SetValue(intEsp);
+            w.cmdReset->Press();
+            SetMode(bench, strMode);
+            Wait(200);
+            // The counted span leaves out the first half second and the stop, where the
+            // buttons repaint for their new default state.
+            struct Snapshot {
+                qint64 lngPasses = 0;
+                qint64 lngPaints[3] = {0, 0, 0};
+                qint64 lngChanges[3] = {0, 0, 0};
+                qint64 lngOther = 0;
+                qint64 lngNs = 0;
+            };
+            Snapshot begin;
+            Snapshot end;
+            QElapsedTimer timer;
+            const auto take = [&](Snapshot& s) {
+                s.lngPasses = w.PassCount();
+                for (int i = 0; i < 3; ++i) {
+                    s.lngPaints[i] = boxes[i]->PaintCount();
+                    s.lngChanges[i] = lngChanges[i];
+                }
+                s.lngOther = counter.lngOther;
+                s.lngNs = timer.nsecsElapsed();
+            };
+            const int intSteadyMs = 500;
+            QTimer::singleShot(intSteadyMs, Qt::PreciseTimer, &w, [&] {
+                counter.counts.clear();
+                take(begin);
+            });
+            QString strOthers;
+            QTimer::singleShot(intSteadyMs + intSeconds * 1000, Qt::PreciseTimer, &w, [&] {
+                take(end);
+                for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
+                    strOthers += u"%1:%2,"_s.arg(it.key()).arg(it.value());
+                w.cmdStop->Press();
+            });
+            timer.start();
+            w.cmdOn->Press(); // returns after the stop
+            SetMode(bench, u"frame"_s);
+            const double dblSeconds = double(end.lngNs - begin.lngNs) / 1e9;
+            const auto rate = [dblSeconds](qint64 lngCount) {
+                return double(lngCount) / dblSeconds;
+            };
+            std::printf(
+                "counts mode=%s esp=%d seconds=%.3f refresh_hz=%.2f passes_per_s=%.2f "
+                "split_paints_per_s=%.2f lap_paints_per_s=%.2f time_paints_per_s=%.2f "
+                "split_changes_per_s=%.2f lap_changes_per_s=%.2f "
+                "time_changes_per_s=%.2f other_paints_per_s=%.2f others=%s\n",
+                qUtf8Printable(strMode), intEsp, dblSeconds, 1000.0 / bench.intFrameMs,
+                rate(end.lngPasses - begin.lngPasses), rate(end.lngPaints[0] - begin.lngPaints[0]),
+                rate(end.lngPaints[1] - begin.lngPaints[1]),
+                rate(end.lngPaints[2] - begin.lngPaints[2]),
+                rate(end.lngChanges[0] - begin.lngChanges[0]),
+                rate(end.lngChanges[1] - begin.lngChanges[1]),
+                rate(end.lngChanges[2] - begin.lngChanges[2]), rate(end.lngOther - begin.lngOther),
+                strOthers.isEmpty() ? "-" : qUtf8Printable(strOthers));
+            std::fflush(stdout);
+        }
+    }
+    qApp->removeEventFilter(&counter);
+    w.chkEsp->SetValue(1);
+    return 0;
+}
+
+// "hh:mm'ss\"mmm" (hours may have more digits) to milliseconds.
+qint64 TextMs(const QString& strText) {
+    const qsizetype intColon = strText.indexOf(u':');
+    const qsizetype intMin = strText.indexOf(u'\'');
+    const qsizetype intSec = strText.indexOf(u'"');
+    if (intColon < 0 || intMin < 0 || intSec < 0)
+        return -1;
+    return strText.left(intColon).toLongLong() * 3'600'000 +
+           strText.mid(intColon + 1, intMin - intColon - 1).toLongLong() * 60'000 +
+           strText.mid(intMin + 1, intSec - intMin - 1).toLongLong() * 1000 +
+           strText.mid(intSec + 1).toLongLong();
+}
+
+double Percentile(std::vector<qint64> values, double dblP) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    // Nearest rank.
+    size_t n = size_t(std::ceil(dblP / 100.0 * double(values.size())));
+    n = std::clamp<size_t>(n, 1, values.size());
+    return double(values[n - 1]);
+}
+
+// A helper thread posts each input at a random moment, stamped with the clock's tick at
+// posting, so that it arrives while the loop waits for a frame as a real one would.
+int Latency(Bench& bench, int intLaps) {
+    frmMain& w = *bench.window;
+    intLaps = std::clamp(intLaps, 1, 120); // two kinds must fit the lap log
+    int intFailures = 0;
+    for (int intEsp : {1, 0}) {
+        w.chkEsp->SetValue(intEsp);
+        w.cmdReset->Press();
+        SetMode(bench, u"frame"_s);
+        Wait(200);
+        std::vector<qint64> posted;
+        std::vector<int> kinds; // 0 key, 1 mouse
+        std::atomic<bool> bolDone = false;
+        QWidget* keyTarget = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QPointer<QWidget> mouseTarget(w.cmdLap);
+        const QPointF ptLocal = QPointF(w.cmdLap->rect().center());
+        const QPointF ptGlobal = QPointF(w.cmdLap->mapToGlobal(w.cmdLap->rect().center()));
+        const QInputDevice* keyboard = QInputDevice::primaryKeyboard();
+        const QPointingDevice* mouse = QPointingDevice::primaryPointingDevice();
+        posted.reserve(size_t(2 * intLaps));
+        kinds.reserve(size_t(2 * intLaps));
+        std::thread poster([&] {
+            std::mt19937 rng(12345u + unsigned(intEsp));
+            std::uniform_int_distribution<int> gap(25, 70);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (int i = 0; i < 2 * intLaps; ++i) {
+                const int intKind = i % 2;
+                if (intKind == 1) {
+                    // The press first, on its own, as a real click does.
+                    auto* press =
+                        new QMouseEvent(QEvent::MouseButtonPress, ptLocal, ptLocal, ptGlobal,
+                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mouse);
+                    press->setTimestamp(ulong(bench.clock.Tick()));
+                    QCoreApplication::postEvent(mouseTarget, press);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
+                }
+                const qint64 lngTick = bench.clock.Tick();
+                if (intKind == 0) {
+                    auto* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::AltModifier, 0, 0, 0,
+                                              u"l"_s, false, 1, keyboard);
+                    key->setTimestamp(ulong(lngTick));
+                    QCoreApplication::postEvent(keyTarget, key);
+                    auto* release = new QKeyEvent(QEvent::KeyRelease, Qt::Key_L, Qt::AltModifier, 0,
+                                                  0, 0, u"l"_s, false, 1, keyboard);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
+                    release->setTimestamp(ulong(bench.clock.Tick()));
+                    QCoreApplication::postEvent(keyTarget, release);
+                } else {
+                    auto* release =
+                        new QMouseEvent(QEvent::MouseButtonRelease, ptLocal, ptLocal, ptGlobal,
+                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse);
+                    release->setTimestamp(ulong(lngTick));
+                    QCoreApplication::postEvent(mouseTarget, release);
+                }
+                posted.push_back(lngTick);
+                kinds.push_back(intKind);
+                std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
+            }
+            bolDone = true;
+        });
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
+            if (bolDone)
+                w.cmdStop->Press();
+        });
+        poll.start();
+        w.cmdOn->Press(); // returns after the stop
+        poll.stop();
+        poster.join();
+
+        const laps::cLapSlots& lapSlots = w.LapSlots();
+        const engine::cTimeChannel& split = w.SplitChannel();
+        const qint64 lngOrigin = split.lngStart - split.lngCarry;
+        std::vector<qint64> delays[2];
+        if (int(lapSlots.bytLapCount) != int(posted.size())) {
+            std::fprintf(stderr, "zj_bench: %d inputs posted, %d laps recorded\n",
+                         int(posted.size()), int(lapSlots.bytLapCount));
+            ++intFailures;
+        }
+        const size_t intPairs = std::min(posted.size(), size_t(lapSlots.bytLapCount));
+        for (size_t i = 0; i < intPairs; ++i) {
+            const qint64 lngRecorded = TextMs(lapSlots.strSplitAt[i + 1]);
+            delays[kinds[i]].push_back(lngRecorded - (posted[i] - lngOrigin));
+        }
+        for (int intKind : {0, 1}) {
+            const std::vector<qint64>& d = delays[intKind];
+            if (d.empty())
+                continue;
+            std::printf("latency kind=%s esp=%d n=%d min_ms=%.0f p50_ms=%.0f p99_ms=%.0f "
+                        "max_ms=%.0f\n",
+                        intKind == 0 ? "key" : "mouse", intEsp, int(d.size()),
+                        double(*std::min_element(d.begin(), d.end())), Percentile(d, 50),
+                        Percentile(d, 99), double(*std::max_element(d.begin(), d.end())));
+        }
+        std::fflush(stdout);
+        w.cmdAdel->Press();
+    }
+    w.chkEsp->SetValue(1);
+    return intFailures == 0 ? 0 : 1;
+}
+
+int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
+    SetMode(bench, strMode);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (bolStopped)
+        Wait(intSeconds * 1000);
+    else
+        RunFor(bench, intSeconds * 1000);
+    std::printf("done passes=%lld\n", qint64(bench.window->PassCount()));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"zj_bench"_s);
+    if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
+        QApplication::setStyle(style);
+    // The same face substitutions as the program, so that the same glyphs are painted.
+    const QStringList gothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
+    QFont::insertSubstitutions(u"ＭＳ Ｐゴシック"_s, gothic);
+    QFont::insertSubstitutions(u"MS UI Gothic"_s, gothic);
+
+    const QStringList args = app.arguments();
+    const QString strCommand = args.value(1);
+    const int intArg = args.value(2).toInt();
+    if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"hold"_s) {
+        std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | "
+                             "hold frame|khz|busy SECONDS [stopped]\n");
+        return 2;
+    }
+
+    Bench bench;
+    bench.paths = std::make_unique<TempPaths>(bench.dirTemp.path());
+    bench.window = std::make_unique<frmMain>(
+        frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
+                          bench.urlOpener, *bench.paths, bench.programEnd});
+    bench.intFrameMs = platform::FrameTicker::Instance().IntervalMs();
+    if (!ShowWindow(bench) && strCommand == u"latency"_s) {
+        std::fprintf(stderr, "zj_bench: the window did not become active (no window "
+                             "manager?); access keys cannot work\n");
+        return 1;
+    }
+
+    int intResult = 0;
+    if (strCommand == u"counts"_s)
+        intResult = Counts(bench, std::max(1, intArg));
+    else if (strCommand == u"latency"_s)
+        intResult = Latency(bench, intArg > 0 ? intArg : 100);
+    else
+        intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
+                         args.value(4) == u"stopped"_s);
+    // Leave without the close handler: it would write data.ini and end the process itself.
+    bench.window->hide();
+    std::fflush(stdout);
+    std::_Exit(intResult);
+}
