@@ -18,6 +18,8 @@ public:
 
 protected:
     void nextCheckState() override { m_fnToggle(); }
+    // The whole control takes the click, not only the tick box and its caption.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     std::function<void()> m_fnToggle;
