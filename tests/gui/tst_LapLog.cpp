@@ -627,9 +627,15 @@ void TestLapLog::RecallAndSearchFollowTheEntryAfterADeletion() {
     QCOMPARE(form.lstLap->ListIndex(), 3);
     QCOMPARE(Recall(form), lap5);
 
-    // The walk of copy all ends on the last entry and shows it the right way round.
+    // The walks of copy all and save all end on the last entry, shown the right way round.
     ClickEntry(form.lstLap, 0);
     Click(form.cmdAC);
+    QCOMPARE(form.lstLap->ListIndex(), 3);
+    QCOMPARE(Recall(form), lap5);
+    ClickEntry(form.lstLap, 0);
+    rig->fileDialog.QueueChoice(rig->ProgramFolder() + u"/laps.txt"_s);
+    Click(form.cmdASave);
+    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
     QCOMPARE(form.lstLap->ListIndex(), 3);
     QCOMPARE(Recall(form), lap5);
 }
