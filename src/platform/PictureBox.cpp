@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -88,7 +89,24 @@ void PictureBox::Print(const QString& strText) {
 qreal PictureBox::Advance(QChar ch) const {
     if (IsDigit(ch))
         return m_dblDigitWidth;
-    return QFontMetricsF(m_fontDraw).horizontalAdvance(ch);
+    return Shape(ch).dblAdvance;
+}
+
+const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
+    // A running read-out repaints a few characters every frame; shaping them anew each
+    // time was most of the cost of a paint.
+    auto it = m_shaped.constFind(ch.unicode());
+    if (it != m_shaped.constEnd())
+        return *it;
+    Shaped shaped;
+    QTextLayout layout(QString(ch), m_fontDraw);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    shaped.runs = layout.glyphRuns();
+    shaped.dblAscent = line.isValid() ? line.ascent() : 0;
+    shaped.dblAdvance = QFontMetricsF(m_fontDraw).horizontalAdvance(ch);
+    return *m_shaped.insert(ch.unicode(), shaped);
 }
 
 std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
@@ -199,6 +217,7 @@ void PictureBox::FitTo(const QString& strLine) {
 void PictureBox::Relayout() {
     if (m_fontDraw.pixelSize() <= 0 || m_intFitChars == 0)
         m_fontDraw = font();
+    m_shaped.clear();
     const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;
     for (char16_t ch = u'0'; ch <= u'9'; ++ch)
@@ -264,12 +283,13 @@ void PictureBox::paintEvent(QPaintEvent* event) {
                 glyph.dblX + glyph.dblWidth < rectDirty.left())
                 continue;
             const QChar ch = strLine[c];
+            const Shaped& shaped = Shape(ch);
             // Digits are centred in their cell.
-            const qreal dblInk =
-                IsDigit(ch) ? QFontMetricsF(m_fontDraw).horizontalAdvance(ch) : glyph.dblWidth;
-            painter.drawText(
-                QPointF(glyph.dblX + (glyph.dblWidth - dblInk) / 2, intTop + m_intAscent),
-                QString(ch));
+            const qreal dblInk = IsDigit(ch) ? shaped.dblAdvance : glyph.dblWidth;
+            const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
+                                   intTop + m_intAscent - shaped.dblAscent);
+            for (const QGlyphRun& run : shaped.runs)
+                painter.drawGlyphRun(ptOrigin, run);
         }
     }
     if (hasFocus()) {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -55,6 +58,14 @@ private:
     void FitTo(const QString& strLine);
     std::vector<Glyph> Layout(const QString& strLine) const;
     qreal Advance(QChar ch) const;
+    // One character in the drawing font, shaped once: the glyphs, where they sit relative
+    // to the baseline point, and the advance.
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        qreal dblAscent = 0;
+        qreal dblAdvance = 0;
+    };
+    const Shaped& Shape(QChar ch) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;
@@ -72,6 +83,7 @@ private:
     int m_intLineHeight = 0;
     int m_intAscent = 0;
     qint64 m_lngPaints = 0;
+    mutable QHash<char16_t, Shaped> m_shaped; // for m_fontDraw; emptied when it changes
 };
 
 } // namespace platform
