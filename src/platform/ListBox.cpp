@@ -8,8 +8,16 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSortingEnabled(false);
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_bolSetting)
-            emit Click();
+        if (m_bolSetting)
+            return;
+        // Ctrl+click, Ctrl+Space or a click below the entries would leave nothing selected;
+        // a single-selection list keeps its entry.
+        if (ListIndex() == -1 && m_intSelected >= 0 && m_intSelected < count()) {
+            SelectQuietly(m_intSelected);
+            return;
+        }
+        m_intSelected = ListIndex();
+        emit Click();
     });
 }
 
@@ -35,6 +43,7 @@ void ListBox::Clear() {
     m_bolSetting = true;
     clear();
     m_bolSetting = false;
+    m_intSelected = -1;
 }
 
 int ListBox::ListIndex() const {
@@ -53,6 +62,7 @@ bool ListBox::SetListIndex(int intIndex) {
 }
 
 void ListBox::SelectQuietly(int intIndex) {
+    m_intSelected = intIndex;
     m_bolSetting = true;
     if (intIndex < 0) {
         clearSelection();

@@ -32,6 +32,7 @@ private:
     void SelectQuietly(int intIndex);
 
     bool m_bolSetting = false;
+    int m_intSelected = -1; // the selection as last raised or set
 };
 
 } // namespace platform

@@ -311,6 +311,20 @@ void TestLapLog::ClickAndKeysRecallTheEntry() {
     ClickEntry(form.lstLap, 2);
     QCOMPARE(form.lstLap->ListIndex(), 2);
     QCOMPARE(Recall(form), lap3);
+
+    // Nor do the gestures that would empty a selection: the entry stays selected and shown.
+    const QPoint ptEntry = form.lstLap->visualItemRect(form.lstLap->item(2)).center();
+    QTest::mouseClick(form.lstLap->viewport(), Qt::LeftButton, Qt::ControlModifier, ptEntry);
+    QCOMPARE(form.lstLap->ListIndex(), 2);
+    QTest::keyClick(form.lstLap, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(form.lstLap->ListIndex(), 2);
+    QTest::mouseClick(form.lstLap->viewport(), Qt::LeftButton, {},
+                      QPoint(ptEntry.x(), form.lstLap->viewport()->height() - 3));
+    QCOMPARE(form.lstLap->ListIndex(), 2);
+    QCOMPARE(Recall(form), lap3);
+    // And a click on another entry still selects it.
+    ClickEntry(form.lstLap, 0);
+    QCOMPARE(Recall(form), lap1);
 }
 
 void TestLapLog::ScrollStepsThroughMinusOneAndBack() {
