@@ -74,39 +74,18 @@ void Click(QWidget* widget) {
 }
 
 // Starts the stopwatch and marks three laps at known times (ENTRIES), each step after an
-// update pass, then stops. Works on any frmMain, also one not built by the rig.
-bool RecordThreeLaps(frmMain& form, fakes::FakeClock& clock) {
-    const std::vector<std::function<void()>> steps = {
-        [&] { clock.lngTick += 1000; }, [&] { Click(form.cmdLap); },
-        [&] { clock.lngTick += 500; },  [&] { Click(form.cmdLap); },
-        [&] { clock.lngTick += 250; },  [&] { Click(form.cmdLap); },
-        [&] { Click(form.cmdStop); },
-    };
-    size_t intNext = 0;
-    qint64 lngPassesSeen = form.PassCount();
-    bool bolTimedOut = false;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (form.PassCount() <= lngPassesSeen)
-            return;
-        if (intNext < steps.size()) {
-            steps[intNext++]();
-            lngPassesSeen = form.PassCount();
-            return;
-        }
-        poll.stop();
+// update pass, then stops.
+bool RecordThreeLaps(MainRig& rig) {
+    frmMain& form = rig.Form();
+    const bool bolRan = rig.RunScript({
+        [&] { rig.clock.lngTick += 1000; },
+        [&] { Click(form.cmdLap); },
+        [&] { rig.clock.lngTick += 500; },
+        [&] { Click(form.cmdLap); },
+        [&] { rig.clock.lngTick += 250; },
+        [&] { Click(form.cmdLap); },
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
-        bolTimedOut = true;
-        form.cmdStop->click();
-    });
-    poll.start();
-    watchdog.start(20000);
-    form.cmdOn->click(); // returns when the run has stopped
-    return !bolTimedOut && form.lstLap->ListCount() == 3 && form.lstLap->List(0) == ENTRIES[0] &&
+    return bolRan && form.lstLap->ListCount() == 3 && form.lstLap->List(0) == ENTRIES[0] &&
            form.lstLap->List(1) == ENTRIES[1] && form.lstLap->List(2) == ENTRIES[2];
 }
 
@@ -254,7 +233,7 @@ void TestExport::CancelledDialogGotTheRequestAndChangesNothing() {
     QFETCH(bool, bolAll);
     QFETCH(QString, strTitle);
     frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(form, rig->clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(0));
     // The initial folder is the current directory at the time of the command.
     rig->paths.strCurrentDirectory = dirOut->path();
@@ -296,7 +275,7 @@ void TestExport::SaveOneWritesTheSelectedEntry() {
     QFETCH(int, intSelected);
     QFETCH(QByteArray, bytFile);
     frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(form, rig->clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(intSelected));
 
     rig->fileDialog.QueueChoice(Out(u"one.txt"_s));
@@ -329,7 +308,7 @@ void TestExport::SaveAllWritesEveryEntryAndAnEmptyLine() {
     QFETCH(int, intSelectedAfter);
     frmMain& form = Form();
     if (bolLaps) {
-        QVERIFY(RecordThreeLaps(form, rig->clock));
+        QVERIFY(RecordThreeLaps(*rig));
         QVERIFY(form.lstLap->SetListIndex(0)); // the walk must move away from here
         if (intDeleted >= 0) {
             QVERIFY(form.lstLap->SetListIndex(intDeleted));
@@ -375,7 +354,7 @@ void TestExport::TxtRuleNamesTheFile() {
     QFETCH(QString, strChosen);
     QFETCH(QString, strWritten);
     frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(form, rig->clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(1));
     // A command run by a shell would work in the current folder: make that the out folder.
     const QString strOldCurrent = QDir::currentPath();
@@ -415,7 +394,7 @@ void TestExport::ExistingFileBehindTheTxtRuleIsAskedAbout() {
     QFETCH(int, intAsked);
     QFETCH(bool, bolReplaced);
     frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(form, rig->clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(WriteFile(Out(strExisting), OLD_CONTENT));
     rig->messages.bolAnswer = bolAnswer;
 
@@ -448,7 +427,7 @@ void TestExport::UnwritableTargetIsReported() {
     QFETCH(bool, bolAll);
     QFETCH(QString, strChosen);
     frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(form, rig->clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(WriteFile(Out(u"file.txt"_s), OLD_CONTENT));
     QVERIFY(QDir(dirOut->path()).mkdir(u"folder.txt"_s));
 
@@ -465,7 +444,7 @@ void TestExport::UnwritableTargetIsReported() {
 
 void TestExport::FailedWriteKeepsTheOldFile() {
     frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(form, rig->clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(WriteFile(Out(u"old.txt"_s), OLD_CONTENT));
     rig->fileDialog.QueueChoice(Out(u"old.txt"_s));
     {
@@ -504,7 +483,7 @@ void TestExport::CopyOneTakesTheSelectedEntry() {
     QFETCH(QString, strClipboard);
     frmMain& form = Form();
     if (bolLaps)
-        QVERIFY(RecordThreeLaps(form, rig->clock));
+        QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(intSelected));
     const QString strSplitShown = form.picLLap->Text();
 
@@ -534,7 +513,7 @@ void TestExport::CopyAllWalksTheSelection() {
     QFETCH(int, intSelectedAfter);
     frmMain& form = Form();
     if (bolLaps)
-        QVERIFY(RecordThreeLaps(form, rig->clock));
+        QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(intSelected));
 
     QTest::keyClick(&form, Qt::Key_W, Qt::AltModifier);
@@ -553,16 +532,15 @@ void TestExport::CopyAllWalksTheSelection() {
 }
 
 void TestExport::RealDialogWritesTheTypedNameWithTxt() {
-    rig.reset();
-    MainRig services; // its fakes, without its form
+    rig = std::make_unique<MainRig>();
+    MainRig& services = *rig;
     services.paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
-    frmMain form(frmMain::Services{services.clock, services.sound, services.messages, dialog,
-                                   services.urlOpener, services.paths, services.programEnd});
+    frmMain& form = rig->Create(&dialog);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
-    QVERIFY(RecordThreeLaps(form, services.clock));
+    QVERIFY(RecordThreeLaps(*rig));
 
     QString strTitle;
     QString strFolder;
@@ -598,16 +576,15 @@ void TestExport::RealDialogAsksBeforeReplacing_data() {
 
 void TestExport::RealDialogAsksBeforeReplacing() {
     QFETCH(bool, bolReplace);
-    rig.reset();
-    MainRig services;
+    rig = std::make_unique<MainRig>();
+    MainRig& services = *rig;
     services.paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
-    frmMain form(frmMain::Services{services.clock, services.sound, services.messages, dialog,
-                                   services.urlOpener, services.paths, services.programEnd});
+    frmMain& form = rig->Create(&dialog);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
-    QVERIFY(RecordThreeLaps(form, services.clock));
+    QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(0));
     QVERIFY(WriteFile(Out(u"old.txt"_s), OLD_CONTENT));
 

@@ -60,9 +60,9 @@ MainRig::MainRig() {
 
 MainRig::~MainRig() = default;
 
-frmMain& MainRig::Create() {
-    m_form = std::make_unique<frmMain>(
-        frmMain::Services{clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
+frmMain& MainRig::Create(platform::FileSaveDialog* dialog) {
+    m_form = std::make_unique<frmMain>(frmMain::Services{
+        clock, sound, messages, dialog ? *dialog : fileDialog, urlOpener, paths, programEnd});
     return *m_form;
 }
 

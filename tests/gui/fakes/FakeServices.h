@@ -62,8 +62,7 @@ public:
     void QueueCancel();
 
     QList<platform::FileDialogRequest> lstRequests;
-    std::deque<std::function<platform::FileDialogReply(const platform::FileDialogRequest&)>>
-        queue;
+    std::deque<std::function<platform::FileDialogReply(const platform::FileDialogRequest&)>> queue;
 };
 
 class FakePaths final : public platform::Paths {
@@ -91,7 +90,8 @@ public:
     MainRig();
     ~MainRig();
 
-    frmMain& Create();
+    // With a dialog, the window uses it instead of the fake one (the real QFileDialog).
+    frmMain& Create(platform::FileSaveDialog* dialog = nullptr);
     frmMain& Form() { return *m_form; }
     QString ProgramFolder() const { return m_dir.path(); }
     QString SettingsFile() const { return m_dir.path() + QStringLiteral("/data.ini"); }
