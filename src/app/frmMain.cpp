@@ -576,27 +576,27 @@ void frmMain::chkLap_Click() {
 }
 
 void frmMain::ApplySplitOption() {
-    if (chkLap->Value() == 0 && chkSplit->Value() == 0) {
-        picSplit->Cls();
-        chkLap->SetValue(1); // its handler shows the lap read-out
-        return;
-    }
-    if (chkSplit->Value() != 0)
-        picSplit->Print(chSplit.strText);
-    else
-        picSplit->Cls();
+    ApplyShowOption(chkSplit, chkLap, picSplit, chSplit.strText);
 }
 
 void frmMain::ApplyLapOption() {
-    if (chkSplit->Value() == 0 && chkLap->Value() == 0) {
-        picLap->Cls();
-        chkSplit->SetValue(1);
+    ApplyShowOption(chkLap, chkSplit, picLap, chLap.strText);
+}
+
+void frmMain::ApplyShowOption(platform::CheckBox* chkOwn, platform::CheckBox* chkOther,
+                              platform::PictureBox* pic, const QString& strText) {
+    // One of the two read-outs always stays shown: turning off the last one turns the other
+    // on, and its own handler shows it.
+    if (chkOther->Value() == 0 && chkOwn->Value() == 0) {
+        pic->Cls();
+        chkOther->SetValue(1);
         return;
     }
-    if (chkLap->Value() != 0)
-        picLap->Print(chLap.strText);
+    // Printed where the print position stands, without clearing first.
+    if (chkOwn->Value() != 0)
+        pic->Print(strText);
     else
-        picLap->Cls();
+        pic->Cls();
 }
 
 void frmMain::cmdAbout_Click() {

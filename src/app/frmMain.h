@@ -146,6 +146,8 @@ private:
     void chkLap_Click();
     void ApplySplitOption();
     void ApplyLapOption();
+    void ApplyShowOption(platform::CheckBox* chkOwn, platform::CheckBox* chkOther,
+                         platform::PictureBox* pic, const QString& strText);
 
     void cmdAbout_Click();
 
