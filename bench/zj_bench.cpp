@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -118,6 +119,11 @@ struct Bench {
     std::unique_ptr<frmMain> window;
     int intFrameMs = 16;
 };
+
+double ScreenHz() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->refreshRate() : 0.0;
+}
 
 void SetMode(Bench& bench, const QString& strMode) {
     platform::EventPump::SetSpin(strMode == u"busy"_s);
@@ -218,11 +224,12 @@ int Counts(Bench& bench, int intSeconds) {
                 return double(lngCount) / dblSeconds;
             };
             std::printf(
-                "counts mode=%s esp=%d seconds=%.3f refresh_hz=%.2f passes_per_s=%.2f "
+                "counts mode=%s esp=%d seconds=%.3f refresh_hz=%.2f frame_hz=%.2f "
+                "passes_per_s=%.2f "
                 "split_paints_per_s=%.2f lap_paints_per_s=%.2f time_paints_per_s=%.2f "
                 "split_changes_per_s=%.2f lap_changes_per_s=%.2f "
                 "time_changes_per_s=%.2f other_paints_per_s=%.2f others=%s\n",
-                qUtf8Printable(strMode), intEsp, dblSeconds, 1000.0 / bench.intFrameMs,
+                qUtf8Printable(strMode), intEsp, dblSeconds, ScreenHz(), 1000.0 / bench.intFrameMs,
                 rate(end.lngPasses - begin.lngPasses), rate(end.lngPaints[0] - begin.lngPaints[0]),
                 rate(end.lngPaints[1] - begin.lngPaints[1]),
                 rate(end.lngPaints[2] - begin.lngPaints[2]),
