@@ -117,7 +117,7 @@ struct Bench {
     std::unique_ptr<TempPaths> paths;
     ImmediateEnd programEnd;
     std::unique_ptr<frmMain> window;
-    int intFrameMs = 16;
+    double dblFrameMs = 1000.0 / 60.0;
 };
 
 double ScreenHz() {
@@ -127,7 +127,7 @@ double ScreenHz() {
 
 void SetMode(Bench& bench, const QString& strMode) {
     platform::EventPump::SetSpin(strMode == u"busy"_s);
-    platform::FrameTicker::Instance().SetIntervalMs(strMode == u"frame"_s ? bench.intFrameMs : 1);
+    platform::FrameTicker::Instance().SetPeriodMs(strMode == u"frame"_s ? bench.dblFrameMs : 1.0);
 }
 
 bool ShowWindow(Bench& bench) {
@@ -229,7 +229,7 @@ int Counts(Bench& bench, int intSeconds) {
                 "split_paints_per_s=%.2f lap_paints_per_s=%.2f time_paints_per_s=%.2f "
                 "split_changes_per_s=%.2f lap_changes_per_s=%.2f "
                 "time_changes_per_s=%.2f other_paints_per_s=%.2f others=%s\n",
-                qUtf8Printable(strMode), intEsp, dblSeconds, ScreenHz(), 1000.0 / bench.intFrameMs,
+                qUtf8Printable(strMode), intEsp, dblSeconds, ScreenHz(), 1000.0 / bench.dblFrameMs,
                 rate(end.lngPasses - begin.lngPasses), rate(end.lngPaints[0] - begin.lngPaints[0]),
                 rate(end.lngPaints[1] - begin.lngPaints[1]),
                 rate(end.lngPaints[2] - begin.lngPaints[2]),
@@ -410,7 +410,7 @@ int main(int argc, char* argv[]) {
     bench.window = std::make_unique<frmMain>(
         frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
                           bench.urlOpener, *bench.paths, bench.programEnd});
-    bench.intFrameMs = platform::FrameTicker::Instance().IntervalMs();
+    bench.dblFrameMs = platform::FrameTicker::Instance().PeriodMs();
     if (!ShowWindow(bench) && strCommand == u"latency"_s) {
         std::fprintf(stderr, "zj_bench: the window did not become active (no window "
                              "manager?); access keys cannot work\n");

@@ -396,13 +396,20 @@ void frmMain::tmrTikor_Timer() {
 }
 
 void frmMain::tmrTime_Timer() {
-    const QTime timeNow = m_services.clock.TimeOfDay();
-    picTime->Cls();
-    picTime->Print(QLocale::system().toString(timeNow, strTimeFormat));
+    // The shown time of day changes once a second; between two changes only the tick
+    // timer's rule needs applying (reading the time of day costs a time-zone look-up).
+    const qint64 lngTick = m_services.clock.Tick();
+    if (lngTick >= lngClockDueTick || lngTick < lngClockSetTick) {
+        const QTime timeNow = m_services.clock.TimeOfDay();
+        picTime->Cls();
+        picTime->Print(QLocale::system().toString(timeNow, strTimeFormat));
+        lngClockSetTick = lngTick;
+        lngClockDueTick = lngTick + (1000 - timeNow.msec());
+    }
     tmrTikor->SetEnabled(bytStopped == 0 && chkEsp->Value() == 1);
-    // While stopped only the shown second can change: sleep until the next one.
+    // While stopped nothing else can change: sleep until the next second.
     if (bytStopped == 1)
-        tmrTime->SleepFor(1000 - timeNow.msec());
+        tmrTime->SleepFor(int(lngClockDueTick - lngTick));
 }
 
 // ---- Lap log --------------------------------------------------------------------------

@@ -164,6 +164,8 @@ private:
 
     QString strSettingsPath;
     QString strTimeFormat;
+    qint64 lngClockSetTick = 0; // tick at which the clock read-out was last written
+    qint64 lngClockDueTick = 0; // tick at which its second changes next
     bool bolEnded = false;
     qint64 lngPasses = 0;
     int intLoopDepth = 0;

@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
 
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
     window.show();
-    // Loading the sound can wait until the window is on the screen.
-    QTimer::singleShot(0, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });
+    // Loading the sound (and the audio device behind it) can wait until the window is on
+    // the screen; a press before then loads it on the spot.
+    QTimer::singleShot(250, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });
     return app.exec();
 }

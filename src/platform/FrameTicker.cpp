@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -14,29 +15,37 @@ FrameTicker& FrameTicker::Instance() {
 }
 
 FrameTicker::FrameTicker() {
+    // Single shots aimed at exact frame deadlines: a whole-millisecond interval would give
+    // 62.5 ticks a second on a 60 Hz screen, one frame in sixteen painted twice.
     m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &FrameTicker::OnTimeout);
     double dblRate = 60.0;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         if (screen->refreshRate() >= 10.0)
             dblRate = screen->refreshRate();
     }
-    // Round down so that there is at least one tick per frame.
-    m_intIntervalMs = std::max(1, int(std::floor(1000.0 / dblRate)));
-    m_timer.setInterval(m_intIntervalMs);
+    m_dblPeriodMs = 1000.0 / dblRate;
+    m_clock.start();
 }
 
-void FrameTicker::SetIntervalMs(int intMs) {
-    m_intIntervalMs = std::max(1, intMs);
-    m_timer.setInterval(m_intIntervalMs);
+void FrameTicker::SetPeriodMs(double dblMs) {
+    m_dblPeriodMs = std::max(1.0, dblMs);
 }
 
 int FrameTicker::Subscribe(std::function<void()> fnTick) {
     const int intId = m_intNextId++;
     m_subscribers.push_back({intId, std::move(fnTick)});
-    if (!m_timer.isActive())
-        m_timer.start();
+    if (!m_timer.isActive()) {
+        m_dblNextDueMs = double(m_clock.nsecsElapsed()) / 1e6 + m_dblPeriodMs;
+        ArmNext();
+    }
     return intId;
+}
+
+void FrameTicker::ArmNext() {
+    const double dblNow = double(m_clock.nsecsElapsed()) / 1e6;
+    m_timer.start(std::max(0, int(std::lround(m_dblNextDueMs - dblNow))));
 }
 
 void FrameTicker::Unsubscribe(int intId) {
@@ -46,13 +55,18 @@ void FrameTicker::Unsubscribe(int intId) {
 }
 
 void FrameTicker::OnTimeout() {
-    if (m_subscribers.empty()) {
-        m_timer.stop();
-        return;
-    }
-    // A subscriber may subscribe or leave from inside its tick; walk a snapshot of ids.
-    std::vector<int> ids;
-    ids.reserve(m_subscribers.size());
+    if (m_subscribers.empty())
+        return; // nobody came back: the ticker rests
+    // The next deadline is one period after this one; after a stall (a busy handler, a
+    // suspended machine) start again from now instead of firing the missed frames.
+    const double dblNow = double(m_clock.nsecsElapsed()) / 1e6;
+    m_dblNextDueMs += m_dblPeriodMs;
+    if (m_dblNextDueMs < dblNow)
+        m_dblNextDueMs = dblNow + m_dblPeriodMs;
+    ArmNext();
+    // A subscriber may subscribe or leave from inside its tick; walk a snapshot of ids
+    // (on the stack: this runs every frame).
+    QVarLengthArray<int, 16> ids;
     for (const Subscriber& s : m_subscribers)
         ids.push_back(s.intId);
     for (int intId : ids) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -18,14 +19,15 @@ public:
 
     int Subscribe(std::function<void()> fnTick);
     void Unsubscribe(int intId);
-    // The frame interval in milliseconds, from the primary screen's refresh rate.
-    int IntervalMs() const { return m_intIntervalMs; }
+    // The frame period in milliseconds, from the primary screen's refresh rate.
+    double PeriodMs() const { return m_dblPeriodMs; }
     // Tests and benchmarks may set another cadence.
-    void SetIntervalMs(int intMs);
+    void SetPeriodMs(double dblMs);
 
 private:
     FrameTicker();
     void OnTimeout();
+    void ArmNext();
 
     struct Subscriber {
         int intId;
@@ -33,8 +35,10 @@ private:
     };
     std::vector<Subscriber> m_subscribers;
     QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_dblPeriodMs = 1000.0 / 60.0;
+    double m_dblNextDueMs = 0; // on m_clock
     int m_intNextId = 1;
-    int m_intIntervalMs = 16;
 };
 
 } // namespace platform

@@ -192,21 +192,27 @@ void PictureBox::Sync() {
 
 void PictureBox::FitTo(const QString& strLine) {
     // The stand-in faces are wider than those the boxes were sized for: shrink until the
-    // line fits, keeping digit cells.
+    // line fits, keeping digit cells. Text width scales with the size, so the first guess
+    // is close; each size tried costs a font engine.
     m_intFitChars = strLine.size();
-    QFont fontFit = font();
     const qreal dblRoom = width() - 2 * MARGIN;
-    for (int intPixels = font().pixelSize(); intPixels > 6; --intPixels) {
-        fontFit.setPixelSize(intPixels);
-        const QFontMetricsF metrics(fontFit);
+    const auto fnWidth = [&strLine](const QFont& fontTry) {
+        const QFontMetricsF metrics(fontTry);
         qreal dblDigit = 0;
         for (char16_t ch = u'0'; ch <= u'9'; ++ch)
             dblDigit = std::max(dblDigit, metrics.horizontalAdvance(QChar(ch)));
         qreal dblWidth = 0;
         for (QChar ch : strLine)
             dblWidth += IsDigit(ch) ? dblDigit : metrics.horizontalAdvance(ch);
-        if (dblWidth <= dblRoom)
-            break;
+        return dblWidth;
+    };
+    QFont fontFit = font();
+    const qreal dblDesign = fnWidth(fontFit);
+    if (dblDesign > dblRoom && dblRoom > 0) {
+        int intPixels = std::max(6, int(std::floor(font().pixelSize() * dblRoom / dblDesign)));
+        fontFit.setPixelSize(intPixels);
+        while (intPixels > 6 && fnWidth(fontFit) > dblRoom)
+            fontFit.setPixelSize(--intPixels);
     }
     if (fontFit != m_fontDraw) {
         m_fontDraw = fontFit;

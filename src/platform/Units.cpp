@@ -2,6 +2,7 @@
 #include "Units.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -15,12 +16,15 @@ QFont DesignFont(const QString& strFamily, double dblPoints, bool bolBold) {
 }
 
 QFont FitFont(const QFont& font, const QString& strText, int intWidth) {
+    const qreal dblDesign = QFontMetricsF(font).horizontalAdvance(strText);
+    if (dblDesign <= intWidth || intWidth <= 0)
+        return font;
+    // Width scales with the size: start from the proportional guess, then make sure.
     QFont fontFit = font;
-    int intPixels = font.pixelSize();
-    while (intPixels > 6 && QFontMetricsF(fontFit).horizontalAdvance(strText) > intWidth) {
-        --intPixels;
-        fontFit.setPixelSize(intPixels);
-    }
+    int intPixels = std::max(6, int(std::floor(font.pixelSize() * intWidth / dblDesign)));
+    fontFit.setPixelSize(intPixels);
+    while (intPixels > 6 && QFontMetricsF(fontFit).horizontalAdvance(strText) > intWidth)
+        fontFit.setPixelSize(--intPixels);
     return fontFit;
 }
 

@@ -64,8 +64,12 @@ void TestRunControl::OpensStoppedWithZeroTexts() {
     QVERIFY(!form.tmrTikor->Enabled());
     QVERIFY(form.tmrTime->Enabled());
     QCOMPARE(form.windowTitle(), u"ゾラキ-J\u30000.7.0"_s);
-    // The clock read-out shows the time of day with seconds.
-    QTRY_VERIFY(form.picTime->Text().contains(u"56"_s));
+    // The clock read-out shows the time of day with seconds, and follows it when the
+    // second changes.
+    QTRY_VERIFY(form.picTime->Text().contains(u"34:56"_s));
+    rig->clock.timeOfDay = QTime(12, 34, 57, 5);
+    rig->clock.lngTick += 1000;
+    QTRY_VERIFY(form.picTime->Text().contains(u"34:57"_s));
 }
 
 void TestRunControl::EnterStartsAndStopsTheRun() {

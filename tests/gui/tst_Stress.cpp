@@ -898,7 +898,8 @@ void TestStress::RandomActionsKeepTheInvariants() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     // Short frames: more update passes and timer ticks between the actions.
-    platform::FrameTicker::Instance().SetIntervalMs(2);
+    const double dblFramePeriod = platform::FrameTicker::Instance().PeriodMs();
+    platform::FrameTicker::Instance().SetPeriodMs(2);
 
     StressRun run(rig, lngSeed, intActions);
     const QString strFailure = run.Run();
@@ -930,7 +931,7 @@ void TestStress::RandomActionsKeepTheInvariants() {
     if (intActions >= 600)
         QVERIFY2(run.m_intCapHits > 0,
                  qPrintable(u"seed %1 never reached 255 laps"_s.arg(lngSeed)));
-    platform::FrameTicker::Instance().SetIntervalMs(16);
+    platform::FrameTicker::Instance().SetPeriodMs(dblFramePeriod);
 }
 
 QTEST_MAIN(TestStress)
