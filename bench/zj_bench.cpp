@@ -17,6 +17,7 @@
 #include "FileSaveDialog.h"
 #include "FrameTicker.h"
 #include "Services.h"
+#include "Units.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -392,9 +393,7 @@ int main(int argc, char* argv[]) {
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);
     // The same face substitutions as the program, so that the same glyphs are painted.
-    const QStringList gothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
-    QFont::insertSubstitutions(u"ＭＳ Ｐゴシック"_s, gothic);
-    QFont::insertSubstitutions(u"MS UI Gothic"_s, gothic);
+    platform::InstallFontSubstitutes();
 
     const QStringList args = app.arguments();
     const QString strCommand = args.value(1);

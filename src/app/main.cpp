@@ -8,14 +8,15 @@
 #include "QtProgramEnd.h"
 #include "QtSound.h"
 #include "QtUrlOpener.h"
+#include "Units.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 
@@ -33,10 +34,7 @@ int main(int argc, char* argv[]) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    // The windows ask for the fonts they were designed with; these faces stand in for them.
-    const QStringList gothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
-    QFont::insertSubstitutions(u"ＭＳ Ｐゴシック"_s, gothic);
-    QFont::insertSubstitutions(u"MS UI Gothic"_s, gothic);
+    platform::InstallFontSubstitutes();
 
     platform::SystemClock clock;
     platform::QtSound sound;

@@ -2,8 +2,11 @@
 #include "Units.h"
 
 #include <QFontMetricsF>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace platform {
 
@@ -13,6 +16,12 @@ QFont DesignFont(const QString& strFamily, double dblPoints, bool bolBold) {
     font.setBold(bolBold);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+void InstallFontSubstitutes() {
+    const QStringList gothic = {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s, u"IPAGothic"_s};
+    QFont::insertSubstitutions(u"ＭＳ Ｐゴシック"_s, gothic);
+    QFont::insertSubstitutions(u"MS UI Gothic"_s, gothic);
 }
 
 QFont FitFont(const QFont& font, const QString& strText, int intWidth) {

@@ -20,6 +20,10 @@ inline QRect TwipsRect(int intLeft, int intTop, int intWidth, int intHeight) {
 // A font asked for by family and point size, as the window designer gave it.
 QFont DesignFont(const QString& strFamily, double dblPoints, bool bolBold = false);
 
+// The windows ask for the faces they were designed with ("ＭＳ Ｐゴシック", "MS UI Gothic");
+// these Japanese faces stand in for them. Call once after the application object exists.
+void InstallFontSubstitutes();
+
 // The font made smaller, if need be, until strText fits into intWidth pixels: the stand-in
 // faces are wider than the ones the layout was drawn for.
 QFont FitFont(const QFont& font, const QString& strText, int intWidth);

@@ -6,6 +6,7 @@
 #include "FakeUrlOpener.h"
 #include "ProgramIcon.h"
 #include "TextBox.h"
+#include "Units.h"
 #include "frmAbout.h"
 
 #include <QAccessible>
@@ -75,8 +76,8 @@ int RunModal(frmAbout& frm, const std::function<void()>& fnWhileOpen) {
 } // namespace
 
 void tst_frmAbout::initTestCase() {
-    // The same mapping main.cpp installs: the design face is served by IPAPGothic.
-    QFont::insertSubstitutions(strFace, {u"IPAPGothic"_s, u"Noto Sans CJK JP"_s});
+    // The same mapping the program installs: the design face is served by IPAPGothic.
+    platform::InstallFontSubstitutes();
 }
 
 void tst_frmAbout::WindowProperties() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FakeServices.h"
 
+#include "Units.h"
 #include "frmMain.h"
 
 #include <QDir>
@@ -53,6 +54,8 @@ void FakeFileSaveDialog::QueueCancel() {
 }
 
 MainRig::MainRig() {
+    // The faces the program uses, so that layout and fitting are those of the program.
+    platform::InstallFontSubstitutes();
     paths.strProgramFolder = m_dir.path();
     paths.strUserConfigFolder = m_dir.path() + QStringLiteral("/config");
     paths.strCurrentDirectory = m_dir.path();
