@@ -35,6 +35,9 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtTranslator);
 
     platform::InstallFontSubstitutes();
+    // Qt's own dialogs and anything without a design font speak in the same Japanese face
+    // (and no second face is loaded at start-up).
+    QApplication::setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 9));
 
     platform::SystemClock clock;
     platform::QtSound sound;
