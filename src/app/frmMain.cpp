@@ -187,10 +187,7 @@ void frmMain::BuildControls() {
                                       vscLap};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
-    for (QWidget* widget : tabOrder)
-        widget->setFocusPolicy(widget == lstLap || widget == txtSea ? Qt::StrongFocus
-                                                                    : widget->focusPolicy());
-    vscLap->setFocusPolicy(Qt::StrongFocus);
+    vscLap->setFocusPolicy(Qt::StrongFocus); // a scroll bar takes no focus by default
 
     // Names for assistive technology; buttons and check boxes speak their captions.
     picSplit->setAccessibleName(u"スプリット時間"_s);
