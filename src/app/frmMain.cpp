@@ -342,13 +342,12 @@ void frmMain::cmdReset_Click() {
     picSplit->Print(ZERO);
     picLap->Print(ZERO);
     cmdAdel_Click();
-    if (bytStopped == 1) {
-        chLap.strText = ZERO;
-    } else {
+    // Also while running: a lap marked before the next pass must not record the time from
+    // before the reset.
+    chLap.strText = ZERO;
+    if (bytStopped != 1) {
         chSplit.lngStart = m_services.clock.Tick();
         chLap.lngStart = m_services.clock.Tick();
-        // A lap marked before the next pass must not record the time before the reset.
-        chLap.strText = ZERO;
     }
 }
 
