@@ -136,6 +136,18 @@ void TestRunControl::ResetWhileRunningAndStopped() {
     QCOMPARE(strAfterReset, ZERO);
     QCOMPARE(form.picSplit->Text(), u"00:00'00\"040"_s);
 
+    // A lap marked right after a Reset, before any pass, records zero times, not those
+    // from before the Reset.
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 3000; },
+        [&] {
+            form.cmdReset->click();
+            form.cmdLap->click();
+        },
+    }));
+    QCOMPARE(form.LapSlots().strSplitAt[1], ZERO);
+    QCOMPARE(form.LapSlots().strLapAt[1], ZERO);
+
     Click(form.cmdReset);
     QCOMPARE(form.picSplit->Text(), ZERO);
     QCOMPARE(form.picLap->Text(), ZERO);
