@@ -73,4 +73,32 @@ appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 ||
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
 
+# Started from another folder under an X server, the installed program shows its icon and
+# reads its sound from the installed data folder (the sound is loaded just after start-up;
+# its access time shows the read).
+touch -a -d '2000-01-01 00:00:00' "$sound"
+atime_before=$(stat -c %X "$sound")
+mkdir -m 700 "$tmp/runtime" "$tmp/home"
+(cd "$tmp/home" && HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime xvfb-run -a sh -c '
+    program=$1 sound=$2 before=$3
+    "$program" >/dev/null 2>&1 &
+    pid=$!
+    trap "kill $pid 2>/dev/null" EXIT
+    window=
+    for i in $(seq 100); do
+        window=$(xdotool search --onlyvisible --classname zoraki-j 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "check-install: the installed program shows no window" >&2; exit 1; }
+    xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" ||
+        { echo "check-install: the window has no 32 px icon" >&2; exit 1; }
+    for i in $(seq 50); do
+        [ "$(stat -c %X "$sound")" != "$before" ] && exit 0
+        sleep 0.1
+    done
+    echo "check-install: the installed program did not read $sound" >&2
+    exit 1
+' sh "$program" "$sound" "$atime_before") || fail "the installed program did not start as installed"
+
 echo "check-install: all installed files are in place and valid"
