@@ -30,9 +30,23 @@ public:
         return {};
     }
 
+    // The same reply to every request.
+    void AnswerAlways(const platform::FileDialogReply& reply) {
+        fnAnswer = [reply](const platform::FileDialogRequest&) { return reply; };
+    }
+
     QList<platform::FileDialogRequest> colRequests;
     std::function<platform::FileDialogReply(const platform::FileDialogRequest&)> fnAnswer;
 };
+
+platform::FileDialogReply Reply(qint32 lngResult, const QString& strFile = {},
+                                qint32 lngExtendedError = 0) {
+    platform::FileDialogReply reply;
+    reply.lngResult = lngResult;
+    reply.strFile = strFile;
+    reply.lngExtendedError = lngExtendedError;
+    return reply;
+}
 
 // What the platform answers when the user chose strPath: the path and the name written at the
 // start of the request's buffers, NUL-terminated, the rest of each buffer as it was.
@@ -274,12 +288,7 @@ void tst_cCommonDlg::QuietEndingBeforeAnyDialog() {
     QFETCH(int, intOwner);
 
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [](const platform::FileDialogRequest&) {
-        platform::FileDialogReply reply;
-        reply.lngResult = 2;
-        reply.lngExtendedError = 12291;
-        return reply;
-    };
+    fake.AnswerAlways(Reply(2, QString(), 12291));
     auto owner = std::make_unique<QObject>();
     dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
     dlg.SetForm(owner.get());
@@ -372,12 +381,7 @@ void tst_cCommonDlg::FileNameCutAtFirstTwoNuls() {
     QFETCH(QString, strFileName);
 
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [strReturned](const platform::FileDialogRequest&) {
-        platform::FileDialogReply reply;
-        reply.lngResult = 1;
-        reply.strFile = strReturned;
-        return reply;
-    };
+    fake.AnswerAlways(Reply(1, strReturned));
     QObject owner;
     dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
     dlg.SetForm(&owner);
@@ -520,13 +524,7 @@ void tst_cCommonDlg::OtherResultSetsErrNumber() {
     QFETCH(bool, bolCancelError);
 
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [lngResult](const platform::FileDialogRequest&) {
-        platform::FileDialogReply reply;
-        reply.lngResult = lngResult;
-        reply.strFile = u"/tmp/ignored.txt"_s + NUL;
-        reply.lngExtendedError = 20476;
-        return reply;
-    };
+    fake.AnswerAlways(Reply(lngResult, u"/tmp/ignored.txt"_s + NUL, 20476));
     QObject owner;
     dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
     dlg.SetForm(&owner);
@@ -604,12 +602,7 @@ void tst_cCommonDlg::ErrDescriptionTable() {
     QFETCH(QString, strDescription);
 
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [lngErrNumber](const platform::FileDialogRequest&) {
-        platform::FileDialogReply reply;
-        reply.lngResult = 3;
-        reply.lngExtendedError = lngErrNumber;
-        return reply;
-    };
+    fake.AnswerAlways(Reply(3, QString(), lngErrNumber));
     QObject owner;
     dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
     dlg.SetForm(&owner);
