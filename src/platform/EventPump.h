@@ -35,6 +35,7 @@ private:
     std::function<void()> m_fnBeforeInput;
     bool m_bolWake = false;
     int m_intDepth = 0;
+    int m_intFrame = 0; // the frame subscription, 0 when none
     static inline bool s_bolSpin = false;
 };
 

@@ -21,6 +21,8 @@ public:
     void Unsubscribe(int intId);
     // The frame period in milliseconds, from the primary screen's refresh rate.
     double PeriodMs() const { return m_dblPeriodMs; }
+    // Whether a tick is due: false once nobody has wanted one for a tick.
+    bool Ticking() const { return m_timer.isActive(); }
     // Tests and benchmarks may set another cadence.
     void SetPeriodMs(double dblMs);
 

@@ -39,6 +39,8 @@ private slots:
     void SoundsOnlyAtValueOne_data();
     void SoundsOnlyAtValueOne();
     void TickTimerFollowsTheOption();
+    void FramesStopWithTheRun_data();
+    void FramesStopWithTheRun();
     void AccessKeysPressTheirButtons();
     void TabWalksTheTabSequence();
 
@@ -265,6 +267,33 @@ void TestRunControl::TickTimerFollowsTheOption() {
     QVERIFY(!form.tmrTikor->Enabled());
     QTest::qWait(50);
     QVERIFY(!form.tmrTikor->Enabled()); // stays off while stopped
+}
+
+void TestRunControl::FramesStopWithTheRun_data() {
+    QTest::addColumn<int>("esp");
+    QTest::newRow("tick timer on") << 1;
+    QTest::newRow("tick timer off") << 0;
+}
+
+void TestRunControl::FramesStopWithTheRun() {
+    // While stopped nothing wakes the program every frame: the clock sleeps to the next
+    // second and the frame ticker rests.
+    QFETCH(int, esp);
+    frmMain& form = rig->Form();
+    QVERIFY(form.chkEsp->SetValue(esp));
+    QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
+    bool bolTickingDuring = false;
+    QVERIFY(rig->RunScript({
+        [&] { bolTickingDuring = platform::FrameTicker::Instance().Ticking(); },
+        [&] { rig->clock.lngTick += 50; },
+    }));
+    QVERIFY(bolTickingDuring);
+    QCOMPARE(form.Stopped(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!platform::FrameTicker::Instance().Ticking(), 500);
+    const qint64 lngPasses = form.PassCount();
+    QTest::qWait(100);
+    QVERIFY(!platform::FrameTicker::Instance().Ticking());
+    QCOMPARE(form.PassCount(), lngPasses);
 }
 
 void TestRunControl::AccessKeysPressTheirButtons() {
