@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -45,9 +46,6 @@ QAccessibleInterface* PictureBoxFactory(const QString& strClass, QObject* object
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted here: Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_syncLater.setSingleShot(true);
-    m_syncLater.setInterval(0);
-    connect(&m_syncLater, &QTimer::timeout, this, &PictureBox::Sync);
     m_announceLater.setSingleShot(true);
     connect(&m_announceLater, &QTimer::timeout, this, &PictureBox::Announce);
     static const bool bolFactory = [] {
@@ -76,9 +74,27 @@ void PictureBox::Announce() {
 void PictureBox::Cls() {
     m_lines.clear();
     // Usually a Print follows at once and Sync sees the result of both; a Cls on its own is
-    // shown once control returns to the event loop.
-    if (!m_syncLater.isActive())
-        m_syncLater.start();
+    // shown once control returns to the event loop. A posted event, not a timer: a running
+    // read-out clears every frame, and starting and stopping a timer each time showed up in
+    // profiles.
+    if (!m_bolSyncQueued) {
+        m_bolSyncQueued = true;
+        QCoreApplication::postEvent(this, new QEvent(SyncEvent()));
+    }
+}
+
+QEvent::Type PictureBox::SyncEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool PictureBox::event(QEvent* event) {
+    if (event->type() == SyncEvent()) {
+        m_bolSyncQueued = false;
+        Sync();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PictureBox::Print(const QString& strText) {
@@ -109,6 +125,45 @@ const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
     return *m_shaped.insert(ch.unicode(), shaped);
 }
 
+void PictureBox::DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped,
+                            QPointF ptOrigin) const {
+    // A running read-out draws a few characters every frame: each is rasterised once per
+    // position within a pixel and then only copied, which costs a fraction of drawing the
+    // glyphs anew.
+    const qreal dblRatio = devicePixelRatioF();
+    if (dblRatio != m_dblTileRatio) {
+        m_tiles.clear();
+        m_dblTileRatio = dblRatio;
+    }
+    constexpr int PHASES = 16;
+    const QPoint ptWhole(int(std::floor(ptOrigin.x())), int(std::floor(ptOrigin.y())));
+    const int intPhaseX = std::min(PHASES - 1, int((ptOrigin.x() - ptWhole.x()) * PHASES + 0.5));
+    const int intPhaseY = std::min(PHASES - 1, int((ptOrigin.y() - ptWhole.y()) * PHASES + 0.5));
+    const quint32 key = quint32(ch.unicode()) << 16 | quint32(intPhaseX) << 8 | quint32(intPhaseY);
+    auto it = m_tiles.constFind(key);
+    if (it == m_tiles.constEnd()) {
+        const QPointF ptPhase(qreal(intPhaseX) / PHASES, qreal(intPhaseY) / PHASES);
+        QRectF rectInk;
+        for (const QGlyphRun& run : shaped.runs)
+            rectInk |= run.boundingRect();
+        // A pixel of room on every side for antialiasing.
+        const QRect rectTile = rectInk.translated(ptPhase).toAlignedRect().adjusted(-1, -1, 1, 1);
+        Tile tile;
+        tile.ptOffset = rectTile.topLeft();
+        tile.image = QImage(rectTile.size() * dblRatio, QImage::Format_ARGB32_Premultiplied);
+        tile.image.setDevicePixelRatio(dblRatio);
+        tile.image.fill(Qt::transparent);
+        {
+            QPainter tilePainter(&tile.image);
+            tilePainter.setPen(Qt::black);
+            for (const QGlyphRun& run : shaped.runs)
+                tilePainter.drawGlyphRun(ptPhase - QPointF(tile.ptOffset), run);
+        }
+        it = m_tiles.insert(key, tile);
+    }
+    painter.drawImage(ptWhole + it->ptOffset, it->image);
+}
+
 std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
     std::vector<Glyph> glyphs;
     glyphs.reserve(size_t(strLine.size()));
@@ -119,6 +174,10 @@ std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const 
         dblX += dblWidth;
     }
     return glyphs;
+}
+
+QRect PictureBox::TextArea() const {
+    return rect().adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN);
 }
 
 int PictureBox::LineTop(int intLine) const {
@@ -137,11 +196,10 @@ QRect PictureBox::LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizet
     }
     return QRect(QPoint(std::max(0, intLeft - 1), LineTop(intLine)),
                  QPoint(intRight, LineTop(intLine) + m_intLineHeight - 1))
-        .intersected(rect());
+        .intersected(TextArea());
 }
 
 void PictureBox::Sync() {
-    m_syncLater.stop();
     if (m_lines == m_shown)
         return;
     if (!m_lines.isEmpty() && m_lines.first().size() > m_intFitChars)
@@ -224,6 +282,7 @@ void PictureBox::Relayout() {
     if (m_fontDraw.pixelSize() <= 0 || m_intFitChars == 0)
         m_fontDraw = font();
     m_shaped.clear();
+    m_tiles.clear();
     const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;
     for (char16_t ch = u'0'; ch <= u'9'; ++ch)
@@ -273,7 +332,12 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect rectDirty = event->rect();
     painter.fillRect(rectDirty, Qt::white);
-    painter.setFont(m_fontDraw);
+    // A running time repaints a few digits inside the frame every frame: the frame and the
+    // focus rectangle are drawn only when the paint reaches them, and the text never
+    // reaches into them.
+    const bool bolEdges = !TextArea().contains(rectDirty);
+    if (bolEdges)
+        painter.setClipRect(TextArea(), Qt::IntersectClip);
     painter.setPen(Qt::black);
     for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
         const int intTop = LineTop(int(i));
@@ -294,10 +358,12 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             const qreal dblInk = IsDigit(ch) ? shaped.dblAdvance : glyph.dblWidth;
             const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
                                    intTop + m_intAscent - shaped.dblAscent);
-            for (const QGlyphRun& run : shaped.runs)
-                painter.drawGlyphRun(ptOrigin, run);
+            DrawShaped(painter, ch, shaped, ptOrigin);
         }
     }
+    if (!bolEdges)
+        return;
+    painter.setClipping(false);
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);

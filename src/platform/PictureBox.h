@@ -2,13 +2,17 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
+
+class QPainter;
 
 namespace platform {
 
@@ -41,6 +45,7 @@ signals:
     void TextChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -52,6 +57,7 @@ private:
         qreal dblX;
         qreal dblWidth;
     };
+    static QEvent::Type SyncEvent();
     void Sync();
     void Announce();
     void Relayout();
@@ -66,14 +72,22 @@ private:
         qreal dblAdvance = 0;
     };
     const Shaped& Shape(QChar ch) const;
+    void DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped, QPointF ptOrigin) const;
+    // A character rasterised at one position within a pixel.
+    struct Tile {
+        QImage image;
+        QPoint ptOffset; // of the image from the whole-pixel origin
+    };
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;
+    // Inside the frame and the focus rectangle.
+    QRect TextArea() const;
 
     QStringList m_lines; // what was printed
     QStringList m_shown; // what the widget shows (painted or about to be)
     std::vector<std::vector<Glyph>> m_shownGlyphs;
-    QTimer m_syncLater;
+    bool m_bolSyncQueued = false; // a Sync is queued for when control returns to the loop
     QTimer m_announceLater;
     QElapsedTimer m_sinceAnnounce;
     int m_intAnnounceMs = 0;
@@ -84,6 +98,8 @@ private:
     int m_intAscent = 0;
     qint64 m_lngPaints = 0;
     mutable QHash<char16_t, Shaped> m_shaped; // for m_fontDraw; emptied when it changes
+    mutable QHash<quint32, Tile> m_tiles;     // likewise
+    mutable qreal m_dblTileRatio = 0;         // the device pixel ratio of the tiles
 };
 
 } // namespace platform

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The read-out control: what it keeps on the screen after many partial repaints is what a
+// full repaint of its text gives, it repaints only what changed, and a clear on its own
+// shows once control returns to the event loop.
+#include "PictureBox.h"
+#include "Units.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pixels darker than mid grey: the ink of the text.
+int DarkPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return n;
+}
+
+// The ink of an image: how far its pixels are from white, summed.
+qint64 Ink(const QImage& image) {
+    qint64 n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            n += 255 - qGray(image.pixel(x, y));
+    }
+    return n;
+}
+
+// The widths of the rectangles the box was asked to paint.
+class PaintRecorder : public QObject {
+public:
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent*>(event)->rect());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class TestPictureBox : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void PartialRepaintsEndAsAFullRepaint_data();
+    void PartialRepaintsEndAsAFullRepaint();
+    void RepaintsOnlyTheChangedDigits();
+    void DrawsEachCharacterWhole_data();
+    void DrawsEachCharacterWhole();
+    void ClsAloneShowsWhenTheLoopRuns();
+
+private:
+    // What the screen shows of the box: the window's backing store, where the partial
+    // repaints went.
+    QImage OnScreen() const;
+    void Show(const QStringList& lines);
+
+    std::unique_ptr<QWidget> window;
+    platform::PictureBox* pic = nullptr;
+};
+
+void TestPictureBox::init() {
+    window = std::make_unique<QWidget>();
+    window->resize(260, 140);
+    pic = new platform::PictureBox(window.get());
+    // The size and face of the main window's read-outs.
+    pic->setGeometry(10, 10, platform::Twips(3135), platform::Twips(615) * 2);
+    pic->setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 27.75));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestPictureBox::cleanup() {
+    window.reset();
+    pic = nullptr;
+}
+
+QImage TestPictureBox::OnScreen() const {
+    const QPoint ptAt = pic->mapTo(window.get(), QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), ptAt.x(), ptAt.y(), pic->width(), pic->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void TestPictureBox::Show(const QStringList& lines) {
+    pic->Cls();
+    for (const QString& strLine : lines)
+        pic->Print(strLine);
+    // A clear on its own syncs in a turn of the loop and paints in the next.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void TestPictureBox::PartialRepaintsEndAsAFullRepaint_data() {
+    QTest::addColumn<QList<QStringList>>("steps");
+    QList<QStringList> running;
+    for (int ms = 0; ms <= 1300; ms += 17)
+        running.append({u"00:00'%1\"%2"_s.arg(ms / 1000, 2, 10, QChar(u'0'))
+                            .arg(ms % 1000, 3, 10, QChar(u'0'))});
+    QTest::newRow("running milliseconds") << running;
+    QTest::newRow("hours gain a digit")
+        << QList<QStringList>{{u"9:59'59\"999"_s}, {u"10:00'00\"000"_s}, {u"9:59'59\"998"_s}};
+    QTest::newRow("shorter and longer")
+        << QList<QStringList>{{u"00:00'12\"345"_s}, {u"1"_s}, {u"00:00'12\"345"_s}, {}};
+    QTest::newRow("a change in the middle only")
+        << QList<QStringList>{{u"00:00'12\"345"_s}, {u"00:08'12\"345"_s}, {u"00:01'12\"345"_s}};
+    QTest::newRow("narrower characters, same length")
+        << QList<QStringList>{{u"1W1"_s}, {u"WWW"_s}, {u"111"_s}};
+    QTest::newRow("wide characters")
+        << QList<QStringList>{{u"ＳＰＬＩＩＴ１２"_s}, {u"ＳＰＬＩＩＴ１３"_s}, {u"W1W"_s}};
+    QTest::newRow("two lines") << QList<QStringList>{{u"00:00'01\"000"_s, u"00:00'02\"000"_s},
+                                                     {u"00:00'01\"000"_s, u"00:00'02\"001"_s},
+                                                     {u"00:00'01\"000"_s}};
+}
+
+void TestPictureBox::PartialRepaintsEndAsAFullRepaint() {
+    QFETCH(QList<QStringList>, steps);
+    for (const QStringList& lines : steps)
+        Show(lines);
+    QCOMPARE(pic->Lines(), steps.last());
+    const QImage imageShown = OnScreen();
+    pic->update(); // everything painted anew
+    QCoreApplication::processEvents();
+    const QImage imageFull = OnScreen();
+    QCOMPARE(imageShown, imageFull);
+    QCOMPARE(DarkPixels(imageShown) > 0, !steps.last().isEmpty() && !steps.last()[0].isEmpty());
+}
+
+void TestPictureBox::RepaintsOnlyTheChangedDigits() {
+    pic->resize(pic->width(), platform::Twips(615)); // one line, as in the main window
+    Show({u"00:00'01\"220"_s});
+    PaintRecorder recorder;
+    pic->installEventFilter(&recorder);
+    Show({u"00:00'01\"221"_s});
+    pic->removeEventFilter(&recorder);
+    QCOMPARE(recorder.rects.size(), 1);
+    // The last digit's cell and a pixel or two beside it, inside the frame.
+    QVERIFY2(recorder.rects[0].width() < pic->width() / 6,
+             qPrintable(u"painted %1 of %2 px"_s.arg(recorder.rects[0].width()).arg(pic->width())));
+    QVERIFY(recorder.rects[0].left() > pic->width() / 2);
+    // Neither the frame nor the focus rectangle (two pixels in) is painted again.
+    QVERIFY(pic->rect().adjusted(3, 3, -3, -3).contains(recorder.rects[0]));
+}
+
+void TestPictureBox::DrawsEachCharacterWhole_data() {
+    QTest::addColumn<QString>("text");
+    for (const QString& strText :
+         {u"0"_s, u"4"_s, u"8"_s, u"'"_s, u"\""_s, u":"_s, u"Ｗ"_s, u"g"_s, u"ス"_s, u"j"_s})
+        QTest::newRow(qPrintable(strText)) << strText;
+}
+
+void TestPictureBox::DrawsEachCharacterWhole() {
+    // As much ink as Qt's own drawing of the character in the same face: none of it cut
+    // off, nothing drawn twice.
+    QFETCH(QString, text);
+    const QImage imageEmpty = OnScreen();
+    Show({text});
+    const qint64 lngShown = Ink(OnScreen()) - Ink(imageEmpty);
+    QImage imageQt(pic->size() * 2, QImage::Format_RGB32);
+    imageQt.fill(Qt::white);
+    {
+        QPainter painter(&imageQt);
+        painter.setFont(pic->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(pic->width() / 2, pic->height()), text);
+    }
+    const qint64 lngQt = Ink(imageQt);
+    QVERIFY(lngQt > 0);
+    const double dblRatio = double(lngShown) / double(lngQt);
+    QVERIFY2(dblRatio > 0.97 && dblRatio < 1.03, qPrintable(u"ink ratio %1"_s.arg(dblRatio)));
+}
+
+void TestPictureBox::ClsAloneShowsWhenTheLoopRuns() {
+    Show({u"00:00'01\"220"_s});
+    QVERIFY(DarkPixels(OnScreen()) > 0);
+    pic->Cls();
+    QVERIFY(pic->Lines().isEmpty());
+    QTRY_COMPARE(DarkPixels(OnScreen()), 0);
+    // A clear and a print in one go leave the text.
+    pic->Print(u"1"_s);
+    pic->Cls();
+    pic->Print(u"2"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(pic->Lines(), QStringList{u"2"_s});
+    QVERIFY(DarkPixels(OnScreen()) > 0);
+}
+
+QTEST_MAIN(TestPictureBox)
+#include "tst_PictureBox.moc"
