@@ -20,7 +20,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Defaults for a small window that repaints a few digits every frame; a value the user sets
+// wins. Shared-memory images make X11 wait for the server on every frame (the same pixels
+// are drawn again before the server is known to have read them): sending the few pixels
+// costs less. Qt's own event dispatcher costs less per wake-up than the GLib one.
+void SetQtDefaults() {
+    for (const char* strName : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
+        if (!qEnvironmentVariableIsSet(strName))
+            qputenv(strName, "1");
+    }
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    SetQtDefaults();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"zoraki-j"_s);
     QApplication::setApplicationVersion(u"0.7.0"_s);
