@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QList>
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTimer>
@@ -26,18 +27,27 @@ namespace {
 // wins. Shared-memory images make X11 wait for the server on every frame (the same pixels
 // are drawn again before the server is known to have read them): sending the few pixels
 // costs less. Qt's own event dispatcher costs less per wake-up than the GLib one.
-void SetQtDefaults() {
+// Returns the names set here; Qt reads them while the application object is built, and
+// they are taken out again afterwards so that programs started from here (the browser, the
+// mailer) do not inherit them.
+QList<const char*> SetQtDefaults() {
+    QList<const char*> names;
     for (const char* strName : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
-        if (!qEnvironmentVariableIsSet(strName))
+        if (!qEnvironmentVariableIsSet(strName)) {
             qputenv(strName, "1");
+            names.append(strName);
+        }
     }
+    return names;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    SetQtDefaults();
+    const QList<const char*> namesSet = SetQtDefaults();
     QApplication app(argc, argv);
+    for (const char* strName : namesSet)
+        qunsetenv(strName);
     QApplication::setApplicationName(u"zoraki-j"_s);
     QApplication::setApplicationVersion(u"0.7.0"_s);
     QApplication::setDesktopFileName(u"io.github.zoraki_j.ZorakiJ"_s);
