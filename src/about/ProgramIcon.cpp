@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ProgramIcon.h"
 
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QString>
 
 using namespace Qt::StringLiterals;
@@ -20,9 +23,15 @@ namespace about {
 
 QIcon ProgramIcon() {
     RegisterIconResources();
+    // Read as PNG outright: a file given to QIcon has its format guessed by asking every
+    // image plugin (loading the SVG and JPEG libraries), a good part of start-up.
     QIcon icon;
     for (const int intSize : {16, 32, 48, 256}) {
-        icon.addFile(u":/icons/zoraki-j-%1.png"_s.arg(intSize), QSize(intSize, intSize));
+        QImageReader reader(u":/icons/zoraki-j-%1.png"_s.arg(intSize), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
