@@ -2,6 +2,7 @@
 #include "frmMain.h"
 
 #include "Clock.h"
+#include "FontWarmUp.h"
 #include "QtFileSaveDialog.h"
 #include "QtMessageBoxes.h"
 #include "QtPaths.h"
@@ -44,6 +45,7 @@ QList<const char*> SetQtDefaults() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const platform::FontWarmUp fontWarmUp;
     const QList<const char*> namesSet = SetQtDefaults();
     QApplication app(argc, argv);
     for (const char* strName : namesSet)
