@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyleOptionFocusRect>
 #include <QTextLayout>
 #include <algorithm>
@@ -122,6 +123,15 @@ const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
     shaped.runs = layout.glyphRuns();
     shaped.dblAscent = line.isValid() ? line.ascent() : 0;
     shaped.dblAdvance = QFontMetricsF(m_fontDraw).horizontalAdvance(ch);
+    // The outlines' bounds (a run's own bounding rectangle is the whole line box): the tile
+    // of a character holds only what can be inked.
+    for (const QGlyphRun& run : shaped.runs) {
+        const QRawFont rawFont = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype g = 0; g < indexes.size() && g < positions.size(); ++g)
+            shaped.rectInk |= rawFont.boundingRect(indexes[g]).translated(positions[g]);
+    }
     return *m_shaped.insert(ch.unicode(), shaped);
 }
 
@@ -143,11 +153,9 @@ void PictureBox::DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped,
     auto it = m_tiles.constFind(key);
     if (it == m_tiles.constEnd()) {
         const QPointF ptPhase(qreal(intPhaseX) / PHASES, qreal(intPhaseY) / PHASES);
-        QRectF rectInk;
-        for (const QGlyphRun& run : shaped.runs)
-            rectInk |= run.boundingRect();
-        // A pixel of room on every side for antialiasing.
-        const QRect rectTile = rectInk.translated(ptPhase).toAlignedRect().adjusted(-1, -1, 1, 1);
+        // A pixel of room on every side for antialiasing and hinting.
+        const QRect rectTile =
+            shaped.rectInk.translated(ptPhase).toAlignedRect().adjusted(-1, -1, 1, 1);
         Tile tile;
         tile.ptOffset = rectTile.topLeft();
         tile.image = QImage(rectTile.size() * dblRatio, QImage::Format_ARGB32_Premultiplied);

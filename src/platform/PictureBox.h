@@ -70,6 +70,7 @@ private:
         QList<QGlyphRun> runs;
         qreal dblAscent = 0;
         qreal dblAdvance = 0;
+        QRectF rectInk; // the glyphs' bounds, from the baseline point
     };
     const Shaped& Shape(QChar ch) const;
     void DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped, QPointF ptOrigin) const;
