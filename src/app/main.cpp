@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "FontWarmUp.h"
+#include "QtEnvironmentDefaults.h"
 #include "QtFileSaveDialog.h"
 #include "QtMessageBoxes.h"
 #include "QtPaths.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
-#include <QList>
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTimer>
@@ -22,34 +22,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Defaults for a small window that repaints a few digits every frame; a value the user sets
-// wins. Shared-memory images make X11 wait for the server on every frame (the same pixels
-// are drawn again before the server is known to have read them): sending the few pixels
-// costs less. Qt's own event dispatcher costs less per wake-up than the GLib one.
-// Returns the names set here; Qt reads them while the application object is built, and
-// they are taken out again afterwards so that programs started from here (the browser, the
-// mailer) do not inherit them.
-QList<const char*> SetQtDefaults() {
-    QList<const char*> names;
-    for (const char* strName : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
-        if (!qEnvironmentVariableIsSet(strName)) {
-            qputenv(strName, "1");
-            names.append(strName);
-        }
-    }
-    return names;
-}
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     const platform::FontWarmUp fontWarmUp;
-    const QList<const char*> namesSet = SetQtDefaults();
+    platform::QtEnvironmentDefaults qtDefaults;
     QApplication app(argc, argv);
-    for (const char* strName : namesSet)
-        qunsetenv(strName);
+    qtDefaults.Restore();
     QApplication::setApplicationName(u"zoraki-j"_s);
     QApplication::setApplicationVersion(u"0.7.0"_s);
     QApplication::setDesktopFileName(u"io.github.zoraki_j.ZorakiJ"_s);
