@@ -8,6 +8,9 @@
 //   zj_bench hold MODE SECONDS [stopped]
 //                               run (or stay stopped) for SECONDS so that the caller can
 //                               sample the process from /proc; prints "ready" first
+//   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
+//                               two small opaque boxes, where the read-outs are, repainted
+//                               once per frame by the frame ticker, and nothing else
 //
 // Pacing modes: frame (the program as shipped), khz (passes and timers at 1 ms) and busy
 // (the pump never waits, timers at 1 ms: the loop the frame pacing replaced).
@@ -16,16 +19,19 @@
 #include "EventPump.h"
 #include "FileSaveDialog.h"
 #include "FrameTicker.h"
+#include "QtEnvironmentDefaults.h"
 #include "Services.h"
 #include "Units.h"
 #include "frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFont>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
@@ -161,10 +167,11 @@ void RunFor(Bench& bench, int intMs) {
 }
 
 void Wait(int intMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < intMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // An event loop that sleeps between events (processEvents with a time limit never
+    // waits: it would spin).
+    QEventLoop loop;
+    QTimer::singleShot(intMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 int Counts(Bench& bench, int intSeconds) {
@@ -385,10 +392,51 @@ int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) 
     return 0;
 }
 
+// Two digits' worth of a read-out, filled with another grey every frame.
+class FloorBox final : public QWidget {
+public:
+    explicit FloorBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    int intFrame = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), (intFrame & 1) ? QColor(255, 255, 255) : QColor(224, 224, 224));
+    }
+};
+
+int Floor(int intSeconds) {
+    QWidget window;
+    window.setFixedSize(platform::Twips(8880), platform::Twips(4635));
+    FloorBox split(&window);
+    FloorBox lap(&window);
+    const QSize sizeDigits(platform::Twips(600), platform::Twips(480));
+    split.setGeometry(QRect(QPoint(platform::Twips(3600), platform::Twips(180)), sizeDigits));
+    lap.setGeometry(QRect(QPoint(platform::Twips(3600), platform::Twips(900)), sizeDigits));
+    window.show();
+    Wait(500);
+    const int intTick = platform::FrameTicker::Instance().Subscribe([&] {
+        for (FloorBox* box : {&split, &lap}) {
+            ++box->intFrame;
+            box->update();
+        }
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    Wait(intSeconds * 1000);
+    platform::FrameTicker::Instance().Unsubscribe(intTick);
+    std::printf("done frames=%d\n", split.intFrame);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The same Qt settings as the program.
+    platform::QtEnvironmentDefaults qtDefaults;
     QApplication app(argc, argv);
+    qtDefaults.Restore();
     QApplication::setApplicationName(u"zj_bench"_s);
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);
@@ -398,9 +446,11 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     const QString strCommand = args.value(1);
     const int intArg = args.value(2).toInt();
+    if (strCommand == u"floor"_s)
+        std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"hold"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | "
-                             "hold frame|khz|busy SECONDS [stopped]\n");
+                             "hold frame|khz|busy SECONDS [stopped] | floor SECONDS\n");
         return 2;
     }
 
