@@ -2,6 +2,7 @@
 // The lap log: recording laps, recalling them from the list and the scroll bar, searching by
 // lap number and deleting entries, driven through real input with the fake clock.
 #include "FakeServices.h"
+#include "Pixels.h"
 #include "frmMain.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using fakes::DarkPixels;
 using fakes::MainRig;
 
 namespace {
@@ -77,15 +79,6 @@ QStringList Entries(const frmMain& form) {
     for (int i = 0; i < form.lstLap->ListCount(); ++i)
         entries << form.lstLap->List(i);
     return entries;
-}
-
-int DarkPixels(const QImage& image) {
-    int intDark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 100)
-                ++intDark;
-    return intDark;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // full repaint of its text gives, it repaints only what changed, and a clear on its own
 // shows once control returns to the event loop.
 #include "PictureBox.h"
+#include "Pixels.h"
 #include "Units.h"
 
 #include <QApplication>
@@ -13,28 +14,10 @@
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
+using fakes::DarkPixels;
+using fakes::Ink;
 
 namespace {
-
-// Pixels darker than mid grey: the ink of the text.
-int DarkPixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-    }
-    return n;
-}
-
-// The ink of an image: how far its pixels are from white, summed.
-qint64 Ink(const QImage& image) {
-    qint64 n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            n += 255 - qGray(image.pixel(x, y));
-    }
-    return n;
-}
 
 // The widths of the rectangles the box was asked to paint.
 class PaintRecorder : public QObject {
