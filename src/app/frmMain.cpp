@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using platform::DesignFont;
@@ -70,7 +71,9 @@ frmMain::~frmMain() = default;
 void frmMain::BuildControls() {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"ゾラキ-J　0.7.0"_s);
-    setWindowIcon(about::ProgramIcon());
+    // The icon (four PNGs to decode, a large window property for the window manager to
+    // read while it maps the window) follows once the window is on the screen.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(about::ProgramIcon()); });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

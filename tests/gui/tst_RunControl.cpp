@@ -2,6 +2,7 @@
 // Start, Stop, Reset and Lap, the update loop and its timers, driven through real input.
 #include "FakeServices.h"
 #include "FrameTicker.h"
+#include "ProgramIcon.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -66,6 +67,9 @@ void TestRunControl::OpensStoppedWithZeroTexts() {
     QVERIFY(!form.tmrTikor->Enabled());
     QVERIFY(form.tmrTime->Enabled());
     QCOMPARE(form.windowTitle(), u"ゾラキ-J\u30000.7.0"_s);
+    // The icon is set once the window is up; it is the program's own.
+    QTRY_VERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.windowIcon().availableSizes(), about::ProgramIcon().availableSizes());
     // The clock read-out shows the time of day with seconds, and follows it when the
     // second changes.
     QTRY_VERIFY(form.picTime->Text().contains(u"34:56"_s));
