@@ -114,6 +114,9 @@ def main():
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         while not viewable_window(xlib, display, root, wanted):
             if process.poll() is not None or time.monotonic() - t0 > 10:
+                # A program that started but never showed its window must not outlive us.
+                process.kill()
+                process.wait()
                 sys.exit("startup_probe.py: the window did not appear")
             time.sleep(0.0005)
         t1 = time.monotonic()
