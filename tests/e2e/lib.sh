@@ -81,7 +81,29 @@ zj_e2e_init() {
         sleep 0.05
     done
     ((i < 100)) || zj_fail "openbox did not start"
+    # Openbox sets that property early in its start-up; a window mapped before its event loop
+    # runs can stay unmapped for good. A change of the desktop count that it carries out shows
+    # the loop is running.
+    local desktops=''
+    for ((i = 0; i < 100; i++)); do
+        desktops=$(xdotool get_num_desktops 2>/dev/null) && ((desktops > 0)) && break
+        sleep 0.05
+    done
+    ((i < 100)) || zj_fail "openbox set no desktop count"
+    zj_wm_set_desktops $((desktops + 1)) && zj_wm_set_desktops "$desktops" ||
+        zj_fail "openbox did not carry out a desktop count change"
     zj_log "display $DISPLAY, folder $ZJ_TMP"
+}
+
+# Asks the window manager for $1 desktops and waits up to 5 s until it has them.
+zj_wm_set_desktops() {
+    local i
+    xdotool set_num_desktops "$1" || return 1
+    for ((i = 0; i < 100; i++)); do
+        [[ "$(xdotool get_num_desktops 2>/dev/null)" == "$1" ]] && return 0
+        sleep 0.05
+    done
+    return 1
 }
 
 zj_data_ini() { echo "$ZJ_APPDIR/data.ini"; }
