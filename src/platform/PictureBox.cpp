@@ -346,7 +346,6 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const bool bolEdges = !TextArea().contains(rectDirty);
     if (bolEdges)
         painter.setClipRect(TextArea(), Qt::IntersectClip);
-    painter.setPen(Qt::black);
     for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
         const int intTop = LineTop(int(i));
         if (intTop >= height())
