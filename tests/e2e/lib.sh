@@ -7,6 +7,8 @@
 
 set -uo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wm-ready.sh"
+
 readonly ZJ_TITLE='ゾラキ-J　0.7.0'
 
 zj_log() { printf '[%s] %s\n' "${ZJ_CASE:-e2e}" "$*"; }
@@ -75,35 +77,8 @@ zj_e2e_init() {
 
     openbox >"$ZJ_TMP/openbox.log" 2>&1 &
     ZJ_WM_PID=$!
-    local i
-    for ((i = 0; i < 100; i++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
-    done
-    ((i < 100)) || zj_fail "openbox did not start"
-    # Openbox sets that property early in its start-up; a window mapped before its event loop
-    # runs can stay unmapped for good. A change of the desktop count that it carries out shows
-    # the loop is running.
-    local desktops=''
-    for ((i = 0; i < 100; i++)); do
-        desktops=$(xdotool get_num_desktops 2>/dev/null) && ((desktops > 0)) && break
-        sleep 0.05
-    done
-    ((i < 100)) || zj_fail "openbox set no desktop count"
-    zj_wm_set_desktops $((desktops + 1)) && zj_wm_set_desktops "$desktops" ||
-        zj_fail "openbox did not carry out a desktop count change"
+    zj_wm_wait_ready || zj_fail "openbox did not start or does not answer"
     zj_log "display $DISPLAY, folder $ZJ_TMP"
-}
-
-# Asks the window manager for $1 desktops and waits up to 5 s until it has them.
-zj_wm_set_desktops() {
-    local i
-    xdotool set_num_desktops "$1" || return 1
-    for ((i = 0; i < 100; i++)); do
-        [[ "$(xdotool get_num_desktops 2>/dev/null)" == "$1" ]] && return 0
-        sleep 0.05
-    done
-    return 1
 }
 
 zj_data_ini() { echo "$ZJ_APPDIR/data.ini"; }
