@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "PictureBox.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QStyleOptionFocusRect>
 #include <QTextLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -42,6 +47,47 @@ QAccessibleInterface* PictureBoxFactory(const QString& strClass, QObject* object
     return nullptr;
 }
 
+// Source-over of a premultiplied pixel, each channel rounded as the raster engine rounds
+// x * (255 - alpha) / 255, so that a paint straight into the window gives the pixels a
+// paint event gives.
+quint32 SourceOver(quint32 dst, quint32 src) {
+    const quint32 intAlpha = src >> 24;
+    if (intAlpha == 0)
+        return dst;
+    if (intAlpha == 255)
+        return src;
+    constexpr quint64 CHANNELS = 0x00ff00ff00ff00ffULL;
+    quint64 t = ((quint64(dst) | quint64(dst) << 24) & CHANNELS) * (255 - intAlpha);
+    t = ((t + ((t >> 8) & CHANNELS) + 0x0080008000800080ULL) >> 8) & CHANNELS;
+    return src + (quint32(t) | quint32(t >> 24));
+}
+
+// The backing stores a read-out can write to itself: 32-bit pixels, one per logical pixel.
+QImage* DirectImage(QBackingStore* store) {
+    QPaintDevice* device = store->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const bool bolFormat = image->format() == QImage::Format_RGB32 ||
+                           image->format() == QImage::Format_ARGB32_Premultiplied;
+    return bolFormat && image->devicePixelRatio() == 1.0 ? image : nullptr;
+}
+
+// What the read-outs leave for the return to the event loop: a Cls that no Print followed
+// and the repaints of their text areas. The dispatcher's awake signal, emitted on every
+// turn of the loop, hands them over; a posted event or a widget update would wake the loop
+// once more, and a running read-out would pay for that every frame.
+struct LoopReturn {
+    QList<QPointer<PictureBox>> syncs;
+    QList<QPointer<PictureBox>> paints;
+    QPointer<QAbstractEventDispatcher> dispatcher;
+};
+
+LoopReturn& Pending() {
+    static LoopReturn pending;
+    return pending;
+}
+
 } // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
@@ -54,7 +100,130 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
         return true;
     }();
     Q_UNUSED(bolFactory);
+    WatchLoopReturn();
     Relayout();
+}
+
+void PictureBox::WatchLoopReturn() {
+    LoopReturn& pending = Pending();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == pending.dispatcher)
+        return;
+    pending.dispatcher = dispatcher;
+    if (dispatcher != nullptr)
+        connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
+                &PictureBox::OnLoopReturn);
+}
+
+void PictureBox::OnLoopReturn() {
+    LoopReturn& pending = Pending();
+    if (pending.syncs.isEmpty() && pending.paints.isEmpty())
+        return; // every turn of the loop comes here
+    const QList<QPointer<PictureBox>> syncs = std::exchange(pending.syncs, {});
+    for (const QPointer<PictureBox>& pic : syncs) {
+        if (pic) {
+            pic->m_bolSyncQueued = false;
+            pic->Sync();
+        }
+    }
+    // One flush per window for all its read-outs.
+    const QList<QPointer<PictureBox>> paints = std::exchange(pending.paints, {});
+    QPointer<QWidget> windowFlush;
+    QRegion regionFlush;
+    const auto fnFlush = [&] {
+        if (windowFlush && !regionFlush.isEmpty())
+            windowFlush->backingStore()->flush(regionFlush, windowFlush->windowHandle());
+        regionFlush = QRegion();
+    };
+    for (const QPointer<PictureBox>& pic : paints) {
+        if (!pic)
+            continue;
+        const QRect rectDirty = std::exchange(pic->m_rectPending, QRect());
+        const QRect rectPainted = pic->PaintDirect(rectDirty);
+        if (rectPainted.isEmpty()) {
+            pic->update(rectDirty); // the window repaints it in its own time
+            continue;
+        }
+        if (windowFlush != pic->window()) {
+            fnFlush();
+            windowFlush = pic->window();
+        }
+        regionFlush += rectPainted;
+    }
+    fnFlush();
+}
+
+void PictureBox::Invalidate(const QRect& rectDirty) {
+    if (rectDirty.isEmpty())
+        return;
+    if (!CanPaintDirect(rectDirty)) {
+        update(rectDirty);
+        return;
+    }
+    if (m_rectPending.isNull())
+        Pending().paints.append(this);
+    m_rectPending |= rectDirty;
+}
+
+bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
+    // Where this was measured and is tested; elsewhere the widget's own repaints serve.
+    static const bool bolPlatform = QGuiApplication::platformName() == u"xcb" ||
+                                    QGuiApplication::platformName() == u"offscreen";
+    if (!bolPlatform || !Pending().dispatcher || !isVisible() || graphicsEffect() != nullptr ||
+        !TextArea().contains(rectDirty) || devicePixelRatioF() != 1.0)
+        return false;
+    QWidget* top = window();
+    if (parentWidget() != top || top->windowHandle() == nullptr ||
+        !top->windowHandle()->isExposed() || top->backingStore() == nullptr ||
+        DirectImage(top->backingStore()) == nullptr)
+        return false;
+    // A sibling above the box would be painted over.
+    const QRect rectBox = geometry();
+    bool bolAbove = false;
+    for (const QObject* child : top->children()) {
+        if (child == this) {
+            bolAbove = true;
+        } else if (bolAbove && child->isWidgetType()) {
+            const auto* sibling = static_cast<const QWidget*>(child);
+            if (!sibling->isWindow() && sibling->isVisible() &&
+                sibling->geometry().intersects(rectBox))
+                return false;
+        }
+    }
+    return true;
+}
+
+QRect PictureBox::PaintDirect(const QRect& rectDirty) {
+    if (rectDirty.isEmpty() || !CanPaintDirect(rectDirty))
+        return QRect();
+    QBackingStore* store = window()->backingStore();
+    const QRect rectWindow = rectDirty.translated(pos());
+    Placements placed;
+    PlaceTiles(rectDirty, placed);
+    store->beginPaint(rectWindow);
+    QImage* image = DirectImage(store); // beginPaint may have replaced it
+    if (image == nullptr || !image->rect().contains(rectWindow)) {
+        store->endPaint();
+        return QRect();
+    }
+    uchar* bits = image->bits();
+    const qsizetype intStride = image->bytesPerLine();
+    const auto fnRow = [&](int y) { return reinterpret_cast<quint32*>(bits + y * intStride); };
+    for (int y = rectWindow.top(); y <= rectWindow.bottom(); ++y)
+        std::fill(fnRow(y) + rectWindow.left(), fnRow(y) + rectWindow.right() + 1, 0xffffffffU);
+    for (const Placed& p : placed) {
+        const QPoint ptAt = p.ptAt + pos();
+        const QRect rectAt = QRect(ptAt, p.image.size()).intersected(rectWindow);
+        for (int y = rectAt.top(); y <= rectAt.bottom(); ++y) {
+            const auto* src = reinterpret_cast<const quint32*>(p.image.constScanLine(y - ptAt.y()));
+            quint32* dst = fnRow(y);
+            for (int x = rectAt.left(); x <= rectAt.right(); ++x)
+                dst[x] = SourceOver(dst[x], src[x - ptAt.x()]);
+        }
+    }
+    store->endPaint();
+    ++m_lngPaints;
+    return rectWindow;
 }
 
 void PictureBox::Announce() {
@@ -75,27 +244,15 @@ void PictureBox::Announce() {
 void PictureBox::Cls() {
     m_lines.clear();
     // Usually a Print follows at once and Sync sees the result of both; a Cls on its own is
-    // shown once control returns to the event loop. A posted event, not a timer: a running
-    // read-out clears every frame, and starting and stopping a timer each time showed up in
-    // profiles.
-    if (!m_bolSyncQueued) {
-        m_bolSyncQueued = true;
-        QCoreApplication::postEvent(this, new QEvent(SyncEvent()));
-    }
-}
-
-QEvent::Type PictureBox::SyncEvent() {
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-bool PictureBox::event(QEvent* event) {
-    if (event->type() == SyncEvent()) {
-        m_bolSyncQueued = false;
+    // shown once control returns to the event loop.
+    if (m_bolSyncQueued)
+        return;
+    if (!Pending().dispatcher) {
         Sync();
-        return true;
+        return;
     }
-    return QWidget::event(event);
+    m_bolSyncQueued = true;
+    Pending().syncs.append(this);
 }
 
 void PictureBox::Print(const QString& strText) {
@@ -135,8 +292,8 @@ const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
     return *m_shaped.insert(ch.unicode(), shaped);
 }
 
-void PictureBox::DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped,
-                            QPointF ptOrigin) const {
+const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPointF ptOrigin,
+                                           QPoint* ptWhole) const {
     // A running read-out draws a few characters every frame: each is rasterised once per
     // position within a pixel and then only copied, which costs a fraction of drawing the
     // glyphs anew.
@@ -146,9 +303,9 @@ void PictureBox::DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped,
         m_dblTileRatio = dblRatio;
     }
     constexpr int PHASES = 16;
-    const QPoint ptWhole(int(std::floor(ptOrigin.x())), int(std::floor(ptOrigin.y())));
-    const int intPhaseX = std::min(PHASES - 1, int((ptOrigin.x() - ptWhole.x()) * PHASES + 0.5));
-    const int intPhaseY = std::min(PHASES - 1, int((ptOrigin.y() - ptWhole.y()) * PHASES + 0.5));
+    *ptWhole = QPoint(int(std::floor(ptOrigin.x())), int(std::floor(ptOrigin.y())));
+    const int intPhaseX = std::min(PHASES - 1, int((ptOrigin.x() - ptWhole->x()) * PHASES + 0.5));
+    const int intPhaseY = std::min(PHASES - 1, int((ptOrigin.y() - ptWhole->y()) * PHASES + 0.5));
     const quint32 key = quint32(ch.unicode()) << 16 | quint32(intPhaseX) << 8 | quint32(intPhaseY);
     auto it = m_tiles.constFind(key);
     if (it == m_tiles.constEnd()) {
@@ -169,7 +326,61 @@ void PictureBox::DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped,
         }
         it = m_tiles.insert(key, tile);
     }
-    painter.drawImage(ptWhole + it->ptOffset, it->image);
+    return *it;
+}
+
+void PictureBox::PlaceTiles(const QRect& rectDirty, Placements& placed) const {
+    for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
+        const int intTop = LineTop(int(i));
+        if (intTop >= height())
+            break;
+        if (intTop + m_intLineHeight <= rectDirty.top() || intTop > rectDirty.bottom())
+            continue;
+        const QString& strLine = m_shown[i];
+        const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
+        for (qsizetype c = 0; c < strLine.size(); ++c) {
+            const Glyph& glyph = glyphs[size_t(c)];
+            if (glyph.dblX > rectDirty.right() + 1 ||
+                glyph.dblX + glyph.dblWidth < rectDirty.left())
+                continue;
+            const QChar ch = strLine[c];
+            const Shaped& shaped = Shape(ch);
+            // Digits are centred in their cell.
+            const qreal dblInk = IsDigit(ch) ? shaped.dblAdvance : glyph.dblWidth;
+            const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
+                                   intTop + m_intAscent - shaped.dblAscent);
+            QPoint ptWhole;
+            const Tile& tile = TileAt(ch, shaped, ptOrigin, &ptWhole);
+            placed.push_back({tile.image, ptWhole + tile.ptOffset});
+        }
+    }
+}
+
+QRect PictureBox::InkRows(int intLine, const QString& strOld, const QString& strNew,
+                          qsizetype intFrom, qsizetype intTo) const {
+    const int intBaseline = LineTop(intLine) + m_intAscent;
+    qreal dblTop = 0;
+    qreal dblBottom = -1;
+    for (const QString* str : {&strOld, &strNew}) {
+        for (qsizetype c = intFrom; c < str->size() && c <= intTo; ++c) {
+            const Shaped& shaped = Shape((*str)[c]);
+            if (shaped.rectInk.isEmpty())
+                continue; // a space
+            const qreal dblOrigin = intBaseline - shaped.dblAscent;
+            if (dblTop > dblBottom) {
+                dblTop = dblOrigin + shaped.rectInk.top();
+                dblBottom = dblOrigin + shaped.rectInk.bottom();
+            } else {
+                dblTop = std::min(dblTop, dblOrigin + shaped.rectInk.top());
+                dblBottom = std::max(dblBottom, dblOrigin + shaped.rectInk.bottom());
+            }
+        }
+    }
+    if (dblTop > dblBottom)
+        return QRect(); // nothing inks
+    // Two pixels of room: a tile's own margin and its placement within a pixel.
+    return QRect(QPoint(0, int(std::floor(dblTop)) - 2),
+                 QPoint(width() - 1, int(std::ceil(dblBottom)) + 2));
 }
 
 std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
@@ -243,7 +454,8 @@ void PictureBox::Sync() {
             }
             QRect rectDirty = LineRect(int(i), glyphs, intFirst, intLast);
             rectDirty |= LineRect(int(i), oldGlyphs, intFirst, intLast);
-            update(rectDirty);
+            // The line box of a CJK face is much taller than its digits.
+            Invalidate(rectDirty & InkRows(int(i), strOld, strNew, intFirst, intLast));
         }
         if (i < m_lines.size())
             newGlyphs.push_back(std::move(glyphs));
@@ -346,28 +558,10 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const bool bolEdges = !TextArea().contains(rectDirty);
     if (bolEdges)
         painter.setClipRect(TextArea(), Qt::IntersectClip);
-    for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
-        const int intTop = LineTop(int(i));
-        if (intTop >= height())
-            break;
-        if (intTop + m_intLineHeight <= rectDirty.top() || intTop > rectDirty.bottom())
-            continue;
-        const QString& strLine = m_shown[i];
-        const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
-        for (qsizetype c = 0; c < strLine.size(); ++c) {
-            const Glyph& glyph = glyphs[size_t(c)];
-            if (glyph.dblX > rectDirty.right() + 1 ||
-                glyph.dblX + glyph.dblWidth < rectDirty.left())
-                continue;
-            const QChar ch = strLine[c];
-            const Shaped& shaped = Shape(ch);
-            // Digits are centred in their cell.
-            const qreal dblInk = IsDigit(ch) ? shaped.dblAdvance : glyph.dblWidth;
-            const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
-                                   intTop + m_intAscent - shaped.dblAscent);
-            DrawShaped(painter, ch, shaped, ptOrigin);
-        }
-    }
+    Placements placed;
+    PlaceTiles(rectDirty, placed);
+    for (const Placed& p : placed)
+        painter.drawImage(p.ptAt, p.image);
     if (!bolEdges)
         return;
     painter.setClipping(false);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <vector>
 
@@ -19,7 +20,9 @@ namespace platform {
 // The toolkit's picture box used as a one-line read-out: Cls clears it and moves the print
 // position to the top, Print writes a line at the print position and moves it down. It
 // retains what was printed and repaints only the characters that changed; digits sit in
-// cells of one width so that a running time does not jitter.
+// cells of one width so that a running time does not jitter. Changes show once control
+// returns to the event loop, where a running read-out paints its digits straight into the
+// window (see PictureBox.cpp).
 class PictureBox : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +40,8 @@ public:
     // told, at the end of the interval.
     void SetAnnounceInterval(int intMs) { m_intAnnounceMs = intMs; }
 
-    // How many paint events the box has handled (benchmarks).
+    // How many times the box has painted: paint events and paints straight into the window
+    // (benchmarks).
     qint64 PaintCount() const { return m_lngPaints; }
 
 signals:
@@ -45,7 +49,6 @@ signals:
     void TextChanged();
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -57,8 +60,18 @@ private:
         qreal dblX;
         qreal dblWidth;
     };
-    static QEvent::Type SyncEvent();
     void Sync();
+    // Schedules a repaint of part of the text area for the return to the event loop.
+    void Invalidate(const QRect& rectDirty);
+    bool CanPaintDirect(const QRect& rectDirty) const;
+    // Paints part of the text area into the window's backing store; the rectangle painted,
+    // in window coordinates, or an empty one where that is not possible.
+    QRect PaintDirect(const QRect& rectDirty);
+    static void WatchLoopReturn();
+    static void OnLoopReturn();
+    // The rows of line intLine that characters intFrom..intTo of either text can ink.
+    QRect InkRows(int intLine, const QString& strOld, const QString& strNew, qsizetype intFrom,
+                  qsizetype intTo) const;
     void Announce();
     void Relayout();
     void FitTo(const QString& strLine);
@@ -73,12 +86,19 @@ private:
         QRectF rectInk; // the glyphs' bounds, from the baseline point
     };
     const Shaped& Shape(QChar ch) const;
-    void DrawShaped(QPainter& painter, QChar ch, const Shaped& shaped, QPointF ptOrigin) const;
     // A character rasterised at one position within a pixel.
     struct Tile {
         QImage image;
         QPoint ptOffset; // of the image from the whole-pixel origin
     };
+    const Tile& TileAt(QChar ch, const Shaped& shaped, QPointF ptOrigin, QPoint* ptWhole) const;
+    // The character tiles a paint of rectDirty draws, in drawing order.
+    struct Placed {
+        QImage image;
+        QPoint ptAt;
+    };
+    using Placements = QVarLengthArray<Placed, 16>;
+    void PlaceTiles(const QRect& rectDirty, Placements& placed) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;
@@ -89,6 +109,7 @@ private:
     QStringList m_shown; // what the widget shows (painted or about to be)
     std::vector<std::vector<Glyph>> m_shownGlyphs;
     bool m_bolSyncQueued = false; // a Sync is queued for when control returns to the loop
+    QRect m_rectPending;          // the part of the text area to paint then
     QTimer m_announceLater;
     QElapsedTimer m_sinceAnnounce;
     int m_intAnnounceMs = 0;

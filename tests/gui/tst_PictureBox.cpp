@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The read-out control: what it keeps on the screen after many partial repaints is what a
-// full repaint of its text gives, it repaints only what changed, and a clear on its own
-// shows once control returns to the event loop.
+// full repaint of its text gives, it repaints only what changed, it paints straight into
+// its window only where nothing lies above it, and a clear on its own shows once control
+// returns to the event loop.
 #include "PictureBox.h"
 #include "Pixels.h"
 #include "Units.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -44,13 +46,20 @@ private slots:
     void RepaintsOnlyTheChangedDigits();
     void DrawsEachCharacterWhole_data();
     void DrawsEachCharacterWhole();
+    void PaintsStraightIntoTheWindowUnlessCovered_data();
+    void PaintsStraightIntoTheWindowUnlessCovered();
     void ClsAloneShowsWhenTheLoopRuns();
+    void DeletedWithWorkPending();
 
 private:
     // What the screen shows of the box: the window's backing store, where the partial
     // repaints went.
     QImage OnScreen() const;
+    // Paints the box over with MARK in the window's backing store: what a later paint
+    // reaches loses the mark.
+    void MarkOnScreen();
     void Show(const QStringList& lines);
+    static constexpr QRgb MARK = 0xffff00ff;
 
     std::unique_ptr<QWidget> window;
     platform::PictureBox* pic = nullptr;
@@ -80,6 +89,21 @@ QImage TestPictureBox::OnScreen() const {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+void TestPictureBox::MarkOnScreen() {
+    QBackingStore* store = window->backingStore();
+    const QRect rectBox = pic->geometry();
+    store->beginPaint(rectBox);
+    {
+        QPainter painter(store->paintDevice());
+        painter.fillRect(rectBox, QColor::fromRgb(MARK));
+    }
+    store->endPaint();
+}
+
+QString RunningText(int ms) {
+    return u"00:00'%1\"%2"_s.arg(ms / 1000, 2, 10, QChar(u'0')).arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
 void TestPictureBox::Show(const QStringList& lines) {
     pic->Cls();
     for (const QString& strLine : lines)
@@ -93,8 +117,7 @@ void TestPictureBox::PartialRepaintsEndAsAFullRepaint_data() {
     QTest::addColumn<QList<QStringList>>("steps");
     QList<QStringList> running;
     for (int ms = 0; ms <= 1300; ms += 17)
-        running.append({u"00:00'%1\"%2"_s.arg(ms / 1000, 2, 10, QChar(u'0'))
-                            .arg(ms % 1000, 3, 10, QChar(u'0'))});
+        running.append({RunningText(ms)});
     QTest::newRow("running milliseconds") << running;
     QTest::newRow("hours gain a digit")
         << QList<QStringList>{{u"9:59'59\"999"_s}, {u"10:00'00\"000"_s}, {u"9:59'59\"998"_s}};
@@ -127,17 +150,39 @@ void TestPictureBox::PartialRepaintsEndAsAFullRepaint() {
 void TestPictureBox::RepaintsOnlyTheChangedDigits() {
     pic->resize(pic->width(), platform::Twips(615)); // one line, as in the main window
     Show({u"00:00'01\"220"_s});
-    PaintRecorder recorder;
-    pic->installEventFilter(&recorder);
+    MarkOnScreen();
     Show({u"00:00'01\"221"_s});
-    pic->removeEventFilter(&recorder);
-    QCOMPARE(recorder.rects.size(), 1);
+    const QImage image = OnScreen();
+    QRect rectPainted;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != MARK)
+                rectPainted |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!rectPainted.isEmpty());
     // The last digit's cell and a pixel or two beside it, inside the frame.
-    QVERIFY2(recorder.rects[0].width() < pic->width() / 6,
-             qPrintable(u"painted %1 of %2 px"_s.arg(recorder.rects[0].width()).arg(pic->width())));
-    QVERIFY(recorder.rects[0].left() > pic->width() / 2);
+    QVERIFY2(rectPainted.width() < pic->width() / 6,
+             qPrintable(u"painted %1 of %2 px"_s.arg(rectPainted.width()).arg(pic->width())));
+    QVERIFY(rectPainted.left() > pic->width() / 2);
     // Neither the frame nor the focus rectangle (two pixels in) is painted again.
-    QVERIFY(pic->rect().adjusted(3, 3, -3, -3).contains(recorder.rects[0]));
+    QVERIFY(pic->rect().adjusted(3, 3, -3, -3).contains(rectPainted));
+    // Only the rows the characters ink (and three pixels of room each way), not the whole line
+    // box of the face.
+    pic->update();
+    QCoreApplication::processEvents();
+    const QImage imageFull = OnScreen();
+    const QRect rectText = pic->rect().adjusted(3, 3, -3, -3);
+    QRect rectInk;
+    for (int y = rectText.top(); y <= rectText.bottom(); ++y) {
+        for (int x = rectText.left(); x <= rectText.right(); ++x) {
+            if (imageFull.pixel(x, y) != qRgb(255, 255, 255))
+                rectInk |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(rectPainted.height() <= rectInk.height() + 6,
+             qPrintable(
+                 u"painted %1 rows, ink in %2"_s.arg(rectPainted.height()).arg(rectInk.height())));
 }
 
 void TestPictureBox::DrawsEachCharacterWhole_data() {
@@ -168,6 +213,49 @@ void TestPictureBox::DrawsEachCharacterWhole() {
     QVERIFY2(dblRatio > 0.97 && dblRatio < 1.03, qPrintable(u"ink ratio %1"_s.arg(dblRatio)));
 }
 
+void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered_data() {
+    QTest::addColumn<int>("sibling"); // 0 none, 1 below the box, 2 above it
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("alone") << 0 << true;
+    QTest::newRow("a widget below it") << 1 << true;
+    QTest::newRow("a widget above it") << 2 << false;
+}
+
+void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
+    // A running read-out paints without paint events, unless that would paint over a widget
+    // lying on top of it.
+    QFETCH(int, sibling);
+    QFETCH(bool, direct);
+    QWidget* patch = nullptr;
+    if (sibling != 0) {
+        patch = new QWidget(window.get());
+        QPalette pal = patch->palette();
+        pal.setColor(QPalette::Window, Qt::red);
+        patch->setPalette(pal);
+        patch->setAutoFillBackground(true);
+        // Over the last digits.
+        patch->setGeometry(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
+        if (sibling == 1)
+            patch->lower();
+        patch->show();
+    }
+    Show({RunningText(0)});
+    PaintRecorder recorder;
+    pic->installEventFilter(&recorder);
+    for (int ms = 17; ms <= 400; ms += 17)
+        Show({RunningText(ms)});
+    pic->removeEventFilter(&recorder);
+    QCOMPARE(recorder.rects.isEmpty(), direct);
+    const QImage imageShown = OnScreen();
+    if (sibling == 2) {
+        const QPoint ptPatch = patch->geometry().center() - pic->pos();
+        QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
+    }
+    pic->update();
+    QCoreApplication::processEvents();
+    QCOMPARE(imageShown, OnScreen());
+}
+
 void TestPictureBox::ClsAloneShowsWhenTheLoopRuns() {
     Show({u"00:00'01\"220"_s});
     QVERIFY(DarkPixels(OnScreen()) > 0);
@@ -180,6 +268,22 @@ void TestPictureBox::ClsAloneShowsWhenTheLoopRuns() {
     pic->Print(u"2"_s);
     QCoreApplication::processEvents();
     QCOMPARE(pic->Lines(), QStringList{u"2"_s});
+    QVERIFY(DarkPixels(OnScreen()) > 0);
+}
+
+void TestPictureBox::DeletedWithWorkPending() {
+    // A clear and a paint wait for the loop; the box may be gone by then.
+    Show({u"1"_s});
+    pic->Print(u"2"_s);
+    pic->Cls();
+    delete pic;
+    QCoreApplication::processEvents();
+    // The loop goes on serving the boxes that are there.
+    pic = new platform::PictureBox(window.get());
+    pic->setGeometry(10, 10, platform::Twips(3135), platform::Twips(615));
+    pic->setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 27.75));
+    pic->show();
+    Show({u"3"_s});
     QVERIFY(DarkPixels(OnScreen()) > 0);
 }
 
