@@ -156,7 +156,8 @@ void PictureBox::OnLoopReturn() {
 void PictureBox::Invalidate(const QRect& rectDirty) {
     if (rectDirty.isEmpty())
         return;
-    if (!CanPaintDirect(rectDirty)) {
+    // Whether the box can paint itself is settled then (a pass may change a box twice).
+    if (!Pending().dispatcher) {
         update(rectDirty);
         return;
     }
