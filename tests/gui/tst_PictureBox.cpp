@@ -34,6 +34,18 @@ protected:
     }
 };
 
+// The bounds of the pixels within rectWithin that are not rgbOther.
+QRect Bounds(const QImage& image, const QRect& rectWithin, QRgb rgbOther) {
+    QRect rectFound;
+    for (int y = rectWithin.top(); y <= rectWithin.bottom(); ++y) {
+        for (int x = rectWithin.left(); x <= rectWithin.right(); ++x) {
+            if (image.pixel(x, y) != rgbOther)
+                rectFound |= QRect(x, y, 1, 1);
+        }
+    }
+    return rectFound;
+}
+
 } // namespace
 
 class TestPictureBox : public QObject {
@@ -152,14 +164,7 @@ void TestPictureBox::RepaintsOnlyTheChangedDigits() {
     Show({u"00:00'01\"220"_s});
     MarkOnScreen();
     Show({u"00:00'01\"221"_s});
-    const QImage image = OnScreen();
-    QRect rectPainted;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != MARK)
-                rectPainted |= QRect(x, y, 1, 1);
-        }
-    }
+    const QRect rectPainted = Bounds(OnScreen(), pic->rect(), MARK);
     QVERIFY(!rectPainted.isEmpty());
     // The last digit's cell and a pixel or two beside it, inside the frame.
     QVERIFY2(rectPainted.width() < pic->width() / 6,
@@ -171,15 +176,8 @@ void TestPictureBox::RepaintsOnlyTheChangedDigits() {
     // box of the face.
     pic->update();
     QCoreApplication::processEvents();
-    const QImage imageFull = OnScreen();
-    const QRect rectText = pic->rect().adjusted(3, 3, -3, -3);
-    QRect rectInk;
-    for (int y = rectText.top(); y <= rectText.bottom(); ++y) {
-        for (int x = rectText.left(); x <= rectText.right(); ++x) {
-            if (imageFull.pixel(x, y) != qRgb(255, 255, 255))
-                rectInk |= QRect(x, y, 1, 1);
-        }
-    }
+    const QRect rectInk =
+        Bounds(OnScreen(), pic->rect().adjusted(3, 3, -3, -3), qRgb(255, 255, 255));
     QVERIFY2(rectPainted.height() <= rectInk.height() + 6,
              qPrintable(
                  u"painted %1 rows, ink in %2"_s.arg(rectPainted.height()).arg(rectInk.height())));
