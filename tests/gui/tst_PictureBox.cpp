@@ -34,6 +34,11 @@ protected:
     }
 };
 
+// A running time text at ms milliseconds.
+QString RunningText(int ms) {
+    return u"00:00'%1\"%2"_s.arg(ms / 1000, 2, 10, QChar(u'0')).arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
 // The bounds of the pixels within rectWithin that are not rgbOther.
 QRect Bounds(const QImage& image, const QRect& rectWithin, QRgb rgbOther) {
     QRect rectFound;
@@ -112,15 +117,12 @@ void TestPictureBox::MarkOnScreen() {
     store->endPaint();
 }
 
-QString RunningText(int ms) {
-    return u"00:00'%1\"%2"_s.arg(ms / 1000, 2, 10, QChar(u'0')).arg(ms % 1000, 3, 10, QChar(u'0'));
-}
-
 void TestPictureBox::Show(const QStringList& lines) {
     pic->Cls();
     for (const QString& strLine : lines)
         pic->Print(strLine);
-    // A clear on its own syncs in a turn of the loop and paints in the next.
+    // The box paints when the loop next turns; where it leaves the paint to the window,
+    // that follows in the turn after.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
