@@ -360,28 +360,18 @@ void PictureBox::PlaceTiles(const QRect& rectDirty, Placements& placed) const {
 QRect PictureBox::InkRows(int intLine, const QString& strOld, const QString& strNew,
                           qsizetype intFrom, qsizetype intTo) const {
     const int intBaseline = LineTop(intLine) + m_intAscent;
-    qreal dblTop = 0;
-    qreal dblBottom = -1;
+    QRectF rectInk; // a union leaves out the empty ink of a space
     for (const QString* str : {&strOld, &strNew}) {
         for (qsizetype c = intFrom; c < str->size() && c <= intTo; ++c) {
             const Shaped& shaped = Shape((*str)[c]);
-            if (shaped.rectInk.isEmpty())
-                continue; // a space
-            const qreal dblOrigin = intBaseline - shaped.dblAscent;
-            if (dblTop > dblBottom) {
-                dblTop = dblOrigin + shaped.rectInk.top();
-                dblBottom = dblOrigin + shaped.rectInk.bottom();
-            } else {
-                dblTop = std::min(dblTop, dblOrigin + shaped.rectInk.top());
-                dblBottom = std::max(dblBottom, dblOrigin + shaped.rectInk.bottom());
-            }
+            rectInk |= shaped.rectInk.translated(0, intBaseline - shaped.dblAscent);
         }
     }
-    if (dblTop > dblBottom)
+    if (rectInk.isNull())
         return QRect(); // nothing inks
     // Two pixels of room: a tile's own margin and its placement within a pixel.
-    return QRect(QPoint(0, int(std::floor(dblTop)) - 2),
-                 QPoint(width() - 1, int(std::ceil(dblBottom)) + 2));
+    return QRect(QPoint(0, int(std::floor(rectInk.top())) - 2),
+                 QPoint(width() - 1, int(std::ceil(rectInk.bottom())) + 2));
 }
 
 std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
