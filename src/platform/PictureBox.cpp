@@ -170,7 +170,7 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
     // Where this was measured and is tested; elsewhere the widget's own repaints serve.
     static const bool bolPlatform = QGuiApplication::platformName() == u"xcb" ||
                                     QGuiApplication::platformName() == u"offscreen";
-    if (!bolPlatform || !Pending().dispatcher || !isVisible() || graphicsEffect() != nullptr ||
+    if (!bolPlatform || !isVisible() || graphicsEffect() != nullptr ||
         !TextArea().contains(rectDirty) || devicePixelRatioF() != 1.0)
         return false;
     QWidget* top = window();
@@ -195,7 +195,7 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
 }
 
 QRect PictureBox::PaintDirect(const QRect& rectDirty) {
-    if (rectDirty.isEmpty() || !CanPaintDirect(rectDirty))
+    if (!CanPaintDirect(rectDirty))
         return QRect();
     QBackingStore* store = window()->backingStore();
     const QRect rectWindow = rectDirty.translated(pos());
