@@ -3,6 +3,7 @@
 
 #include "AboutInfo.h"
 #include "ProgramIcon.h"
+#include "ProgramVersion.h"
 #include "Services.h"
 #include "TextBox.h"
 #include "Units.h"
@@ -53,7 +54,7 @@ frmAbout::frmAbout(QWidget* owner, platform::UrlOpener& opener)
 
 void frmAbout::BuildControls() {
     // Created in tab order, which is also Qt's default focus chain.
-    Label1 = new QLabel(u"ZORAKI-J Version0.7.0"_s, this);
+    Label1 = new QLabel(u"ZORAKI-J Version"_s + platform::ProgramVersion(), this);
     Label1->setGeometry(platform::TwipsRect(1200, 120, 2880, 240));
     Label1->setFont(platform::DesignFont(strFace, 12, true));
     Label1->setAccessibleName(Label1->text());

@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "LapText.h"
 #include "ProgramIcon.h"
+#include "ProgramVersion.h"
 #include "SettingsFile.h"
 #include "SettingsFormat.h"
 #include "TimeOfDay.h"
@@ -70,7 +71,7 @@ frmMain::~frmMain() = default;
 
 void frmMain::BuildControls() {
     setObjectName(u"frmMain"_s);
-    setWindowTitle(u"ゾラキ-J　0.7.0"_s);
+    setWindowTitle(u"ゾラキ-J　"_s + platform::ProgramVersion());
     // The icon (four PNGs to decode, a large window property for the window manager to
     // read while it maps the window) follows once the window is on the screen.
     QTimer::singleShot(0, this, [this] { setWindowIcon(about::ProgramIcon()); });

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "FontWarmUp.h"
+#include "ProgramVersion.h"
 #include "QtEnvironmentDefaults.h"
 #include "QtFileSaveDialog.h"
 #include "QtMessageBoxes.h"
@@ -28,7 +29,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     qtDefaults.Restore();
     QApplication::setApplicationName(u"zoraki-j"_s);
-    QApplication::setApplicationVersion(u"0.7.0"_s);
+    QApplication::setApplicationVersion(platform::ProgramVersion());
     QApplication::setDesktopFileName(u"io.github.zoraki_j.ZorakiJ"_s);
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);

@@ -2,6 +2,7 @@
 #include "SettingsFile.h"
 
 #include "AtomicFile.h"
+#include "Logging.h"
 
 #include "SettingsFormat.h"
 
@@ -42,8 +43,12 @@ std::optional<QByteArray> ReadSettingsFile(const QString& strPath) {
 }
 
 bool WriteSettingsFile(const QString& strPath, const QByteArray& bytRecord) {
-    if (!QDir().mkpath(QFileInfo(strPath).absolutePath()))
+    const QString strFolder = QFileInfo(strPath).absolutePath();
+    if (!QDir().mkpath(strFolder)) {
+        qCWarning(platform::lcFiles).nospace().noquote()
+            << "Cannot write " << strPath << ": cannot create the folder " << strFolder;
         return false;
+    }
     return platform::WriteFileAtomically(strPath, bytRecord);
 }
 

@@ -3,12 +3,13 @@
 # Installs a built tree into a temporary prefix and checks what a desktop needs from it:
 # the program, its sound where the installed program looks for it, the icons, and a valid
 # desktop entry and AppStream metainfo.
-# Usage: check-install.sh <build dir> [cmake] [source dir]
+# Usage: check-install.sh <build dir> [cmake] [source dir] [project version]
 set -eu
 
 build=$1
 cmake=${2:-cmake}
 source=${3:-$(cd "$(dirname "$0")/../.." && pwd)}
+version=${4:-}
 id=io.github.zoraki_j.ZorakiJ
 
 tmp=$(mktemp -d)
@@ -72,6 +73,10 @@ appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 ||
     { cat "$tmp/appstream.log" >&2; fail "appstreamcli rejects the metainfo"; }
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
+if [ -n "$version" ]; then
+    grep -q "<release version=\"$version\" " "$metainfo" ||
+        fail "the metainfo has no release $version"
+fi
 
 # Started from another folder under an X server, the installed program shows its icon and
 # reads its sound from the installed data folder (the sound is loaded just after start-up;

@@ -24,6 +24,30 @@ QByteArray ReadRaw(const QString& strPath) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+struct LogLine {
+    QtMsgType type;
+    QString strCategory;
+    QString strText;
+};
+
+// Every message logged while it lives.
+class LogCatcher {
+public:
+    LogCatcher() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&Catch);
+    }
+    ~LogCatcher() { qInstallMessageHandler(m_previous); }
+    const QList<LogLine>& Lines() const { return s_lines; }
+
+private:
+    static void Catch(QtMsgType type, const QMessageLogContext& context, const QString& strText) {
+        s_lines.append({type, QString::fromUtf8(context.category), strText});
+    }
+    static inline QList<LogLine> s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class tst_SettingsFile : public QObject {
@@ -46,6 +70,8 @@ private slots:
     void WriteFailsWhenFolderIsAFile();
     void WriteFailsWhenTargetIsAFolder();
     void FailedWriteKeepsOldFileWhole();
+    void FailedWriteIsLogged_data();
+    void FailedWriteIsLogged();
 
     void ReadMissingOrNotAFile();
     void ReadEmptyFile();
@@ -173,6 +199,41 @@ void tst_SettingsFile::FailedWriteKeepsOldFileWhole() {
     QVERIFY2(WriteRaw(strPath, bytOld), "the file system does not allow 255-character names");
     QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
     QCOMPARE(ReadRaw(strPath), bytOld);
+}
+
+void tst_SettingsFile::FailedWriteIsLogged_data() {
+    QTest::addColumn<QString>("strCase");
+    QTest::newRow("folder is a file") << u"folder"_s;
+    QTest::newRow("target is a folder") << u"target"_s;
+    QTest::newRow("no room for the temporary name") << u"long"_s;
+}
+
+void tst_SettingsFile::FailedWriteIsLogged() {
+    QFETCH(QString, strCase);
+    QString strPath = m_strRoot + u"/data.ini"_s;
+    if (strCase == u"folder"_s) {
+        QVERIFY(WriteRaw(m_strRoot + u"/prog"_s, "keep me"));
+        strPath = m_strRoot + u"/prog/data.ini"_s;
+    } else if (strCase == u"target"_s) {
+        QVERIFY(QDir().mkpath(strPath + u"/inside"_s));
+    } else {
+        strPath = m_strRoot + u'/' + QString(255 - 4, u'd') + u".ini"_s;
+        QVERIFY(WriteRaw(strPath, "0,0,1,0\r\n"));
+    }
+    const LogCatcher log;
+    QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
+    QCOMPARE(log.Lines().size(), 1);
+    const LogLine& line = log.Lines().constFirst();
+    QCOMPARE(line.type, QtWarningMsg);
+    QCOMPARE(line.strCategory, u"zoraki-j.files"_s);
+    const QString strLead = u"Cannot write "_s + strPath + u": "_s;
+    QVERIFY2(line.strText.startsWith(strLead) && line.strText.size() > strLead.size(),
+             qPrintable(line.strText));
+
+    // A write that works says nothing.
+    const LogCatcher quiet;
+    QVERIFY(settings::WriteSettingsFile(m_strRoot + u"/ok/data.ini"_s, "1,1,1,1\r\n"));
+    QVERIFY(quiet.Lines().isEmpty());
 }
 
 void tst_SettingsFile::ReadMissingOrNotAFile() {

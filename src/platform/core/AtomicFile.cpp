@@ -1,22 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "AtomicFile.h"
 
+#include "Logging.h"
+
 #include <QSaveFile>
 
 namespace platform {
 
+namespace {
+
+bool Failed(const QString& strPath, const QString& strReason) {
+    qCWarning(lcFiles).nospace().noquote() << "Cannot write " << strPath << ": " << strReason;
+    return false;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent) {
     QSaveFile file(strPath);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return Failed(strPath, file.errorString());
     // commit() in Qt 6.4 does not notice a final flush that wrote only part of the buffer
     // (a full disk, a file size limit) and would rename the cut-off file over the old one:
     // flush first and give up on any shortfall.
     if (file.write(bytContent) != bytContent.size() || !file.flush()) {
+        const QString strReason = file.errorString();
         file.cancelWriting();
-        return false;
+        return Failed(strPath, strReason);
     }
-    return file.commit();
+    if (!file.commit())
+        return Failed(strPath, file.errorString());
+    return true;
 }
 
 } // namespace platform
