@@ -28,7 +28,8 @@ for file in bin/zoraki-j \
     share/zoraki-j/ss.wav \
     share/applications/$id.desktop \
     share/metainfo/$id.metainfo.xml \
-    share/icons/hicolor/scalable/apps/$id.svg; do
+    share/icons/hicolor/scalable/apps/$id.svg \
+    share/man/man1/zoraki-j.1; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 
@@ -76,6 +77,8 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 if [ -n "$version" ]; then
     grep -q "<release version=\"$version\" " "$metainfo" ||
         fail "the metainfo has no release $version"
+    grep -q "^\.TH ZORAKI-J 1 .* \"zoraki-j $version\"" "$prefix/share/man/man1/zoraki-j.1" ||
+        fail "the manual page is not for version $version"
 fi
 
 # Started from another folder under an X server, the installed program shows its icon and
