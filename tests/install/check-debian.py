@@ -5,6 +5,9 @@
   check-debian.py build-depends <source dir>
       debian/control's Build-Depends name every package of packages.txt's "# build"
       section, so that dpkg-buildpackage on a fresh machine has what scripts/run uses.
+  check-debian.py run-depends <source dir>
+      the package's Depends or Recommends name every package of the "# run" section:
+      what the program loads at run time and shlibs cannot see.
   check-debian.py version <source dir> <project version>
       debian/changelog's newest entry packages the version set in project().
 """
@@ -17,27 +20,31 @@ from pathlib import Path
 BUILD_ESSENTIAL = {"libc6-dev", "gcc", "g++", "make", "dpkg-dev"}
 
 
-def build_needs(packages_txt):
-    """Packages under the comment line that starts with "# build", up to the next one."""
-    needs, in_build = [], False
+def section_packages(packages_txt, section):
+    """Packages under the comment line that starts with "# <section>", up to the next one."""
+    needs, inside = [], False
     for line in packages_txt.splitlines():
         stripped = line.strip()
         if stripped.startswith("#"):
-            in_build = re.match(r"#\s*build\b", stripped) is not None
+            inside = re.match(r"#\s*" + section + r"\b", stripped) is not None
             continue
         name = stripped.split("#", 1)[0].strip()
-        if in_build and name:
+        if inside and name:
             needs.append(name)
     return needs
 
 
-def control_field(control, field):
-    """The value of a field of the first paragraph (the source), comment lines dropped."""
+def control_field(control, field, paragraph=0):
+    """A field of a paragraph (0: the source, 1: the first package), comments dropped."""
     lines = [l for l in control.splitlines() if not l.startswith("#")]
-    value, taking = [], False
+    value, taking, index = [], False, 0
     for line in lines:
         if not line.strip():
-            break
+            index += 1
+            taking = False
+            continue
+        if index != paragraph:
+            continue
         if line[0] in " \t":
             if taking:
                 value.append(line.strip())
@@ -61,7 +68,7 @@ def sure_packages(depends):
 
 
 def check_build_depends(source):
-    needs = build_needs((source / "packages.txt").read_text(encoding="utf-8"))
+    needs = section_packages((source / "packages.txt").read_text(encoding="utf-8"), "build")
     if not needs:
         return ["packages.txt has no package under a '# build' line"]
     depends = control_field((source / "debian/control").read_text(encoding="utf-8"),
@@ -71,6 +78,20 @@ def check_build_depends(source):
     have = sure_packages(depends) | BUILD_ESSENTIAL
     return [f"debian/control's Build-Depends lack {name} (packages.txt, build)"
             for name in needs if name not in have]
+
+
+def check_run_depends(source):
+    needs = section_packages((source / "packages.txt").read_text(encoding="utf-8"), "run")
+    if not needs:
+        return ["packages.txt has no package under a '# run' line"]
+    control = (source / "debian/control").read_text(encoding="utf-8")
+    if control_field(control, "Package", 1) != "zoraki-j":
+        return ["debian/control's first package is not zoraki-j"]
+    have = set()
+    for field in ("Depends", "Recommends"):
+        have |= sure_packages(control_field(control, field, 1))
+    return [f"debian/control's zoraki-j neither depends on nor recommends {name} "
+            "(packages.txt, run)" for name in needs if name not in have]
 
 
 def check_version(source, project_version):
@@ -94,6 +115,8 @@ def check_version(source, project_version):
 def main(argv):
     if len(argv) == 3 and argv[1] == "build-depends":
         errors = check_build_depends(Path(argv[2]))
+    elif len(argv) == 3 and argv[1] == "run-depends":
+        errors = check_run_depends(Path(argv[2]))
     elif len(argv) == 4 and argv[1] == "version":
         errors = check_version(Path(argv[2]), argv[3])
     else:
