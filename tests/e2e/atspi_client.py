@@ -257,17 +257,20 @@ def run(window):
         fail(f"the recall boxes read '{recall_split.get_name()}' and '{text_of(recall_lap)}' "
              f"for the entry '{entry_name}'")
 
-    # A second lap: the selection moves on, the focus stays on Reset.
-    t_lap2 = time.monotonic()
-    key("alt+l")
-    second_entry = wait_for("the second entry told as selected",
-                            lambda: next((e[2] for e in events.since(t_lap2,
-                                          "object:state-changed:selected")
-                                          if e[3] == 1 and e[2] != entry), None), 5)
-    barrier(reset)
-    second_name = second_entry.get_name()
-    if not second_name.startswith("2 | Split ") or events.since(t_lap2, "focus:"):
-        fail(f"the second lap: '{second_name}', focus events {events.since(t_lap2, 'focus:')}")
+    # Two laps more: the selection moves on, the focus stays on Reset.
+    names = [entry_name]
+    for n in (2, 3):
+        t_more = time.monotonic()
+        key("alt+l")
+        told = wait_for(f"entry {n} told as selected",
+                        lambda: next((e[2] for e in events.since(t_more,
+                                      "object:state-changed:selected")
+                                      if e[3] == 1 and e[2].get_name() not in names), None), 5)
+        barrier(reset)
+        names.append(told.get_name())
+        if not names[-1].startswith(f"{n} | Split ") or events.since(t_more, "focus:"):
+            fail(f"lap {n}: '{names[-1]}', focus events {events.since(t_more, 'focus:')}")
+    last_name = names[-1]
 
     # Stop (Enter presses it while running): the final time is told, then nothing more.
     t_stop = time.monotonic()
@@ -309,12 +312,14 @@ def run(window):
         log(f"{what}: focus told on {told}")
         return told
 
-    focus_to(["alt+k"], "Alt+K", second_name)
+    focus_to(["alt+k"], "Alt+K", last_name)
+    focus_to(["Up"], "Up", names[1])
     focus_to(["Up"], "Up", entry_name)
-    told = focus_to(["alt+w"], "Alt+W (copy all)", second_name)
+    # The walk selects entries 2 and 3 in turn.
+    told = focus_to(["alt+w"], "Alt+W (copy all)", last_name)
     if len(told) != 1:
         fail(f"the walk of copy all told {len(told)} focus moves: {told}")
-    focus_to(["shift+Tab", "Tab"], "Tab", second_name)
+    focus_to(["shift+Tab", "Tab"], "Tab", last_name)
 
     # The about window: a dialog named by its caption; the address boxes say what a
     # double-click does.
