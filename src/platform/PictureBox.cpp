@@ -142,7 +142,8 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted here: Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_announceLater.setSingleShot(true);
-    connect(&m_announceLater, &QTimer::timeout, this, &PictureBox::Announce);
+    m_announceLater.setTimerType(Qt::PreciseTimer); // never early: at most one tell per interval
+    connect(&m_announceLater, &QTimer::timeout, this, &PictureBox::AnnounceNow);
     static const bool bolFactory = [] {
         QAccessible::installFactory(PictureBoxFactory);
         return true;
@@ -276,13 +277,14 @@ QRect PictureBox::PaintDirect(const QRect& rectDirty) {
 }
 
 void PictureBox::Announce() {
-    if (m_intAnnounceMs > 0 && m_sinceAnnounce.isValid() &&
-        m_sinceAnnounce.elapsed() < m_intAnnounceMs) {
-        if (!m_announceLater.isActive())
-            m_announceLater.start(int(m_intAnnounceMs - m_sinceAnnounce.elapsed()));
+    // Told when control returns to the event loop, so that the many changes of one handler
+    // (the walk of copy all through the recall boxes) are told once.
+    if (m_announceLater.isActive())
         return;
-    }
-    AnnounceNow();
+    qint64 lngWait = 0;
+    if (m_intAnnounceMs > 0 && m_sinceAnnounce.isValid())
+        lngWait = std::max<qint64>(0, m_intAnnounceMs - m_sinceAnnounce.elapsed());
+    m_announceLater.start(int(lngWait));
 }
 
 void PictureBox::AnnounceNow() {

@@ -36,8 +36,9 @@ public:
     QString Text() const { return m_lines.isEmpty() ? QString() : m_lines.first(); }
 
     // Assistive technology reads the first line as the box's name and text. It hears of a
-    // new text at most once per intMs (0: every change); a running read-out would flood a
-    // screen reader otherwise. The last change is always told, at the end of the interval.
+    // new text when control returns to the event loop, and at most once per intMs; a
+    // running read-out would flood a screen reader otherwise. The last change is always
+    // told, at the end of the interval.
     void SetAnnounceInterval(int intMs) { m_intAnnounceMs = intMs; }
     // Tells the text shown now at once, unless it was the last one told: a final value
     // (a stop, a lap) must not wait for the interval.

@@ -315,10 +315,15 @@ def run(window):
     focus_to(["alt+k"], "Alt+K", last_name)
     focus_to(["Up"], "Up", names[1])
     focus_to(["Up"], "Up", entry_name)
-    # The walk selects entries 2 and 3 in turn.
+    # The walk selects entries 2 and 3 in turn: each is told once, where the walk ends.
+    t_walk = time.monotonic()
     told = focus_to(["alt+w"], "Alt+W (copy all)", last_name)
     if len(told) != 1:
         fail(f"the walk of copy all told {len(told)} focus moves: {told}")
+    for what, node in [("recalled split", recall_split), ("recalled lap", recall_lap)]:
+        n = len(events.since(t_walk, "object:property-change:accessible-name", node))
+        if n != 1:
+            fail(f"the walk of copy all told {n} changes of the {what} box, not 1")
     focus_to(["shift+Tab", "Tab"], "Tab", last_name)
 
     # The about window: a dialog named by its caption; the address boxes say what a
