@@ -193,12 +193,13 @@ void frmMain::BuildControls() {
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     vscLap->setFocusPolicy(Qt::StrongFocus); // a scroll bar takes no focus by default
 
-    // Names for assistive technology; buttons and check boxes speak their captions.
-    picSplit->setAccessibleName(u"スプリット時間"_s);
-    picLap->setAccessibleName(u"ラップ時間"_s);
-    picTime->setAccessibleName(u"現在時刻"_s);
-    picLLap->setAccessibleName(u"記録したスプリット時間"_s);
-    picLSplit->setAccessibleName(u"記録したラップ時間"_s);
+    // Names for assistive technology; buttons and check boxes speak their captions, the
+    // read-outs the time they show, described by what that time is.
+    picSplit->setAccessibleDescription(u"スプリット時間"_s);
+    picLap->setAccessibleDescription(u"ラップ時間"_s);
+    picTime->setAccessibleDescription(u"現在時刻"_s);
+    picLLap->setAccessibleDescription(u"記録したスプリット時間"_s);
+    picLSplit->setAccessibleDescription(u"記録したラップ時間"_s);
     lstLap->setAccessibleName(u"ラップ一覧"_s);
     vscLap->setAccessibleName(u"ラップ選択"_s);
     txtSea->setAccessibleName(u"検索するラップ番号"_s);
@@ -372,6 +373,10 @@ void frmMain::loopMain() {
         TickUpdate();
     }
     --intLoopDepth;
+    // The last pass showed the final times: they are told now, not at the end of the
+    // announce interval.
+    picSplit->AnnounceNow();
+    picLap->AnnounceNow();
 }
 
 void frmMain::TickUpdate() {
@@ -429,6 +434,8 @@ void frmMain::RecordLap() {
     ShowRecall(n);
     vscLap->SetMax(lstLap->ListIndex());
     vscLap->SetValue(lstLap->ListIndex());
+    picSplit->AnnounceNow();
+    picLap->AnnounceNow();
 }
 
 void frmMain::ShowRecall(int intLap) {

@@ -3,11 +3,32 @@
 
 #include "CommandButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 
 namespace platform {
 
-Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+namespace {
+
+// A top-level window is a frame to assistive technology (a plain widget would be a filler);
+// its name is the caption.
+QAccessibleInterface* FormFactory(const QString& strClass, QObject* object) {
+    if (strClass == QLatin1StringView("platform::Form") && object && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
+    static const bool bolFactory = [] {
+        QAccessible::installFactory(FormFactory);
+        return true;
+    }();
+    Q_UNUSED(bolFactory);
+}
 
 void Form::SetDefaultButton(CommandButton* cmd) {
     if (m_cmdDefault == cmd)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ListBox.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
+
 namespace platform {
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
@@ -68,10 +71,69 @@ void ListBox::SelectQuietly(int intIndex) {
         clearSelection();
         setCurrentIndex(QModelIndex());
     } else {
-        setCurrentRow(intIndex, QItemSelectionModel::ClearAndSelect);
+        const QModelIndex index = model()->index(intIndex, 0);
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        if (hasFocus())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         scrollToItem(item(intIndex));
     }
     m_bolSetting = false;
+}
+
+void ListBox::SetCurrentQuietly(const QModelIndex& index) {
+    m_bolSetting = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_bolSetting = false;
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // QListView tells every new current entry as focused, wherever the focus is; the user's
+    // own moves inside the focused list keep that, a move from code is told once control
+    // returns to the event loop (a walk through all entries is told once, at its end).
+    if (!m_bolSetting && hasFocus()) {
+        QListWidget::currentChanged(current, previous);
+        m_indexAnnounced = current;
+        return;
+    }
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus())
+        AnnounceCurrentLater();
+}
+
+void ListBox::focusInEvent(QFocusEvent* event) {
+    // The keyboard starts from the selected entry.
+    const int intIndex = ListIndex();
+    if (intIndex >= 0)
+        SetCurrentQuietly(model()->index(intIndex, 0));
+    QListWidget::focusInEvent(event);
+    // The focus event of the list itself follows this handler: the entry is told after it.
+    m_indexAnnounced = QPersistentModelIndex();
+    AnnounceCurrentLater();
+}
+
+void ListBox::focusOutEvent(QFocusEvent* event) {
+    // A current entry outside the focus would read as a second focused object.
+    SetCurrentQuietly(QModelIndex());
+    QListWidget::focusOutEvent(event);
+}
+
+void ListBox::AnnounceCurrentLater() {
+    if (m_bolAnnounceQueued || !QAccessible::isActive())
+        return;
+    m_bolAnnounceQueued = true;
+    QMetaObject::invokeMethod(this, &ListBox::AnnounceCurrent, Qt::QueuedConnection);
+}
+
+void ListBox::AnnounceCurrent() {
+    m_bolAnnounceQueued = false;
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || current == m_indexAnnounced ||
+        !QAccessible::isActive())
+        return;
+    m_indexAnnounced = current;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row()); // a list without headers: child i is row i
+    QAccessible::updateAccessibility(&event);
 }
 
 QString ListBox::Text() const {

@@ -29,16 +29,64 @@ bool IsDigit(QChar ch) {
     return ch >= u'0' && ch <= u'9';
 }
 
-// A read-out is static text whose value is what it shows.
-class PictureBoxAccessible final : public QAccessibleWidget {
+// A read-out is static text whose name is the text it shows, as a label's is (Qt's AT-SPI
+// bridge forwards a changed name from any object; a value it forwards only as a number).
+// The description says what the time is; the Text interface reads the same line.
+class PictureBoxAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit PictureBoxAccessible(QWidget* widget)
         : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value)
-            return static_cast<const PictureBox*>(widget())->Text();
+        if (t == QAccessible::Name || t == QAccessible::Value)
+            return Box()->Text();
         return QAccessibleWidget::text(t);
     }
+    QAccessible::State state() const override {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.readOnly = true;
+        return st;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // Read-only text without a selection; the caret stays at the start.
+    void selection(int, int* intStart, int* intEnd) const override { *intStart = *intEnd = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int intStart, int intEnd) const override {
+        const QString strText = Box()->Text();
+        const int intCount = int(strText.size());
+        if (intEnd < 0 || intEnd > intCount)
+            intEnd = intCount;
+        intStart = std::clamp(intStart, 0, intEnd);
+        return strText.mid(intStart, intEnd - intStart);
+    }
+    int characterCount() const override { return int(Box()->Text().size()); }
+    QRect characterRect(int intOffset) const override {
+        const QRect rectLocal = Box()->CharacterRect(intOffset);
+        return rectLocal.isValid()
+                   ? QRect(Box()->mapToGlobal(rectLocal.topLeft()), rectLocal.size())
+                   : QRect();
+    }
+    int offsetAtPoint(const QPoint& ptGlobal) const override {
+        return Box()->OffsetAt(Box()->mapFromGlobal(ptGlobal));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int intOffset, int* intStart, int* intEnd) const override {
+        *intStart = *intEnd = intOffset;
+        return QString();
+    }
+
+private:
+    const PictureBox* Box() const { return static_cast<const PictureBox*>(widget()); }
 };
 
 QAccessibleInterface* PictureBoxFactory(const QString& strClass, QObject* object) {
@@ -94,7 +142,8 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted here: Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_announceLater.setSingleShot(true);
-    connect(&m_announceLater, &QTimer::timeout, this, &PictureBox::Announce);
+    m_announceLater.setTimerType(Qt::PreciseTimer); // never early: at most one tell per interval
+    connect(&m_announceLater, &QTimer::timeout, this, &PictureBox::AnnounceNow);
     static const bool bolFactory = [] {
         QAccessible::installFactory(PictureBoxFactory);
         return true;
@@ -228,18 +277,45 @@ QRect PictureBox::PaintDirect(const QRect& rectDirty) {
 }
 
 void PictureBox::Announce() {
-    if (m_intAnnounceMs > 0 && m_sinceAnnounce.isValid() &&
-        m_sinceAnnounce.elapsed() < m_intAnnounceMs) {
-        if (!m_announceLater.isActive())
-            m_announceLater.start(int(m_intAnnounceMs - m_sinceAnnounce.elapsed()));
+    // Told when control returns to the event loop, so that the many changes of one handler
+    // (the walk of copy all through the recall boxes) are told once.
+    if (m_announceLater.isActive())
         return;
-    }
+    qint64 lngWait = 0;
+    if (m_intAnnounceMs > 0 && m_sinceAnnounce.isValid())
+        lngWait = std::max<qint64>(0, m_intAnnounceMs - m_sinceAnnounce.elapsed());
+    m_announceLater.start(int(lngWait));
+}
+
+void PictureBox::AnnounceNow() {
     m_announceLater.stop();
+    if (!QAccessible::isActive() || Text() == m_strAnnounced)
+        return;
     m_sinceAnnounce.start();
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, Text());
-        QAccessible::updateAccessibility(&event);
+    m_strAnnounced = Text();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QRect PictureBox::CharacterRect(int intOffset) const {
+    const QString strText = Text();
+    if (intOffset < 0 || intOffset >= strText.size())
+        return QRect();
+    const Glyph glyph = Layout(strText)[size_t(intOffset)];
+    return QRect(int(std::floor(glyph.dblX)), LineTop(0),
+                 std::max(1, int(std::ceil(glyph.dblX + glyph.dblWidth) - std::floor(glyph.dblX))),
+                 m_intLineHeight);
+}
+
+int PictureBox::OffsetAt(QPoint ptLocal) const {
+    if (ptLocal.y() < LineTop(0) || ptLocal.y() >= LineTop(0) + m_intLineHeight)
+        return -1;
+    const std::vector<Glyph> glyphs = Layout(Text());
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (ptLocal.x() >= glyphs[i].dblX && ptLocal.x() < glyphs[i].dblX + glyphs[i].dblWidth)
+            return int(i);
     }
+    return -1;
 }
 
 void PictureBox::Cls() {
@@ -455,7 +531,9 @@ void PictureBox::Sync() {
     m_shownGlyphs = std::move(newGlyphs);
     if (bolFirstChanged) {
         emit TextChanged();
-        Announce();
+        // Nothing more per frame while no assistive technology listens.
+        if (QAccessible::isActive())
+            Announce();
     }
 }
 

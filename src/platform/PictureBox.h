@@ -35,10 +35,18 @@ public:
     // The first line, "" when empty.
     QString Text() const { return m_lines.isEmpty() ? QString() : m_lines.first(); }
 
-    // Assistive technology hears of a new text at most once per intMs (0: every change);
-    // a running read-out would flood a screen reader otherwise. The last change is always
+    // Assistive technology reads the first line as the box's name and text. It hears of a
+    // new text when control returns to the event loop, and at most once per intMs; a
+    // running read-out would flood a screen reader otherwise. The last change is always
     // told, at the end of the interval.
     void SetAnnounceInterval(int intMs) { m_intAnnounceMs = intMs; }
+    // Tells the text shown now at once, unless it was the last one told: a final value
+    // (a stop, a lap) must not wait for the interval.
+    void AnnounceNow();
+    // Where character intOffset of the first line sits, in the box's coordinates; the
+    // character at ptLocal, -1 where there is none.
+    QRect CharacterRect(int intOffset) const;
+    int OffsetAt(QPoint ptLocal) const;
 
     // How many times the box has painted: paint events and paints straight into the window
     // (benchmarks).
@@ -112,6 +120,7 @@ private:
     QRect m_rectPending;          // the part of the text area to paint then
     QTimer m_announceLater;
     QElapsedTimer m_sinceAnnounce;
+    QString m_strAnnounced; // the text last told
     int m_intAnnounceMs = 0;
     QFont m_fontDraw; // the design font, smaller where the text would not fit the box
     qsizetype m_intFitChars = 0;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What assistive technology finds in the main window.
+// What assistive technology finds in the main window, beyond what the bus case
+// (tests/e2e/accessibility.sh) hears: every control's name and role, and the read-outs'
+// exact times and character geometry under the fake clock.
 #include "FakeServices.h"
 #include "frmMain.h"
 
@@ -27,6 +29,8 @@ class TestAccessibility : public QObject {
 private slots:
     void EveryControlHasNameAndRole_data();
     void EveryControlHasNameAndRole();
+    void ReadOutsAreDescribedText_data();
+    void ReadOutsAreDescribedText();
     void ReadOutsReportTheirTime();
 };
 
@@ -52,11 +56,6 @@ void TestAccessibility::EveryControlHasNameAndRole_data() {
     QTest::newRow("chkLap") << u"Lap表示"_s << check;
     QTest::newRow("chkEsp") << u"タイマーコントロール使用"_s << check;
     QTest::newRow("chkUS") << u"音を鳴らす"_s << check;
-    QTest::newRow("picSplit") << u"スプリット時間"_s << text;
-    QTest::newRow("picLap") << u"ラップ時間"_s << text;
-    QTest::newRow("picTime") << u"現在時刻"_s << text;
-    QTest::newRow("picLLap") << u"記録したスプリット時間"_s << text;
-    QTest::newRow("picLSplit") << u"記録したラップ時間"_s << text;
     QTest::newRow("lstLap") << u"ラップ一覧"_s << int(QAccessible::List);
     QTest::newRow("vscLap") << u"ラップ選択"_s << int(QAccessible::ScrollBar);
     QTest::newRow("txtSea") << u"検索するラップ番号"_s << int(QAccessible::EditableText);
@@ -87,6 +86,53 @@ void TestAccessibility::EveryControlHasNameAndRole() {
     QCOMPARE(int(found->role()), role);
 }
 
+void TestAccessibility::ReadOutsAreDescribedText_data() {
+    QTest::addColumn<QString>("description");
+    QTest::newRow("picSplit") << u"スプリット時間"_s;
+    QTest::newRow("picLap") << u"ラップ時間"_s;
+    QTest::newRow("picTime") << u"現在時刻"_s;
+    QTest::newRow("picLLap") << u"記録したスプリット時間"_s;
+    QTest::newRow("picLSplit") << u"記録したラップ時間"_s;
+}
+
+void TestAccessibility::ReadOutsAreDescribedText() {
+    QFETCH(QString, description);
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* pic = form.findChild<platform::PictureBox*>(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(pic);
+    pic->Cls();
+    pic->Print(u"12:34'56\"789"_s);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(pic);
+    QCOMPARE(int(iface->role()), int(QAccessible::StaticText));
+    QCOMPARE(iface->text(QAccessible::Description), description);
+    QCOMPARE(iface->text(QAccessible::Name), u"12:34'56\"789"_s);
+    QVERIFY(iface->state().readOnly);
+    QAccessibleTextInterface* text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 12);
+    QCOMPARE(text->text(0, -1), u"12:34'56\"789"_s);
+    QCOMPARE(text->text(9, 12), u"789"_s);
+    // Each character has its own place on the screen, left to right, and a point inside it
+    // finds it again (a screen reader's mouse review).
+    int intLastRight = -1;
+    for (int i = 0; i < 12; ++i) {
+        const QRect rectChar = text->characterRect(i);
+        QVERIFY2(!rectChar.isEmpty(), qPrintable(QString::number(i)));
+        QVERIFY(rectChar.left() >= intLastRight - 1);
+        QVERIFY(pic->rect().translated(pic->mapToGlobal(QPoint())).intersects(rectChar));
+        QCOMPARE(text->offsetAtPoint(rectChar.center()), i);
+        intLastRight = rectChar.right();
+    }
+    QVERIFY(text->characterRect(12).isEmpty());
+    QCOMPARE(text->offsetAtPoint(pic->mapToGlobal(QPoint(pic->width() - 2, 1))), -1);
+    pic->Cls();
+    QCOMPARE(iface->text(QAccessible::Name), QString());
+    QCOMPARE(text->characterCount(), 0);
+}
+
 void TestAccessibility::ReadOutsReportTheirTime() {
     fakes::MainRig rig;
     frmMain& form = rig.Create();
@@ -94,17 +140,21 @@ void TestAccessibility::ReadOutsReportTheirTime() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QAccessibleInterface* split = QAccessible::queryAccessibleInterface(form.picSplit);
     QAccessibleInterface* lap = QAccessible::queryAccessibleInterface(form.picLap);
-    QCOMPARE(split->text(QAccessible::Value), u"00:00'00\"000"_s);
+    QCOMPARE(split->text(QAccessible::Name), u"00:00'00\"000"_s);
     QStringList seen;
     QVERIFY(rig.RunScript({
         [&] { rig.clock.lngTick += 2345; },
         [&] {
-            seen << split->text(QAccessible::Value) << lap->text(QAccessible::Value);
+            seen << split->text(QAccessible::Name) << split->textInterface()->text(0, -1)
+                 << lap->text(QAccessible::Name);
             QTest::mouseClick(form.cmdLap, Qt::LeftButton);
         },
+        [&] { rig.clock.lngTick += 1000; },
+        [&] { seen << split->text(QAccessible::Name) << lap->text(QAccessible::Name); },
     }));
-    QCOMPARE(seen, (QStringList{u"00:00'02\"345"_s, u"00:00'02\"345"_s}));
-    QCOMPARE(QAccessible::queryAccessibleInterface(form.picLLap)->text(QAccessible::Value),
+    QCOMPARE(seen, (QStringList{u"00:00'02\"345"_s, u"00:00'02\"345"_s, u"00:00'02\"345"_s,
+                                u"00:00'03\"345"_s, u"00:00'01\"000"_s}));
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.picLLap)->text(QAccessible::Name),
              u"00:00'02\"345"_s);
 }
 

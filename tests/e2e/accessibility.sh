@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# What a screen reader hears, through the real AT-SPI stack in a private session bus: the
+# bus launcher with IsEnabled set, Qt's bridge, and a client on gi.repository.Atspi
+# (atspi_client.py) that drives the program and listens as Orca would.
+if [[ -z "${ZJ_A11Y_SESSION:-}" ]]; then
+    command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed" >&2; exit 1; }
+    ZJ_A11Y_SESSION=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+zj_e2e_init accessibility "$@"
+
+launcher=/usr/libexec/at-spi-bus-launcher
+client="$(dirname "${BASH_SOURCE[0]}")/atspi_client.py"
+[[ -x $launcher ]] || zj_fail "$launcher is missing (at-spi2-core)"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    zj_fail "python3-gi or gir1.2-atspi-2.0 is missing"
+
+# Only this session's buses.
+unset AT_SPI_BUS_ADDRESS
+"$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
+a11y_pid=$!
+# The launcher goes first, then whatever the shared steps clean up.
+eval "set -- $(trap -p EXIT)"
+zj_a11y_exit_trap=${3:-}
+trap 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null; eval "$zj_a11y_exit_trap"' EXIT
+/usr/bin/python3 "$client" enable || zj_fail "no accessibility bus (log: $(tail -c 600 "$ZJ_TMP/at-spi.log"))"
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+zj_start
+zj_shot 1-start
+/usr/bin/python3 "$client" run "$ZJ_WID" ||
+    zj_fail "the screen reader's view is wrong (program log: $(tail -c 600 "$ZJ_TMP/program.log"))"
+zj_shot 2-done
+
+zj_close_by_wm
+zj_expect_clean_exit
+zj_log "passed"
