@@ -23,6 +23,9 @@ namespace {
 constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 // Requests waiting while the server does not answer; the oldest give way to new presses.
 constexpr std::size_t MaxQueued = 16;
+// A press whose sound could not start by then (a server that hung for a while) stays silent:
+// a late sound would mark a moment that has passed.
+constexpr std::chrono::seconds MaxDelay{2};
 
 bool IsFileError(int intError) {
     return intError == CA_ERROR_CORRUPT || intError == CA_ERROR_NOTFOUND ||
@@ -39,6 +42,7 @@ struct QtSound::Worker {
         bool bolPlay;
         QByteArray bytPath;
         QByteArray bytEventId;
+        std::chrono::steady_clock::time_point made = std::chrono::steady_clock::now();
     };
 
     std::mutex mutex;
@@ -113,6 +117,8 @@ struct QtSound::Worker {
     }
 
     void Serve(ca_context*& context, const Request& request) {
+        if (request.bolPlay && std::chrono::steady_clock::now() - request.made > MaxDelay)
+            return;
         // A connection that broke (the server went away, perhaps to come back) fails the
         // first call; one fresh connection decides whether the server is there now.
         for (int intTry = 0; intTry < 2; ++intTry) {

@@ -3,7 +3,8 @@
 # The command sound on a real sound server: a private PulseAudio with a null sink, its monitor
 # recorded with parec while the program is driven. 50 presses are all heard; with the option
 # off nothing plays; the server is killed and started again mid-run, the program keeps
-# answering and the presses after the restart are heard.
+# answering and the presses after the restart are heard; with the server frozen the program
+# keeps answering and closes at once.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init sound "$@"
 
@@ -17,6 +18,7 @@ REC_PID=
 # The server and the recorder end before the steps that lib.sh runs at exit.
 sound_stop() {
     local pid
+    [[ -z "$PA_PID" ]] || kill -CONT "$PA_PID" 2>/dev/null
     for pid in $REC_PID $PA_PID; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
@@ -149,12 +151,19 @@ n=$(wait_onsets 5 30)
 zj_log "server back: 5 presses, $n sounds"
 zj_shot stopped
 
-# 48 laps in the first run, 3 in the second, 3 + 4 in the third: all recorded.
+# A server that hangs: the window keeps counting, and the program still ends at once.
+kill -STOP "$PA_PID"
+press Return alt+l
+zj_expect_counting "while the sound server hangs"
+press Return
+zj_log "server frozen: 3 presses, the window still counts"
+
+# 48 laps in the first run, 3 in the second, 3 + 4 in the third, 1 in the last: all recorded.
 : >"$ZJ_TMP/empty"
 zj_key alt+w
 zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-all" || zj_fail "Alt+W put nothing on the clipboard"
 laps=$(tr -cd '\n' <"$ZJ_TMP/copy-all" | wc -c)
-((laps == 58)) || zj_fail "the list holds $laps laps, not 58"
+((laps == 59)) || zj_fail "the list holds $laps laps, not 59"
 
 zj_close_by_wm
 zj_expect_clean_exit
