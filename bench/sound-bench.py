@@ -8,10 +8,10 @@ For every mode (default: effect reused sink push canberra program) it plays COUN
 SPACING ms apart (ZJ_SOUND_COUNT=100, ZJ_SOUND_SPACING=300) while parec records the sink's
 monitor, then prints: presses heard, onset latency from the play call to the first loud
 sample at the sink (p50 / p95 / max), time spent in the play call (p50 / p99 / max) and the
-player's CPU time per press. Onsets are the first sample above a threshold after at least
-40 ms of quiet, timed by the monotonic clock when the chunk that holds it arrived from
-parec: a figure includes the record path's own delay (a few ms at 2 ms fragments) and is an
-upper bound of the latency at the sink.
+player's CPU time per press. Onsets are found as in tests/e2e/onsets.py and timed by the
+monotonic clock when the chunk that holds one arrived from parec: a figure includes the
+record path's own delay (a few ms at 2 ms fragments) and is an upper bound of the latency
+at the sink.
 Not part of the tests: the figures depend on the machine.
 """
 import bisect
@@ -24,9 +24,8 @@ import tempfile
 import threading
 import time
 
-RATE = 44100
-THRESHOLD = 1500
-QUIET = int(0.040 * RATE)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from onsets import RATE, onsets  # noqa: E402  (the same detector as the end-to-end case)
 
 
 class Recorder:
@@ -55,17 +54,8 @@ class Recorder:
         self.thread.join(timeout=10)
 
     def onsets(self):
-        samples = memoryview(bytes(self.data[: len(self.data) // 2 * 2])).cast("h")
         ends = [n for _, n in self.chunks]
-        out, quiet = [], QUIET
-        for i, v in enumerate(samples):
-            if abs(v) > THRESHOLD:
-                if quiet >= QUIET:
-                    out.append(self.chunks[bisect.bisect_right(ends, i)][0])
-                quiet = 0
-            else:
-                quiet += 1
-        return out
+        return [self.chunks[bisect.bisect_right(ends, i)][0] for i in onsets(self.data)]
 
 
 def percentile(values, p):

@@ -5,7 +5,8 @@
 # off nothing plays; the server is killed and started again mid-run, the program keeps
 # answering and the presses after the restart are heard; with the server frozen the program
 # keeps answering and closes at once.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+ZJ_SOUND_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$ZJ_SOUND_HERE/lib.sh"
 zj_e2e_init sound "$@"
 
 for tool in pulseaudio pactl parec python3; do
@@ -58,24 +59,8 @@ rec_start() {
     done
 }
 
-# The number of sounds in the recording: a sample above 1/20 of the clip's peak after at
-# least 40 ms below it starts one.
-onsets() {
-    python3 - "$REC_FILE" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-samples = memoryview(data[: len(data) // 2 * 2]).cast("h")
-quiet_needed, quiet, count = int(0.040 * 44100), int(0.040 * 44100), 0
-for v in samples:
-    if v > 1000 or v < -1000:
-        if quiet >= quiet_needed:
-            count += 1
-        quiet = 0
-    else:
-        quiet += 1
-print(count)
-PY
-}
+# The number of sounds in the recording.
+onsets() { python3 "$ZJ_SOUND_HERE/onsets.py" "$REC_FILE"; }
 
 # Waits up to $2 seconds until the recording holds at least $1 sounds; prints how many.
 wait_onsets() {
