@@ -4,7 +4,7 @@
 
     sound-bench.py BENCH SS.WAV [MODE...]     (BENCH: build/bench/zj_sound_bench)
 
-For every mode (default: effect reused sink push canberra program) it plays COUNT presses
+For every mode (default: effect reused sink push canberra program cold) it plays COUNT presses
 SPACING ms apart (ZJ_SOUND_COUNT=100, ZJ_SOUND_SPACING=300) while parec records the sink's
 monitor, then prints: presses heard, onset latency from the play call to the first loud
 sample at the sink (p50 / p95 / max), time spent in the play call (p50 / p99 / max) and the
@@ -108,7 +108,7 @@ def run_mode(bench, wav, mode, env, count, spacing):
 
 def main():
     bench, wav = sys.argv[1], sys.argv[2]
-    modes = sys.argv[3:] or ["effect", "reused", "sink", "push", "canberra", "program"]
+    modes = sys.argv[3:] or ["effect", "reused", "sink", "push", "canberra", "program", "cold"]
     count = int(os.environ.get("ZJ_SOUND_COUNT", "100"))
     spacing = int(os.environ.get("ZJ_SOUND_SPACING", "300"))
     work = tempfile.mkdtemp(prefix="zj-sound-bench.")

@@ -10,7 +10,8 @@
 //         sink      a fresh QAudioSink per press, pulling the clip decoded once
 //         push      one QAudioSink in push mode, the clip written to it per press
 //         canberra  ca_context_play on this thread, the sample cached in the server
-//         program   the program's own player (platform::QtSound)
+//         program   the program's own player (platform::QtSound), preloaded
+//         cold      the same without the preload: the first press loads the file
 #include "QtSound.h"
 #include "WaveFile.h"
 
@@ -139,8 +140,9 @@ int main(int argc, char* argv[]) {
             ca_context_play(canberra, 0, CA_PROP_EVENT_ID, "zj-bench", CA_PROP_MEDIA_FILENAME,
                             path.constData(), CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
         };
-    } else if (strMode == u"program"_s) {
-        program.Preload(strFile);
+    } else if (strMode == u"program"_s || strMode == u"cold"_s) {
+        if (strMode == u"program"_s)
+            program.Preload(strFile);
         play = [&] { program.Play(strFile); };
     } else {
         std::fprintf(stderr, "unknown mode\n");
