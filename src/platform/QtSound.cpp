@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <canberra.h>
 #include <chrono>
 #include <condition_variable>

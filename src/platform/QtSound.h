@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <memory>
 
 namespace platform {
@@ -27,9 +26,9 @@ public:
     // How often the desktop's beep stood in for the file.
     qint64 BeepCount() const { return m_lngBeeps; }
 
+private:
     struct Worker;
 
-private:
     bool Load(const QString& strPath);
 
     std::shared_ptr<Worker> m_worker;
