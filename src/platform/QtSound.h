@@ -3,30 +3,39 @@
 
 #include "Services.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
-class QSoundEffect;
-
 namespace platform {
 
-// Plays the command sound with QSoundEffect, loaded once. A file that is missing or cannot
-// be decoded gives the desktop's beep instead. Without a sound server it stays silent.
+// Plays the command sound through the desktop's event-sound library (libcanberra: the
+// sound server's sample cache where there is one, else ALSA). The file is checked once on
+// this thread; a file that is missing or not a plain PCM wave file gives the desktop's beep
+// instead. Talking to the server happens on a worker thread started by the first load, so
+// that a slow, missing or restarting server never holds up the caller; without a server the
+// press stays silent, and once a server answers again the next press plays.
 class QtSound final : public Sound {
 public:
     QtSound();
     ~QtSound() override;
     void Play(const QString& strPath) override;
-    // Loads the file ahead of the first Play (after the window is shown).
+    // Checks the file and hands it to the server ahead of the first Play (after the window
+    // is shown); a Play without it does the same on the spot.
     void Preload(const QString& strPath);
     // How often the desktop's beep stood in for the file.
     qint64 BeepCount() const { return m_lngBeeps; }
 
 private:
+    struct Worker;
+
     bool Load(const QString& strPath);
 
-    std::unique_ptr<QSoundEffect> m_effect;
+    std::shared_ptr<Worker> m_worker;
     QString m_strLoaded;
+    QByteArray m_bytPath;    // absolute, in the file system's encoding
+    QByteArray m_bytEventId; // the sample's name in the server's cache
+    bool m_bolLoaded = false;
     bool m_bolUsable = false;
     qint64 m_lngBeeps = 0;
 };

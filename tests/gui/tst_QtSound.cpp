@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The command sound: a real QSoundEffect, with or without a sound server.
+// The command sound's player, here without a sound server (tests/e2e/sound.sh meets a real
+// one): files it can play stay silent, the others give the desktop's beep.
 #include "QtSound.h"
 
 #include <QDir>
@@ -20,15 +21,21 @@ private slots:
 void TestQtSound::PlaysWithoutBlocking_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("beeps");
-    QTest::newRow("our sound") << u"ss.wav"_s << false;
-    QTest::newRow("missing") << u"none.wav"_s << true;
-    QTest::newRow("not a sound") << u"junk.wav"_s << true;
-    QTest::newRow("a folder") << u"folder.wav"_s << true;
+    QTest::addColumn<bool>("preload");
+    for (const bool bolPreload : {true, false}) {
+        const char* when = bolPreload ? "preloaded" : "first press loads";
+        QTest::addRow("our sound, %s", when) << u"ss.wav"_s << false << bolPreload;
+        QTest::addRow("missing, %s", when) << u"none.wav"_s << true << bolPreload;
+        QTest::addRow("not a sound, %s", when) << u"junk.wav"_s << true << bolPreload;
+        QTest::addRow("a wave header over nothing, %s", when) << u"cut.wav"_s << true << bolPreload;
+        QTest::addRow("a folder, %s", when) << u"folder.wav"_s << true << bolPreload;
+    }
 }
 
 void TestQtSound::PlaysWithoutBlocking() {
     QFETCH(QString, file);
     QFETCH(bool, beeps);
+    QFETCH(bool, preload);
     QTemporaryDir dir;
     QVERIFY(QFile::copy(qEnvironmentVariable("ZJ_BUILD_DIR") + u"/ss.wav"_s,
                         dir.filePath(u"ss.wav"_s)));
@@ -36,14 +43,22 @@ void TestQtSound::PlaysWithoutBlocking() {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("RIFF not really a wave file");
     junk.close();
+    QFile source(dir.filePath(u"ss.wav"_s));
+    QFile cut(dir.filePath(u"cut.wav"_s));
+    QVERIFY(source.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(source.read(44)); // the header alone: its data chunk holds no sample
+    cut.close();
     QVERIFY(QDir(dir.path()).mkdir(u"folder.wav"_s));
 
     // Played many times in a row, as fast presses would: each call returns at once and the
     // event loop keeps running (a blocked or crashed player would stop the test here).
     platform::QtSound sound;
-    sound.Preload(dir.filePath(file));
-    QTest::qWait(200); // a file that cannot be decoded is known by now
-    for (int i = 0; i < 20; ++i) {
+    if (preload)
+        sound.Preload(dir.filePath(file));
+    // The file is judged when it is loaded, so the very first press already knows.
+    sound.Play(dir.filePath(file));
+    QCOMPARE(sound.BeepCount(), beeps ? 1 : 0);
+    for (int i = 1; i < 20; ++i) {
         sound.Play(dir.filePath(file));
         QTest::qWait(5);
     }
