@@ -21,7 +21,6 @@ for i in 0 1 2; do
 done
 sleep "${gaps[3]}"
 zj_key Return # Stop is the default button while running
-sleep 0.3
 zj_expect_standing "Enter did not stop the stopwatch"
 zj_shot 2-stopped
 
@@ -70,22 +69,27 @@ zj_activate "$dlg"
 zj_shot 3-save-dialog
 zj_type kiroku
 zj_key Return
-zj_wait_file "$ZJ_CWD/kiroku.txt" 5 || zj_fail "no kiroku.txt in the current folder: $(ls -A "$ZJ_CWD")"
+zj_wait_file "$ZJ_CWD/kiroku.txt" || zj_fail "no kiroku.txt in the current folder: $(ls -A "$ZJ_CWD")"
 [[ ! -e "$ZJ_CWD/kiroku" ]] || zj_fail "a file without extension was written too"
-sleep 0.2
 zj_expect_bytes "$ZJ_CWD/kiroku.txt" "${lines[0]//%/%%}\r\n${lines[1]//%/%%}\r\n${lines[2]//%/%%}\r\n\r\n"
 zj_log "kiroku.txt: three lines and an empty line, $(wc -c <"$ZJ_CWD/kiroku.txt") bytes"
-zj_find_window '全部保存' 0 >/dev/null && zj_fail "the save dialog is still open"
+# The file is written once the dialog has returned; its window may take a moment longer to
+# leave the screen.
+zj_dialog_gone() { ! zj_find_window '全部保存' 0 >/dev/null; }
+zj_wait_until "$ZJ_BOUND_S" zj_dialog_gone || zj_fail "the save dialog is still open"
 
 # Search: 2 and Enter in the search box selects the second entry; Alt+C copies it alone.
 zj_activate "$ZJ_WID"
 zj_click 509 13 # txtSea
 zj_type 2
 zj_key Return
-sleep 0.2
-zj_find_window 'ゾラキ-J' 0 >/dev/null && zj_fail "the search showed a message"
 zj_key alt+c
-zj_clip_changed "$ZJ_TMP/copy-all" "$ZJ_TMP/copy-one" || zj_fail "Alt+C did not change the clipboard"
+# A message from the search would be up before the program takes Alt+C.
+zj_copied_or_message() {
+    zj_find_window 'ゾラキ-J' 0 >/dev/null || zj_clip_differs "$ZJ_TMP/copy-all" "$ZJ_TMP/copy-one"
+}
+zj_wait_until "$ZJ_BOUND_S" zj_copied_or_message || zj_fail "Alt+C did not change the clipboard"
+zj_find_window 'ゾラキ-J' 0 >/dev/null && zj_fail "the search showed a message"
 printf '%s' "${lines[1]}" >"$ZJ_TMP/want-one"
 cmp -s "$ZJ_TMP/want-one" "$ZJ_TMP/copy-one" ||
     zj_fail "Alt+C after searching 2 copied '$(od -c "$ZJ_TMP/copy-one" | head -5)', not '${lines[1]}'"
