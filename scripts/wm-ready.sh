@@ -48,6 +48,7 @@ zj_x_start() {
     local dir=$1 cookie number
     cookie=$(mcookie) || return 1
     export XAUTHORITY=$dir/xauthority
+    : >"$XAUTHORITY"
     # The server reads only the cookies of its -auth file, not their display numbers; the
     # entry for the clients follows once the number is known.
     xauth -q -f "$XAUTHORITY" add :0 . "$cookie" || return 1
