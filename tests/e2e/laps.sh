@@ -11,13 +11,15 @@ zj_shot 1-start
 
 # Uneven gaps, so that a lap that records the wrong key's time cannot pass.
 gaps=(0.45 0.8 0.35 0.6)
-t_start=$(zj_now_ms)
-zj_key Return
-t=()
+zj_key_timed Return
+start_before=$ZJ_KEY_BEFORE_MS start_after=$ZJ_KEY_AFTER_MS
+before=()
+after=()
 for i in 0 1 2; do
     sleep "${gaps[i]}"
-    t[i]=$(zj_now_ms)
-    zj_key alt+l
+    zj_key_timed alt+l
+    before[i]=$ZJ_KEY_BEFORE_MS
+    after[i]=$ZJ_KEY_AFTER_MS
 done
 sleep "${gaps[3]}"
 zj_key Return # Stop is the default button while running
@@ -47,16 +49,23 @@ for i in 0 1 2; do
     lap[i]=$(zj_text_ms "${BASH_REMATCH[2]}")
 done
 
-# The recorded times against the times the keys were sent.
+# The recorded times against the times the keys were sent: between the earliest and the
+# latest moments the two keys can have reached the X server, give or take 50 ms for the
+# program to take them.
+check_between() {
+    local what=$1 got=$2 low=$3 high=$4
+    zj_log "$what: recorded $got ms, keys $low to $high ms apart"
+    ((got >= low - 50 && got <= high + 50)) || zj_fail "$what is off by more than 50 ms"
+}
+check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
+check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
+check_between "split 3 - split 1" $((split[2] - split[0])) $((before[2] - after[0])) $((after[2] - before[0]))
 check_near() {
     local what=$1 got=$2 want=$3 source=$4 diff
     diff=$((got - want))
     zj_log "$what: recorded $got ms, $source $want ms, difference $diff ms"
     ((diff >= -50 && diff <= 50)) || zj_fail "$what is off by $diff ms (more than 50)"
 }
-check_near "split 1" "${split[0]}" $((t[0] - t_start)) keys
-check_near "split 2 - split 1" $((split[1] - split[0])) $((t[1] - t[0])) keys
-check_near "split 3 - split 1" $((split[2] - split[0])) $((t[2] - t[0])) keys
 # Each lap restarts the lap channel: a lap time is the gap between two splits.
 check_near "lap 1" "${lap[0]}" "${split[0]}" splits
 check_near "lap 2" "${lap[1]}" $((split[1] - split[0])) splits

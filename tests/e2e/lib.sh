@@ -150,6 +150,15 @@ zj_activate() {
 # Keys to the focused window, modifiers of earlier keys released first.
 zj_key() { xdotool key --clearmodifiers "$@" || zj_fail "xdotool key $* failed"; }
 
+# zj_key with the clock read on both sides: the key reached the X server between
+# ZJ_KEY_BEFORE_MS and ZJ_KEY_AFTER_MS. On a busy machine starting xdotool alone can take
+# a good part of a second, so a time taken on one side only is not the key's.
+zj_key_timed() {
+    ZJ_KEY_BEFORE_MS=$(zj_now_ms)
+    zj_key "$@"
+    ZJ_KEY_AFTER_MS=$(zj_now_ms)
+}
+
 zj_type() { xdotool type --clearmodifiers --delay 30 "$1" || zj_fail "xdotool type failed"; }
 
 # A left click at client coordinates x, y of the main window. The pause spaces clicks the
