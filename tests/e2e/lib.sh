@@ -13,7 +13,8 @@
 #
 # Waits are deadlines measured by the clock, ZJ_BOUND_S seconds (60) unless a function's
 # argument says otherwise: bounds against a hang, never expectations of speed. Use
-# zj_wait_until <seconds> <command...> for new waits (a command returning 2 gives up early).
+# zj_wait_until <seconds> <command...> for new waits (a command returning 2 gives up early),
+# and zj_key_timed where the time a key was sent matters.
 #
 # On a failure (zj_fail or any other non-zero exit) the case prints the tails of program.log
 # and openbox.log and keeps its folder (the path is printed); ZJ_E2E_KEEP=1 keeps it always.
