@@ -11,17 +11,18 @@ zj_shot 1-start
 
 # Uneven gaps, so that a lap that records the wrong key's time cannot pass.
 gaps=(0.45 0.8 0.35 0.6)
-t_start=$(zj_now_ms)
-zj_key Return
-t=()
+zj_key_timed Return
+start_before=$ZJ_KEY_BEFORE_MS start_after=$ZJ_KEY_AFTER_MS
+before=()
+after=()
 for i in 0 1 2; do
     sleep "${gaps[i]}"
-    t[i]=$(zj_now_ms)
-    zj_key alt+l
+    zj_key_timed alt+l
+    before[i]=$ZJ_KEY_BEFORE_MS
+    after[i]=$ZJ_KEY_AFTER_MS
 done
 sleep "${gaps[3]}"
 zj_key Return # Stop is the default button while running
-sleep 0.3
 zj_expect_standing "Enter did not stop the stopwatch"
 zj_shot 2-stopped
 
@@ -48,16 +49,23 @@ for i in 0 1 2; do
     lap[i]=$(zj_text_ms "${BASH_REMATCH[2]}")
 done
 
-# The recorded times against the times the keys were sent.
+# The recorded times against the times the keys were sent: between the earliest and the
+# latest moments the two keys can have reached the X server, give or take 50 ms for the
+# program to take them.
+check_between() {
+    local what=$1 got=$2 low=$3 high=$4
+    zj_log "$what: recorded $got ms, keys $low to $high ms apart"
+    ((got >= low - 50 && got <= high + 50)) || zj_fail "$what is off by more than 50 ms"
+}
+check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
+check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
+check_between "split 3 - split 1" $((split[2] - split[0])) $((before[2] - after[0])) $((after[2] - before[0]))
 check_near() {
     local what=$1 got=$2 want=$3 source=$4 diff
     diff=$((got - want))
     zj_log "$what: recorded $got ms, $source $want ms, difference $diff ms"
     ((diff >= -50 && diff <= 50)) || zj_fail "$what is off by $diff ms (more than 50)"
 }
-check_near "split 1" "${split[0]}" $((t[0] - t_start)) keys
-check_near "split 2 - split 1" $((split[1] - split[0])) $((t[1] - t[0])) keys
-check_near "split 3 - split 1" $((split[2] - split[0])) $((t[2] - t[0])) keys
 # Each lap restarts the lap channel: a lap time is the gap between two splits.
 check_near "lap 1" "${lap[0]}" "${split[0]}" splits
 check_near "lap 2" "${lap[1]}" $((split[1] - split[0])) splits
@@ -70,22 +78,27 @@ zj_activate "$dlg"
 zj_shot 3-save-dialog
 zj_type kiroku
 zj_key Return
-zj_wait_file "$ZJ_CWD/kiroku.txt" 5 || zj_fail "no kiroku.txt in the current folder: $(ls -A "$ZJ_CWD")"
+zj_wait_file "$ZJ_CWD/kiroku.txt" || zj_fail "no kiroku.txt in the current folder: $(ls -A "$ZJ_CWD")"
 [[ ! -e "$ZJ_CWD/kiroku" ]] || zj_fail "a file without extension was written too"
-sleep 0.2
 zj_expect_bytes "$ZJ_CWD/kiroku.txt" "${lines[0]//%/%%}\r\n${lines[1]//%/%%}\r\n${lines[2]//%/%%}\r\n\r\n"
 zj_log "kiroku.txt: three lines and an empty line, $(wc -c <"$ZJ_CWD/kiroku.txt") bytes"
-zj_find_window '全部保存' 0 >/dev/null && zj_fail "the save dialog is still open"
+# The file is written once the dialog has returned; its window may take a moment longer to
+# leave the screen.
+zj_dialog_gone() { ! zj_find_window '全部保存' 0 >/dev/null; }
+zj_wait_until "$ZJ_BOUND_S" zj_dialog_gone || zj_fail "the save dialog is still open"
 
 # Search: 2 and Enter in the search box selects the second entry; Alt+C copies it alone.
 zj_activate "$ZJ_WID"
 zj_click 509 13 # txtSea
 zj_type 2
 zj_key Return
-sleep 0.2
-zj_find_window 'ゾラキ-J' 0 >/dev/null && zj_fail "the search showed a message"
 zj_key alt+c
-zj_clip_changed "$ZJ_TMP/copy-all" "$ZJ_TMP/copy-one" || zj_fail "Alt+C did not change the clipboard"
+# A message from the search would be up before the program takes Alt+C.
+zj_copied_or_message() {
+    zj_find_window 'ゾラキ-J' 0 >/dev/null || zj_clip_differs "$ZJ_TMP/copy-all" "$ZJ_TMP/copy-one"
+}
+zj_wait_until "$ZJ_BOUND_S" zj_copied_or_message || zj_fail "Alt+C did not change the clipboard"
+zj_find_window 'ゾラキ-J' 0 >/dev/null && zj_fail "the search showed a message"
 printf '%s' "${lines[1]}" >"$ZJ_TMP/want-one"
 cmp -s "$ZJ_TMP/want-one" "$ZJ_TMP/copy-one" ||
     zj_fail "Alt+C after searching 2 copied '$(od -c "$ZJ_TMP/copy-one" | head -5)', not '${lines[1]}'"

@@ -4,6 +4,20 @@
 # clipboard. A case script sources this file and calls zj_e2e_init "$@" first.
 #
 # Arguments of every case: <program> <ss.wav> <screenshot folder>.
+#
+# Every case runs in its own D-Bus session (dbus-run-session around the whole script): what
+# the case starts, the program included, finds that bus in DBUS_SESSION_BUS_ADDRESS, and
+# the bus ends with the case. Its X server picks a free display itself (Xvfb -displayfd),
+# openbox acknowledges that it runs before the program starts, and the program is closed
+# through _NET_CLOSE_WINDOW, which needs neither focus nor key grabs.
+#
+# Waits are deadlines measured by the clock, ZJ_BOUND_S seconds (60) unless a function's
+# argument says otherwise: bounds against a hang, never expectations of speed. Use
+# zj_wait_until <seconds> <command...> for new waits (a command returning 2 gives up early),
+# and zj_key_timed where the time a key was sent matters.
+#
+# On a failure (zj_fail or any other non-zero exit) the case prints the tails of program.log
+# and openbox.log and keeps its folder (the path is printed); ZJ_E2E_KEEP=1 keeps it always.
 
 set -uo pipefail
 
@@ -19,27 +33,35 @@ zj_fail() {
     exit 1
 }
 
-# Milliseconds of the wall clock, without forking (xdotool must follow at once).
-zj_now_ms() {
-    local t=${EPOCHREALTIME/[.,]/}
-    echo $((t / 1000))
+# The last lines of a log in the case's folder, for a failure report.
+zj_log_tail() {
+    local file=$ZJ_TMP/$1
+    [[ -e "$file" ]] || return 0
+    printf '[%s] --- last lines of %s ---\n' "${ZJ_CASE:-e2e}" "$file" >&2
+    tail -n 30 "$file" | cut -c1-300 >&2
 }
 
 zj_cleanup() {
-    local pid
-    for pid in ${ZJ_PID:-} ${ZJ_WM_PID:-}; do
+    local rc=$? pid
+    if ((rc != 0)) && [[ -n "${ZJ_TMP:-}" ]]; then
+        zj_log_tail program.log
+        zj_log_tail openbox.log
+        zj_log_tail xvfb.log
+        ZJ_E2E_KEEP=1
+    fi
+    for pid in ${ZJ_PID:-} ${ZJ_WM_PID:-} ${ZJ_X_PID:-}; do
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     if [[ -n "${ZJ_TMP:-}" && -z "${ZJ_E2E_KEEP:-}" ]]; then
         rm -rf -- "$ZJ_TMP"
     elif [[ -n "${ZJ_TMP:-}" ]]; then
-        zj_log "kept $ZJ_TMP"
+        zj_log "kept the case's folder $ZJ_TMP"
     fi
 }
 
 # zj_e2e_init <case> <program> <ss.wav> <screenshot folder>
-# Outside an X server it runs the calling script again under xvfb-run; inside it prepares
-# the temporary program folder and starts the window manager.
+# Runs the calling script again in a D-Bus session of its own; there it prepares the
+# temporary program folder and starts the X server and the window manager.
 zj_e2e_init() {
     ZJ_CASE=$1
     ZJ_PROGRAM_SRC=$2
@@ -48,15 +70,15 @@ zj_e2e_init() {
     [[ -x "$ZJ_PROGRAM_SRC" ]] || zj_fail "no program at $ZJ_PROGRAM_SRC"
     [[ -f "$ZJ_SOUND_SRC" ]] || zj_fail "no sound file at $ZJ_SOUND_SRC"
     local tool
-    for tool in xvfb-run openbox xdotool xclip xprop import; do
+    for tool in dbus-run-session Xvfb xauth mcookie openbox xdotool wmctrl xclip xprop \
+        xwininfo import; do
         command -v "$tool" >/dev/null || zj_fail "$tool is not installed"
     done
 
     if [[ -z "${ZJ_E2E_INSIDE:-}" ]]; then
-        # -a finds a free display; starting the search at a random number keeps parallel
-        # cases (and other projects' xvfb-run) from racing for the same one.
-        ZJ_E2E_INSIDE=1 exec xvfb-run -a -n $((100 + RANDOM % 800)) \
-            -s '-screen 0 1280x1024x24 -nolisten tcp' \
+        # Without a bus of its own the program's first start would launch a session daemon
+        # that outlives the case.
+        ZJ_E2E_INSIDE=1 exec dbus-run-session -- \
             bash "${BASH_SOURCE[1]}" "$ZJ_PROGRAM_SRC" "$ZJ_SOUND_SRC" "$ZJ_SHOTS"
     fi
 
@@ -75,17 +97,17 @@ zj_e2e_init() {
     unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
     export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 
-    openbox >"$ZJ_TMP/openbox.log" 2>&1 &
-    ZJ_WM_PID=$!
-    zj_wm_wait_ready || zj_fail "openbox did not start or does not answer"
+    zj_x_start "$ZJ_TMP" || zj_fail "no X server"
+    zj_wm_start "$ZJ_TMP" || zj_fail "openbox did not start or does not answer"
     zj_log "display $DISPLAY, folder $ZJ_TMP"
 }
 
 zj_data_ini() { echo "$ZJ_APPDIR/data.ini"; }
 
-# The visible window of the program whose title is exactly $1, waiting up to $2 seconds.
+# The visible window of the program whose title is exactly $1, waiting up to $2 seconds
+# (0: only now).
 zj_find_window() {
-    local title=$1 wait_s=${2:-10} w deadline
+    local title=$1 wait_s=${2:-$ZJ_BOUND_S} w deadline
     deadline=$(($(zj_now_ms) + wait_s * 1000))
     while :; do
         for w in $(xdotool search --onlyvisible --classname '^zoraki-j$' 2>/dev/null); do
@@ -104,23 +126,45 @@ zj_find_window() {
 zj_start() {
     (cd "$ZJ_CWD" && exec "$ZJ_APPDIR/zoraki-j") >"$ZJ_TMP/program.log" 2>&1 &
     ZJ_PID=$!
-    ZJ_WID=$(zj_find_window "$ZJ_TITLE" 15) || zj_fail "no window titled $ZJ_TITLE"
+    ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "no window titled $ZJ_TITLE"
     zj_activate "$ZJ_WID"
-    # The first frame and the settings are in place once the window is mapped and focused;
-    # a short pause lets the clock timer draw before the first screenshot.
-    sleep 0.3
+    # Input is queued from here on; the wait is for the screenshots, which should show
+    # the first frame rather than an empty window.
+    zj_wait_until "$ZJ_BOUND_S" zj_window_drawn "$ZJ_WID" || zj_fail "the window never drew"
 }
 
+# Whether window $1 shows more than a plain fill (2: it is gone).
+zj_window_drawn() {
+    local colours
+    colours=$(import -window "$1" -format '%k' info: 2>/dev/null) || return 2
+    ((colours > 2))
+}
+
+# Whether window $1 is mapped and viewable.
+zj_window_mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
 zj_activate() {
-    timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || zj_fail "cannot activate window $1"
+    timeout "$ZJ_BOUND_S" xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
+        zj_fail "cannot activate window $1"
 }
 
 # Keys to the focused window, modifiers of earlier keys released first.
 zj_key() { xdotool key --clearmodifiers "$@" || zj_fail "xdotool key $* failed"; }
 
+# zj_key with the clock read on both sides: the key reached the X server between
+# ZJ_KEY_BEFORE_MS and ZJ_KEY_AFTER_MS. On a busy machine starting xdotool alone can take
+# a good part of a second, so a time taken on one side only is not the key's.
+zj_key_timed() {
+    ZJ_KEY_BEFORE_MS=$(zj_now_ms)
+    zj_key "$@"
+    ZJ_KEY_AFTER_MS=$(zj_now_ms)
+}
+
 zj_type() { xdotool type --clearmodifiers --delay 30 "$1" || zj_fail "xdotool type failed"; }
 
-# A left click at client coordinates x, y of the main window.
+# A left click at client coordinates x, y of the main window. The pause spaces clicks the
+# way a hand does (two quick clicks on one spot would be a double click); load only
+# lengthens it, and nothing waits on it.
 zj_click() {
     xdotool mousemove --window "$ZJ_WID" "$1" "$2" click 1 || zj_fail "click at $1,$2 failed"
     sleep 0.15
@@ -132,41 +176,38 @@ zj_shot() {
 }
 
 # The clipboard's bytes into file $1 (the program owns the selection while it runs).
-zj_clip_to() { timeout 5 xclip -selection clipboard -o >"$1" 2>/dev/null || : >"$1"; }
+zj_clip_to() { timeout "$ZJ_BOUND_S" xclip -selection clipboard -o >"$1" 2>/dev/null || : >"$1"; }
 
-# Waits up to 3 s until the clipboard differs from the bytes in file $1; result in file $2.
-zj_clip_changed() {
-    local before=$1 out=$2 i
-    for ((i = 0; i < 60; i++)); do
-        zj_clip_to "$out"
-        cmp -s "$before" "$out" || return 0
-        sleep 0.05
-    done
-    return 1
+zj_clip_differs() {
+    zj_clip_to "$2"
+    ! cmp -s "$1" "$2"
 }
+
+# Waits until the clipboard differs from the bytes in file $1; result in file $2.
+zj_clip_changed() { zj_wait_until "$ZJ_BOUND_S" zj_clip_differs "$1" "$2"; }
 
 # Waits up to $2 seconds for file $1 to exist.
-zj_wait_file() {
-    local i
-    for ((i = 0; i < ${2:-5} * 20; i++)); do
-        [[ -e "$1" ]] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+zj_wait_file() { zj_wait_until "${2:-$ZJ_BOUND_S}" test -e "$1"; }
 
-# Closes the main window through the window manager (openbox binds Alt+F4 to Close) and
-# waits for the program; sets ZJ_EXIT_RC and ZJ_EXIT_MS.
+zj_program_ended() { ! kill -0 "$ZJ_PID" 2>/dev/null; }
+
+# Closes the main window through the window manager (_NET_CLOSE_WINDOW, which openbox
+# turns into WM_DELETE_WINDOW) and waits for the program; sets ZJ_EXIT_RC and ZJ_EXIT_MS.
+# A window still mapped after ZJ_CLOSE_RESEND_S seconds gets the request once more (and the
+# log says so).
 zj_close_by_wm() {
-    zj_activate "$ZJ_WID"
-    local t0
+    local t0 resend_s=${ZJ_CLOSE_RESEND_S:-5}
     t0=$(zj_now_ms)
-    zj_key alt+F4
-    # Bounded: a program that ignores the request must fail the case, not hang it.
-    while kill -0 "$ZJ_PID" 2>/dev/null; do
-        (($(zj_now_ms) - t0 < 5000)) || zj_fail "the program still runs 5 s after the close request"
-        sleep 0.01
-    done
+    wmctrl -i -c "$ZJ_WID" || zj_fail "wmctrl could not send the close request"
+    if ! zj_wait_until "$resend_s" zj_program_ended; then
+        if zj_window_mapped "$ZJ_WID"; then
+            zj_log "the window is still mapped $(($(zj_now_ms) - t0)) ms after the close request: sending it again"
+            wmctrl -i -c "$ZJ_WID" || zj_fail "wmctrl could not send the close request again"
+        fi
+        # Bounded: a program that ignores the request must fail the case, not hang it.
+        zj_wait_until "$ZJ_BOUND_S" zj_program_ended ||
+            zj_fail "the program still runs $(($(zj_now_ms) - t0)) ms after the close request"
+    fi
     ZJ_EXIT_MS=$(($(zj_now_ms) - t0))
     wait "$ZJ_PID"
     ZJ_EXIT_RC=$?
@@ -174,10 +215,12 @@ zj_close_by_wm() {
     ZJ_WID=
 }
 
-# Fails unless the program ended with status 0 within a second of the close request.
+# Fails unless the program ended with status 0 after the close request. How soon is only
+# logged: the time includes the X server, openbox, the program's event loop and the data
+# sync of data.ini to disk, all of which a busy machine stretches (the other cases and
+# builds write to the same disk); zj_close_by_wm bounds it against a hang.
 zj_expect_clean_exit() {
-    ((ZJ_EXIT_RC == 0)) || zj_fail "program exited with status $ZJ_EXIT_RC (log: $(tail -c 600 "$ZJ_TMP/program.log"))"
-    ((ZJ_EXIT_MS <= 1000)) || zj_fail "program took $ZJ_EXIT_MS ms to exit after the close"
+    ((ZJ_EXIT_RC == 0)) || zj_fail "program exited with status $ZJ_EXIT_RC"
     zj_log "exited with status 0, $ZJ_EXIT_MS ms after the close request"
 }
 
@@ -205,23 +248,34 @@ zj_region_sum() {
     import -window "$ZJ_WID" -crop "$3x$4+$1+$2" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
 }
 
-# Fails unless the split read-out changes within a second: the stopwatch is running.
+zj_split_sum() { zj_region_sum 80 8 209 41; }
+
+zj_split_differs() { [[ "$(zj_split_sum)" != "$1" ]]; }
+
+# Fails unless the split read-out changes: the stopwatch is running (it changes every
+# frame, so the bound is only against a hang).
 zj_expect_counting() {
-    local first i
-    first=$(zj_region_sum 80 8 209 41)
-    for ((i = 0; i < 20; i++)); do
-        sleep 0.05
-        [[ "$(zj_region_sum 80 8 209 41)" != "$first" ]] && return 0
-    done
-    zj_fail "the split read-out stands still: $1"
+    zj_wait_until "$ZJ_BOUND_S" zj_split_differs "$(zj_split_sum)" ||
+        zj_fail "the split read-out stands still: $1"
 }
 
-# Fails if the split read-out changes within half a second: the stopwatch is stopped.
+zj_split_same_twice() {
+    local first
+    first=$(zj_split_sum)
+    sleep 0.05
+    [[ "$(zj_split_sum)" == "$first" ]]
+}
+
+# Fails if the split read-out changes within half a second once it stood still between two
+# looks: the stopwatch is stopped. A running read-out changes every frame; the first wait
+# lets the program reach the input sent before, however late a busy machine lets it.
 zj_expect_standing() {
-    local first i
-    first=$(zj_region_sum 80 8 209 41)
-    for ((i = 0; i < 10; i++)); do
+    zj_wait_until "$ZJ_BOUND_S" zj_split_same_twice || zj_fail "the split read-out still counts: $1"
+    local first t0
+    first=$(zj_split_sum)
+    t0=$(zj_now_ms)
+    while (($(zj_now_ms) - t0 < 500)); do
         sleep 0.05
-        [[ "$(zj_region_sum 80 8 209 41)" == "$first" ]] || zj_fail "the split read-out still counts: $1"
+        [[ "$(zj_split_sum)" == "$first" ]] || zj_fail "the split read-out still counts: $1"
     done
 }

@@ -660,9 +660,12 @@ void TestLapLog::RecallBoxesKeepTheirDrawing() {
     form.hide();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const qint64 lngUpperPaints = form.picLLap->PaintCount();
+    const qint64 lngLowerPaints = form.picLSplit->PaintCount();
     form.picLLap->update();
     form.picLSplit->update();
-    QTest::qWait(20);
+    QTRY_VERIFY(form.picLLap->PaintCount() > lngUpperPaints &&
+                form.picLSplit->PaintCount() > lngLowerPaints);
     QCOMPARE(form.picLLap->grab().toImage(), imageUpper);
     QCOMPARE(form.picLSplit->grab().toImage(), imageLower);
     QCOMPARE(Recall(form), (QStringList{Time(1000), Time(1000)}));

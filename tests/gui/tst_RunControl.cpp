@@ -269,7 +269,8 @@ void TestRunControl::TickTimerFollowsTheOption() {
     }));
     QCOMPARE(states, QList<bool>{true});
     QVERIFY(!form.tmrTikor->Enabled());
-    QTest::qWait(50);
+    // The clock timer applies the tick timer's rule at each of its ticks: one now.
+    emit form.tmrTime->TimerEvent();
     QVERIFY(!form.tmrTikor->Enabled()); // stays off while stopped
 }
 
@@ -293,8 +294,10 @@ void TestRunControl::FramesStopWithTheRun() {
     }));
     QVERIFY(bolTickingDuring);
     QCOMPARE(form.Stopped(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!platform::FrameTicker::Instance().Ticking(), 500);
+    QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
     const qint64 lngPasses = form.PassCount();
+    // A window in which frames would arrive if anything still asked for them; a busy
+    // machine can only lengthen it.
     QTest::qWait(100);
     QVERIFY(!platform::FrameTicker::Instance().Ticking());
     QCOMPARE(form.PassCount(), lngPasses);

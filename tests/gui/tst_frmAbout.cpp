@@ -62,10 +62,11 @@ QWidget* Control(frmAbout& frm, const QString& strName) {
 }
 
 // Runs ShowModal and calls fnWhileOpen from inside its event loop. A watchdog closes a
-// window that the test left open, so a failure cannot hang the run; it reports -99.
+// window that the test left open, so a failure cannot hang the run; it reports -99. It is
+// a bound against a hang, well beyond the waits inside fnWhileOpen.
 int RunModal(frmAbout& frm, const std::function<void()>& fnWhileOpen) {
     QTimer::singleShot(0, &frm, fnWhileOpen);
-    QTimer::singleShot(5000, &frm, [&frm] {
+    QTimer::singleShot(60000, &frm, [&frm] {
         if (frm.isVisible()) {
             frm.done(-99);
         }
@@ -281,7 +282,7 @@ void tst_frmAbout::EnterAndEscInWebAddressDoNotClose() {
         QTRY_COMPARE(QApplication::focusWidget(), frm.txtUrl);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(intKey),
                         Qt::KeyboardModifiers(intModifiers));
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // whatever the key posted
         bolStillOpen = frm.isVisible();
         frm.cmdOk->click();
     });
@@ -392,7 +393,7 @@ void tst_frmAbout::FailedOpenLeavesWindowOpen() {
         QTest::mouseDClick(frm.txtUrl, Qt::LeftButton);
         QTest::mouseDClick(frm.Label1, Qt::LeftButton);
         QTest::mouseDClick(frm.txtMail, Qt::LeftButton);
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // whatever the double clicks posted
         // Still open, and no message box came up over it.
         bolStillOpen = frm.isVisible() && QApplication::activeModalWidget() == &frm;
         frm.cmdOk->click();

@@ -87,26 +87,27 @@ fi
 touch -a -d '2000-01-01 00:00:00' "$sound"
 atime_before=$(stat -c %X "$sound")
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
-(cd "$tmp/home" && HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime xvfb-run -a sh -c '
+(cd "$tmp/home" && HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime dbus-run-session -- bash -c '
     program=$1 sound=$2 before=$3
+    source "$5/scripts/wm-ready.sh"
+    zj_x_start "$4" || exit 1
     "$program" >/dev/null 2>&1 &
     pid=$!
-    trap "kill $pid 2>/dev/null" EXIT
+    trap "kill $pid $ZJ_X_PID 2>/dev/null" EXIT
     window=
-    for i in $(seq 100); do
+    shown() {
         window=$(xdotool search --onlyvisible --classname zoraki-j 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "check-install: the installed program shows no window" >&2; exit 1; }
+        [ -n "$window" ]
+    }
+    zj_wait_until "$ZJ_BOUND_S" shown ||
+        { echo "check-install: the installed program shows no window" >&2; exit 1; }
     xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" ||
         { echo "check-install: the window has no 32 px icon" >&2; exit 1; }
-    for i in $(seq 50); do
-        [ "$(stat -c %X "$sound")" != "$before" ] && exit 0
-        sleep 0.1
-    done
+    read_sound() { [ "$(stat -c %X "$sound")" != "$before" ]; }
+    zj_wait_until "$ZJ_BOUND_S" read_sound && exit 0
     echo "check-install: the installed program did not read $sound" >&2
     exit 1
-' sh "$program" "$sound" "$atime_before") || fail "the installed program did not start as installed"
+' bash "$program" "$sound" "$atime_before" "$tmp" "$source") ||
+    fail "the installed program did not start as installed"
 
 echo "check-install: all installed files are in place and valid"
