@@ -2,11 +2,8 @@
 # SPDX-License-Identifier: MIT
 # What a screen reader hears, through the real AT-SPI stack in a private session bus: the
 # bus launcher with IsEnabled set, Qt's bridge, and a client on gi.repository.Atspi
-# (atspi_client.py) that drives the program and listens as Orca would.
-if [[ -z "${ZJ_A11Y_SESSION:-}" ]]; then
-    command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed" >&2; exit 1; }
-    ZJ_A11Y_SESSION=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
-fi
+# (atspi_client.py) that drives the program and listens as Orca would. lib.sh runs the case
+# in its own session bus, where the bus launcher below is started.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init accessibility "$@"
 
