@@ -54,12 +54,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
 } // namespace
 
 frmMain::frmMain(const Services& services) : m_services(services) {
-    m_pump = std::make_unique<platform::EventPump>(this, [this] {
-        // A pass right before the input is delivered: a lap or a stop given by this key or
-        // click records the time of the input, not that of the last frame.
-        if (bytStopped == 0 && intLoopDepth > 0 && !bolEnded)
-            TickUpdate();
-    });
+    m_pump = std::make_unique<platform::EventPump>(this);
     strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
     BuildControls();
     WireEvents();
@@ -312,13 +307,18 @@ void frmMain::PlayCommandSound() {
         m_services.sound.Play(m_services.paths.SoundFile());
 }
 
+qint64 frmMain::CommandTick() {
+    return m_services.clock.Tick();
+}
+
 void frmMain::cmdOn_Click() {
+    const qint64 lngTick = CommandTick();
     PlayCommandSound();
     cmdStop->SetDefault();
     if (bytRunning == 1)
         return;
-    chSplit.Resume(m_services.clock.Tick());
-    chLap.Resume(m_services.clock.Tick());
+    chSplit.Resume(lngTick);
+    chLap.Resume(lngTick);
     tmrTikor->SetEnabled(true);
     tmrTime->Wake(); // the clock timer applies the tick timer's rule from its next frame on
     bytStopped = 0;
@@ -327,6 +327,10 @@ void frmMain::cmdOn_Click() {
 }
 
 void frmMain::cmdStop_Click() {
+    // The read-outs freeze at the pass of the press; no later pass changes them.
+    const qint64 lngTick = CommandTick();
+    if (bytStopped == 0)
+        TickUpdate(lngTick);
     PlayCommandSound();
     cmdOn->SetDefault();
     bytRunning = 0;
@@ -335,6 +339,7 @@ void frmMain::cmdStop_Click() {
 }
 
 void frmMain::cmdReset_Click() {
+    const qint64 lngTick = CommandTick();
     chSplit.Restart(0);
     lngNow = 0;
     lngElapsed = 0;
@@ -349,12 +354,16 @@ void frmMain::cmdReset_Click() {
     // before the reset.
     chLap.strText = ZERO;
     if (bytStopped != 1) {
-        chSplit.lngStart = m_services.clock.Tick();
-        chLap.lngStart = m_services.clock.Tick();
+        chSplit.lngStart = lngTick;
+        chLap.lngStart = lngTick;
     }
 }
 
 void frmMain::cmdLap_Click() {
+    // The mark's own pass: what it records, and where the next lap begins.
+    const qint64 lngTick = CommandTick();
+    if (bytStopped != 1)
+        TickUpdate(lngTick);
     PlayCommandSound();
     if (bytStopped != 1 && Slots.CanRecord())
         RecordLap();
@@ -366,7 +375,8 @@ void frmMain::loopMain() {
     ++intLoopDepth;
     while (bytStopped != 1 && !bolEnded) {
         m_pump->Run();
-        if (bolEnded)
+        // A Stop handled in the pump has made the last pass of the run.
+        if (bolEnded || bytStopped == 1)
             break;
         TickUpdate();
     }
@@ -374,8 +384,12 @@ void frmMain::loopMain() {
 }
 
 void frmMain::TickUpdate() {
+    TickUpdate(m_services.clock.Tick());
+}
+
+void frmMain::TickUpdate(qint64 lngTick) {
     ++lngPasses;
-    lngNow = m_services.clock.Tick();
+    lngNow = lngTick;
     chSplit.UpdateChannel(lngNow);
     lngElapsed = chSplit.lngElapsed;
     if (chkSplit->Value() == 1) {
@@ -414,7 +428,7 @@ void frmMain::tmrTime_Timer() {
 // ---- Lap log --------------------------------------------------------------------------
 
 void frmMain::RecordLap() {
-    chLap.Restart(m_services.clock.Tick()); // strText keeps the time of the last pass
+    chLap.Restart(lngNow); // from the mark's own pass; strText keeps that pass's time
     const int n = ++Slots.bytLapCount;
     if (const auto strEntry = laps::MakeEntryText(n, chSplit.strText, chLap.strText,
                                                   chkSplit->Value(), chkLap->Value()))

@@ -16,8 +16,9 @@
 //
 // Start runs the update loop inside its own handler: every other handler runs nested in the
 // loop's event pump, between two update passes. The pump waits for the next screen frame or
-// the next user input instead of spinning, and an input gets a fresh pass just before it is
-// delivered, so a lap records the moment of the key press or click.
+// the next user input instead of spinning. A command takes one tick, the time of its input,
+// and makes its own pass at it: a lap records that pass and the next lap runs from it, and
+// Stop freezes the read-outs at it, so laps sum exactly to the split.
 
 #include "Clock.h"
 #include "FileSaveDialog.h"
@@ -116,9 +117,13 @@ private:
     void cmdStop_Click();
     void cmdReset_Click();
     void cmdLap_Click();
+    // The tick of the input that gave the command now being handled.
+    qint64 CommandTick();
     void PlayCommandSound();
     void loopMain();
     void TickUpdate();
+    // One update pass at lngTick.
+    void TickUpdate(qint64 lngTick);
     void tmrTikor_Timer();
     void tmrTime_Timer();
 

@@ -58,10 +58,16 @@ check_near() {
 check_near "split 1" "${split[0]}" $((t[0] - t_start)) keys
 check_near "split 2 - split 1" $((split[1] - split[0])) $((t[1] - t[0])) keys
 check_near "split 3 - split 1" $((split[2] - split[0])) $((t[2] - t[0])) keys
-# Each lap restarts the lap channel: a lap time is the gap between two splits.
-check_near "lap 1" "${lap[0]}" "${split[0]}" splits
-check_near "lap 2" "${lap[1]}" $((split[1] - split[0])) splits
-check_near "lap 3" "${lap[2]}" $((split[2] - split[1])) splits
+# Each lap restarts the lap channel at the tick of its own mark, so a lap time is exactly
+# the gap between two splits, also with the sound played on every key (sounds are on without
+# a data.ini).
+previous=0
+for i in 0 1 2; do
+    want=$((split[i] - previous))
+    zj_log "lap $((i + 1)): recorded ${lap[i]} ms, split difference $want ms"
+    ((lap[i] == want)) || zj_fail "lap $((i + 1)) is ${lap[i]} ms, not the split difference $want ms"
+    previous=${split[i]}
+done
 
 # Save all: a name without extension typed into the save dialog gets ".txt".
 zj_key alt+y
