@@ -19,6 +19,7 @@
 #include "EventPump.h"
 #include "FileSaveDialog.h"
 #include "FrameTicker.h"
+#include "InputStamps.h"
 #include "QtEnvironmentDefaults.h"
 #include "Services.h"
 #include "Units.h"
@@ -116,7 +117,7 @@ protected:
 
 struct Bench {
     QTemporaryDir dirTemp;
-    platform::SystemClock clock;
+    platform::SystemClock clock{platform::PlatformStampsInput()};
     SilentSound sound;
     LoggedMessages messages;
     CancelledDialog fileDialog;
@@ -276,8 +277,10 @@ double Percentile(std::vector<qint64> values, double dblP) {
     return double(values[n - 1]);
 }
 
-// A helper thread posts each input at a random moment, stamped with the clock's tick at
-// posting, so that it arrives while the loop waits for a frame as a real one would.
+// A helper thread posts each input at a random moment, so that it arrives while the loop
+// waits for a frame as a real one would. The events carry no timestamp, as events made up
+// inside the program do not: the lap takes the tick at delivery, and the figure is how late
+// the program gets to an input.
 int Latency(Bench& bench, int intLaps) {
     frmMain& w = *bench.window;
     intLaps = std::clamp(intLaps, 1, 120); // two kinds must fit the lap log
@@ -309,7 +312,6 @@ int Latency(Bench& bench, int intLaps) {
                     auto* press =
                         new QMouseEvent(QEvent::MouseButtonPress, ptLocal, ptLocal, ptGlobal,
                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mouse);
-                    press->setTimestamp(ulong(bench.clock.Tick()));
                     QCoreApplication::postEvent(mouseTarget, press);
                     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
                 }
@@ -317,18 +319,15 @@ int Latency(Bench& bench, int intLaps) {
                 if (intKind == 0) {
                     auto* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::AltModifier, 0, 0, 0,
                                               u"l"_s, false, 1, keyboard);
-                    key->setTimestamp(ulong(lngTick));
                     QCoreApplication::postEvent(keyTarget, key);
                     auto* release = new QKeyEvent(QEvent::KeyRelease, Qt::Key_L, Qt::AltModifier, 0,
                                                   0, 0, u"l"_s, false, 1, keyboard);
                     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
-                    release->setTimestamp(ulong(bench.clock.Tick()));
                     QCoreApplication::postEvent(keyTarget, release);
                 } else {
                     auto* release =
                         new QMouseEvent(QEvent::MouseButtonRelease, ptLocal, ptLocal, ptGlobal,
                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse);
-                    release->setTimestamp(ulong(lngTick));
                     QCoreApplication::postEvent(mouseTarget, release);
                 }
                 posted.push_back(lngTick);

@@ -2,6 +2,7 @@
 #include "frmMain.h"
 
 #include "AtomicFile.h"
+#include "InputTime.h"
 #include "LapText.h"
 #include "ProgramIcon.h"
 #include "SettingsFile.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using platform::DesignFont;
@@ -54,6 +56,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
 } // namespace
 
 frmMain::frmMain(const Services& services) : m_services(services) {
+    lngFloorTick = m_services.clock.Tick(); // no input is older than the window
     m_pump = std::make_unique<platform::EventPump>(this);
     strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
     BuildControls();
@@ -307,12 +310,20 @@ void frmMain::PlayCommandSound() {
         m_services.sound.Play(m_services.paths.SoundFile());
 }
 
-qint64 frmMain::CommandTick() {
-    return m_services.clock.Tick();
+qint64 frmMain::CommandTick(platform::CommandButton* cmd) {
+    const quint64 ulngStamp = cmd->TakeInputStamp();
+    const qint64 lngDelivery = m_services.clock.Tick();
+    qint64 lngTick = lngDelivery;
+    if (const std::optional<qint64> lngOffsetUs = m_services.clock.InputStampOffsetUs()) {
+        lngTick = platform::InputStampTick(ulngStamp, lngDelivery, *lngOffsetUs, lngFloorTick)
+                      .value_or(lngDelivery);
+    }
+    lngFloorTick = std::max(lngFloorTick, lngTick);
+    return lngTick;
 }
 
 void frmMain::cmdOn_Click() {
-    const qint64 lngTick = CommandTick();
+    const qint64 lngTick = CommandTick(cmdOn);
     PlayCommandSound();
     cmdStop->SetDefault();
     if (bytRunning == 1)
@@ -328,7 +339,7 @@ void frmMain::cmdOn_Click() {
 
 void frmMain::cmdStop_Click() {
     // The read-outs freeze at the pass of the press; no later pass changes them.
-    const qint64 lngTick = CommandTick();
+    const qint64 lngTick = CommandTick(cmdStop);
     if (bytStopped == 0)
         TickUpdate(lngTick);
     PlayCommandSound();
@@ -339,7 +350,7 @@ void frmMain::cmdStop_Click() {
 }
 
 void frmMain::cmdReset_Click() {
-    const qint64 lngTick = CommandTick();
+    const qint64 lngTick = CommandTick(cmdReset);
     chSplit.Restart(0);
     lngNow = 0;
     lngElapsed = 0;
@@ -361,7 +372,7 @@ void frmMain::cmdReset_Click() {
 
 void frmMain::cmdLap_Click() {
     // The mark's own pass: what it records, and where the next lap begins.
-    const qint64 lngTick = CommandTick();
+    const qint64 lngTick = CommandTick(cmdLap);
     if (bytStopped != 1)
         TickUpdate(lngTick);
     PlayCommandSound();
@@ -390,6 +401,7 @@ void frmMain::TickUpdate() {
 void frmMain::TickUpdate(qint64 lngTick) {
     ++lngPasses;
     lngNow = lngTick;
+    lngFloorTick = std::max(lngFloorTick, lngTick);
     chSplit.UpdateChannel(lngNow);
     lngElapsed = chSplit.lngElapsed;
     if (chkSplit->Value() == 1) {

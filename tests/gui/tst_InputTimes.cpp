@@ -5,7 +5,10 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <utility>
 
@@ -47,6 +50,33 @@ enum class Input {
     SaveHeldOpen, // the save dialog stays open for two seconds, then is cancelled
 };
 
+enum class Stamped { LapByAltL, LapByClick, StopByEnter, StartByEnter };
+
+// Delivers a key as the display server's platform plugin does: the shortcut override first,
+// then, unless a shortcut took it, the press; both with the server's timestamp.
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods, const QString& strText,
+              quint64 ulngStamp) {
+    if (qt_sendShortcutOverrideEvent(widget, ulngStamp, key, mods, strText))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, strText);
+    press.setTimestamp(ulngStamp);
+    QApplication::sendEvent(widget, &press);
+}
+
+// A click whose release carries the server's timestamp.
+void ClickStamped(QWidget* widget, quint64 ulngStamp) {
+    const QPointF ptLocal = QPointF(widget->rect().center());
+    const QPointF ptGlobal = QPointF(widget->mapToGlobal(widget->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, ptLocal, ptGlobal, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    press.setTimestamp(ulngStamp > 80 ? ulngStamp - 80 : 0);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, ptLocal, ptGlobal, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    release.setTimestamp(ulngStamp);
+    QApplication::sendEvent(widget, &release);
+}
+
 // Uneven gaps between the inputs.
 constexpr qint64 GAPS[] = {130, 250, 90, 410, 1000, 60, 333};
 // How long the sound call takes.
@@ -55,6 +85,8 @@ constexpr qint64 SOUND_MS = 7;
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Input>)
+Q_DECLARE_METATYPE(Stamped)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class TestInputTimes : public QObject {
     Q_OBJECT
@@ -64,6 +96,8 @@ private slots:
     void StopFreezesAtThePress();
     void CommandsShareTheTickOfTheirInput_data();
     void CommandsShareTheTickOfTheirInput();
+    void InputStampsTimeTheCommand_data();
+    void InputStampsTimeTheCommand();
 
 private:
     std::unique_ptr<MainRig> rig;
@@ -267,6 +301,92 @@ void TestInputTimes::CommandsShareTheTickOfTheirInput() {
             rig->clock.Advance(5000); // stopped time does not count
         }
     }
+}
+
+void TestInputTimes::InputStampsTimeTheCommand_data() {
+    QTest::addColumn<Stamped>("input");
+    // The stamp's age at delivery in ms, negative for a stamp from the future; none for 0.
+    QTest::addColumn<std::optional<qint64>>("age");
+    // Lap and Stop: the split recorded or frozen, delivered 1100 ms into the run and 100 ms
+    // after the latest pass. Start: the split at a Stop 50 ms after it was delivered, 1000 ms
+    // after the window opened.
+    QTest::addColumn<qint64>("split");
+    const std::optional<qint64> none;
+    using S = Stamped;
+    QTest::newRow("Lap by Alt+L, 30 ms old") << S::LapByAltL << std::optional<qint64>(30) << 1070LL;
+    QTest::newRow("Lap by click, 30 ms old")
+        << S::LapByClick << std::optional<qint64>(30) << 1070LL;
+    QTest::newRow("Stop by Enter, 30 ms old")
+        << S::StopByEnter << std::optional<qint64>(30) << 1070LL;
+    QTest::newRow("Start by Enter, 30 ms old")
+        << S::StartByEnter << std::optional<qint64>(30) << 80LL;
+    QTest::newRow("Lap by Alt+L, at the latest pass")
+        << S::LapByAltL << std::optional<qint64>(100) << 1000LL;
+    // Each of these takes the clock at delivery.
+    QTest::newRow("Lap by Alt+L, no stamp") << S::LapByAltL << none << 1100LL;
+    QTest::newRow("Lap by click, no stamp") << S::LapByClick << none << 1100LL;
+    QTest::newRow("Lap by Alt+L, 5 ms in the future")
+        << S::LapByAltL << std::optional<qint64>(-5) << 1100LL;
+    QTest::newRow("Lap by Alt+L, before the latest pass")
+        << S::LapByAltL << std::optional<qint64>(101) << 1100LL;
+    QTest::newRow("Lap by click, before the latest pass")
+        << S::LapByClick << std::optional<qint64>(110) << 1100LL;
+    QTest::newRow("Stop by Enter, before the latest pass")
+        << S::StopByEnter << std::optional<qint64>(110) << 1100LL;
+    QTest::newRow("Start by Enter, before the window opened")
+        << S::StartByEnter << std::optional<qint64>(1010) << 50LL;
+}
+
+// Key and button events carry the display server's timestamp; the command takes the time
+// the stamp gives, as long as it lies between the latest pass and now.
+void TestInputTimes::InputStampsTimeTheCommand() {
+    QFETCH(Stamped, input);
+    QFETCH(std::optional<qint64>, age);
+    QFETCH(qint64, split);
+    frmMain& form = rig->Form();
+    // The server's clock runs 5000 s ahead of the tick.
+    rig->clock.lngInputOffsetUs = -5'000'000'000LL;
+    const auto stamp = [&] { return age ? rig->clock.Stamp(rig->clock.lngTick - *age) : 0; };
+
+    if (input == Stamped::StartByEnter) {
+        rig->clock.Advance(1000);
+        QTimer::singleShot(0, &form, [&] {
+            rig->clock.Advance(50);
+            form.cmdStop->click();
+        });
+        PressKey(form.cmdOn, Qt::Key_Return, {}, u"\r"_s, stamp()); // returns after the Stop
+        QCOMPARE(form.Stopped(), 1);
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.Advance(1000); },
+        [&] {
+            rig->clock.Advance(100);
+            switch (input) {
+            case Stamped::LapByAltL:
+                PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s, stamp());
+                break;
+            case Stamped::LapByClick:
+                ClickStamped(form.cmdLap, stamp());
+                break;
+            case Stamped::StopByEnter:
+                PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, stamp());
+                break;
+            case Stamped::StartByEnter:
+                break;
+            }
+        },
+    }));
+    if (input == Stamped::StopByEnter) {
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
+    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
 }
 
 QTEST_MAIN(TestInputTimes)

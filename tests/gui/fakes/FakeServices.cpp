@@ -18,6 +18,11 @@ qint64 FakeClock::Tick() {
     return lngRead;
 }
 
+quint64 FakeClock::Stamp(qint64 lngAt) const {
+    const qint64 lngServerUs = lngAt * 1000 - lngInputOffsetUs.value_or(0);
+    return quint64(lngServerUs / 1000);
+}
+
 void FakeClock::Advance(qint64 lngMs) {
     lngTick += lngMs;
     timeOfDay = timeOfDay.addMSecs(int(lngMs % 86'400'000));

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class frmMain;
@@ -26,6 +27,9 @@ class FakeClock final : public platform::Clock {
 public:
     qint64 Tick() override;
     QTime TimeOfDay() override { return timeOfDay; }
+    std::optional<qint64> InputStampOffsetUs() override { return lngInputOffsetUs; }
+    // The stamp that the display server gives an input at lngAt.
+    quint64 Stamp(qint64 lngAt) const;
 
     // Moves the tick and the time of day together, as the real clocks move.
     void Advance(qint64 lngMs);
@@ -35,6 +39,9 @@ public:
     // Every reading moves the tick on by this much afterwards: two readings where one was
     // meant never agree.
     qint64 lngStepPerRead = 0;
+    // Tick minus the clock of the input stamps, in microseconds; none by default, as on a
+    // platform whose stamps are of no known clock (QTest's are not).
+    std::optional<qint64> lngInputOffsetUs;
 };
 
 class FakeSound final : public platform::Sound {
