@@ -2,6 +2,7 @@
 // Every command takes the time of its own input: one tick per command, shared by both
 // channels, while the clock moves inside the handlers (the sound call, an open dialog).
 #include "FakeServices.h"
+#include "TimeText.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -14,29 +15,13 @@
 
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
+using fakes::Time;
 
 namespace {
 
-// The time text of an elapsed time.
-QString Time(qint64 lngMs) {
-    const QChar chZero = u'0';
-    return u"%1:%2'%3\"%4"_s.arg(lngMs / 3'600'000, 2, 10, chZero)
-        .arg(lngMs / 60'000 % 60, 2, 10, chZero)
-        .arg(lngMs / 1000 % 60, 2, 10, chZero)
-        .arg(lngMs % 1000, 3, 10, chZero);
-}
-
 // Milliseconds of a time text, -1 when it is none.
 qint64 Ms(const QString& strText) {
-    const qsizetype c = strText.indexOf(u':');
-    if (c < 2 || strText.size() != c + 10)
-        return -1;
-    bool bolH = false, bolM = false, bolS = false, bolMs = false;
-    const qint64 lngMs = strText.left(c).toLongLong(&bolH) * 3'600'000 +
-                         strText.mid(c + 1, 2).toLongLong(&bolM) * 60'000 +
-                         strText.mid(c + 4, 2).toLongLong(&bolS) * 1000 +
-                         strText.mid(c + 7, 3).toLongLong(&bolMs);
-    return bolH && bolM && bolS && bolMs ? lngMs : -1;
+    return fakes::TimeTextMs(strText).value_or(-1);
 }
 
 enum class Input {

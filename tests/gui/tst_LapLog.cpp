@@ -3,6 +3,7 @@
 // lap number and deleting entries, driven through real input with the fake clock.
 #include "FakeServices.h"
 #include "Pixels.h"
+#include "TimeText.h"
 #include "frmMain.h"
 
 #include <QImage>
@@ -13,19 +14,11 @@
 using namespace Qt::StringLiterals;
 using fakes::DarkPixels;
 using fakes::MainRig;
+using fakes::Time;
 
 namespace {
 
 const QString NOT_FOUND = u"番号が見つかりません。\r\nまたは入力が不正です。"_s;
-
-// The time text of an elapsed time counted in one stretch from zero.
-QString Time(qint64 lngMs) {
-    const QChar chZero = u'0';
-    return u"%1:%2'%3\"%4"_s.arg(lngMs / 3'600'000, 2, 10, chZero)
-        .arg(lngMs / 60'000 % 60, 2, 10, chZero)
-        .arg(lngMs / 1000 % 60, 2, 10, chZero)
-        .arg(lngMs % 1000, 3, 10, chZero);
-}
 
 QString Entry(int n, const QString& strSplit, const QString& strLap) {
     return u"%1 | Split %2 | Lap %3"_s.arg(n).arg(strSplit, strLap);
