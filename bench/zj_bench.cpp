@@ -5,6 +5,9 @@
 //
 //   zj_bench counts SECONDS     update passes and read-out paints per pacing mode
 //   zj_bench latency LAPS       time from a posted Alt+L / mouse release to the recorded lap
+//   zj_bench stamps LAPS        error of the recorded lap against the display server's
+//                               timestamp of the input, for Alt+L and clicks sent by xdotool
+//                               through XTEST; beside it, how late the input was delivered
 //   zj_bench hold MODE SECONDS [stopped]
 //                               run (or stay stopped) for SECONDS so that the caller can
 //                               sample the process from /proc; prints "ready" first
@@ -19,6 +22,8 @@
 #include "EventPump.h"
 #include "FileSaveDialog.h"
 #include "FrameTicker.h"
+#include "InputStamps.h"
+#include "InputTime.h"
 #include "QtEnvironmentDefaults.h"
 #include "Services.h"
 #include "Units.h"
@@ -33,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -116,7 +122,7 @@ protected:
 
 struct Bench {
     QTemporaryDir dirTemp;
-    platform::SystemClock clock;
+    platform::SystemClock clock{platform::PlatformStampsInput()};
     SilentSound sound;
     LoggedMessages messages;
     CancelledDialog fileDialog;
@@ -276,8 +282,10 @@ double Percentile(std::vector<qint64> values, double dblP) {
     return double(values[n - 1]);
 }
 
-// A helper thread posts each input at a random moment, stamped with the clock's tick at
-// posting, so that it arrives while the loop waits for a frame as a real one would.
+// A helper thread posts each input at a random moment, so that it arrives while the loop
+// waits for a frame as a real one would. The events carry no timestamp, as events made up
+// inside the program do not: the lap takes the tick at delivery, and the figure is how late
+// the program gets to an input.
 int Latency(Bench& bench, int intLaps) {
     frmMain& w = *bench.window;
     intLaps = std::clamp(intLaps, 1, 120); // two kinds must fit the lap log
@@ -309,7 +317,6 @@ int Latency(Bench& bench, int intLaps) {
                     auto* press =
                         new QMouseEvent(QEvent::MouseButtonPress, ptLocal, ptLocal, ptGlobal,
                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mouse);
-                    press->setTimestamp(ulong(bench.clock.Tick()));
                     QCoreApplication::postEvent(mouseTarget, press);
                     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
                 }
@@ -317,18 +324,15 @@ int Latency(Bench& bench, int intLaps) {
                 if (intKind == 0) {
                     auto* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::AltModifier, 0, 0, 0,
                                               u"l"_s, false, 1, keyboard);
-                    key->setTimestamp(ulong(lngTick));
                     QCoreApplication::postEvent(keyTarget, key);
                     auto* release = new QKeyEvent(QEvent::KeyRelease, Qt::Key_L, Qt::AltModifier, 0,
                                                   0, 0, u"l"_s, false, 1, keyboard);
                     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
-                    release->setTimestamp(ulong(bench.clock.Tick()));
                     QCoreApplication::postEvent(keyTarget, release);
                 } else {
                     auto* release =
                         new QMouseEvent(QEvent::MouseButtonRelease, ptLocal, ptLocal, ptGlobal,
                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse);
-                    release->setTimestamp(ulong(lngTick));
                     QCoreApplication::postEvent(mouseTarget, release);
                 }
                 posted.push_back(lngTick);
@@ -377,6 +381,110 @@ int Latency(Bench& bench, int intLaps) {
     }
     w.chkEsp->SetValue(1);
     return intFailures == 0 ? 0 : 1;
+}
+
+// Notes the server's timestamp of every Alt+L and every click on Lap as it reaches the
+// window, and the tick at which it arrived.
+class StampRecorder : public QObject {
+public:
+    StampRecorder(frmMain& w, platform::Clock& clock) : m_w(w), m_clock(clock) {}
+    struct Input {
+        int intKind; // 0 key, 1 mouse
+        quint64 ulngStamp;
+        qint64 lngDelivered;
+    };
+    Input last{};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool bolKey =
+            event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == (Qt::AltModifier | Qt::Key_L);
+        const bool bolMouse = event->type() == QEvent::MouseButtonRelease && watched == m_w.cmdLap;
+        if (bolKey || bolMouse)
+            last = {bolKey ? 0 : 1, static_cast<QInputEvent*>(event)->timestamp(), m_clock.Tick()};
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    frmMain& m_w;
+    platform::Clock& m_clock;
+};
+
+int Stamps(Bench& bench, int intLaps) {
+    frmMain& w = *bench.window;
+    intLaps = std::clamp(intLaps, 1, 120);
+    w.cmdReset->Press();
+    SetMode(bench, u"frame"_s);
+    Wait(200);
+    StampRecorder recorder(w, bench.clock);
+    qApp->installEventFilter(&recorder);
+    std::vector<StampRecorder::Input> inputs;
+    QObject::connect(w.cmdLap, &platform::CommandButton::Click, &w,
+                     [&] { inputs.push_back(recorder.last); });
+
+    // One xdotool run: the pointer onto Lap, then Alt+L and clicks by turns at random gaps.
+    const QPoint ptLap = w.cmdLap->mapToGlobal(w.cmdLap->rect().center());
+    QStringList args = {u"mousemove"_s, QString::number(ptLap.x()), QString::number(ptLap.y()),
+                        u"sleep"_s, u"0.3"_s};
+    std::mt19937 rng(4242u);
+    std::uniform_int_distribution<int> gap(25, 70);
+    for (int i = 0; i < 2 * intLaps; ++i) {
+        if (i % 2 == 0)
+            args << u"key"_s << u"alt+l"_s;
+        else
+            args << u"click"_s << u"1"_s;
+        args << u"sleep"_s << QString::number(gap(rng) / 1000.0, 'f', 3);
+    }
+    QProcess xdotool;
+    xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(&xdotool, &QProcess::finished, &w, [&w] { w.cmdStop->Press(); });
+    QTimer::singleShot(0, &w, [&] { xdotool.start(u"xdotool"_s, args); });
+    w.cmdOn->Press(); // returns after the stop
+    xdotool.waitForFinished(5000);
+    qApp->removeEventFilter(&recorder);
+
+    const laps::cLapSlots& lapSlots = w.LapSlots();
+    const engine::cTimeChannel& split = w.SplitChannel();
+    const qint64 lngOrigin = split.lngStart - split.lngCarry;
+    const size_t intPairs = std::min(inputs.size(), size_t(lapSlots.bytLapCount));
+    if (xdotool.exitCode() != 0 || int(intPairs) != 2 * intLaps) {
+        std::fprintf(stderr, "zj_bench: xdotool exit %d, %d inputs sent, %d laps recorded\n",
+                     xdotool.exitCode(), 2 * intLaps, int(lapSlots.bytLapCount));
+        return 1;
+    }
+    // The true tick of each input: its stamp on the offset measured now.
+    const qint64 lngOffsetUs = bench.clock.InputStampOffsetUs().value_or(0);
+    std::vector<qint64> errors[2];
+    std::vector<qint64> lateness[2];
+    int intFallbacks[2] = {0, 0}; // laps that took the tick at delivery instead of the stamp
+    for (size_t i = 0; i < intPairs; ++i) {
+        const StampRecorder::Input& input = inputs[i];
+        const std::optional<qint64> lngTrue =
+            platform::InputStampTick(input.ulngStamp, bench.clock.Tick(), lngOffsetUs, 0);
+        if (!lngTrue) {
+            std::fprintf(stderr, "zj_bench: input %d has no usable stamp (%llu)\n", int(i),
+                         static_cast<unsigned long long>(input.ulngStamp));
+            return 1;
+        }
+        const qint64 lngRecorded = lngOrigin + TextMs(lapSlots.strSplitAt[i + 1]);
+        errors[input.intKind].push_back(std::abs(lngRecorded - *lngTrue));
+        if (lngRecorded != *lngTrue && lngRecorded == input.lngDelivered)
+            ++intFallbacks[input.intKind];
+        lateness[input.intKind].push_back(input.lngDelivered - *lngTrue);
+    }
+    for (int intKind : {0, 1}) {
+        const std::vector<qint64>& e = errors[intKind];
+        const std::vector<qint64>& d = lateness[intKind];
+        std::printf("stamps kind=%s n=%d p99_ms=%.0f max_ms=%.0f fallbacks=%d "
+                    "delivered_p99_ms=%.0f delivered_max_ms=%.0f\n",
+                    intKind == 0 ? "key" : "mouse", int(e.size()), Percentile(e, 99),
+                    double(*std::max_element(e.begin(), e.end())), intFallbacks[intKind],
+                    Percentile(d, 99), double(*std::max_element(d.begin(), d.end())));
+    }
+    std::fflush(stdout);
+    w.cmdAdel->Press();
+    return 0;
 }
 
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
@@ -448,8 +556,9 @@ int main(int argc, char* argv[]) {
     const int intArg = args.value(2).toInt();
     if (strCommand == u"floor"_s)
         std::_Exit(Floor(std::max(1, intArg)));
-    if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"hold"_s) {
-        std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | "
+    if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
+        strCommand != u"hold"_s) {
+        std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | stamps LAPS | "
                              "hold frame|khz|busy SECONDS [stopped] | floor SECONDS\n");
         return 2;
     }
@@ -460,7 +569,7 @@ int main(int argc, char* argv[]) {
         frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
                           bench.urlOpener, *bench.paths, bench.programEnd});
     bench.dblFrameMs = platform::FrameTicker::Instance().PeriodMs();
-    if (!ShowWindow(bench) && strCommand == u"latency"_s) {
+    if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
         std::fprintf(stderr, "zj_bench: the window did not become active (no window "
                              "manager?); access keys cannot work\n");
         return 1;
@@ -471,6 +580,8 @@ int main(int argc, char* argv[]) {
         intResult = Counts(bench, std::max(1, intArg));
     else if (strCommand == u"latency"_s)
         intResult = Latency(bench, intArg > 0 ? intArg : 100);
+    else if (strCommand == u"stamps"_s)
+        intResult = Stamps(bench, intArg > 0 ? intArg : 100);
     else
         intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);

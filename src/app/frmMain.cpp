@@ -2,6 +2,7 @@
 #include "frmMain.h"
 
 #include "AtomicFile.h"
+#include "InputTime.h"
 #include "LapText.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using platform::DesignFont;
@@ -55,12 +57,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
 } // namespace
 
 frmMain::frmMain(const Services& services) : m_services(services) {
-    m_pump = std::make_unique<platform::EventPump>(this, [this] {
-        // A pass right before the input is delivered: a lap or a stop given by this key or
-        // click records the time of the input, not that of the last frame.
-        if (bytStopped == 0 && intLoopDepth > 0 && !bolEnded)
-            TickUpdate();
-    });
+    lngFloorTick = m_services.clock.Tick(); // no input is older than the window
+    m_pump = std::make_unique<platform::EventPump>(this);
     strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
     BuildControls();
     WireEvents();
@@ -314,13 +312,26 @@ void frmMain::PlayCommandSound() {
         m_services.sound.Play(m_services.paths.SoundFile());
 }
 
+qint64 frmMain::CommandTick(platform::CommandButton* cmd) {
+    const quint64 ulngStamp = cmd->TakeInputStamp();
+    const qint64 lngDelivery = m_services.clock.Tick();
+    qint64 lngTick = lngDelivery;
+    if (const std::optional<qint64> lngOffsetUs = m_services.clock.InputStampOffsetUs()) {
+        lngTick = platform::InputStampTick(ulngStamp, lngDelivery, *lngOffsetUs, lngFloorTick)
+                      .value_or(lngDelivery);
+    }
+    lngFloorTick = std::max(lngFloorTick, lngTick);
+    return lngTick;
+}
+
 void frmMain::cmdOn_Click() {
+    const qint64 lngTick = CommandTick(cmdOn);
     PlayCommandSound();
     cmdStop->SetDefault();
     if (bytRunning == 1)
         return;
-    chSplit.Resume(m_services.clock.Tick());
-    chLap.Resume(m_services.clock.Tick());
+    chSplit.Resume(lngTick);
+    chLap.Resume(lngTick);
     tmrTikor->SetEnabled(true);
     tmrTime->Wake(); // the clock timer applies the tick timer's rule from its next frame on
     bytStopped = 0;
@@ -329,6 +340,10 @@ void frmMain::cmdOn_Click() {
 }
 
 void frmMain::cmdStop_Click() {
+    // The read-outs freeze at the pass of the press; no later pass changes them.
+    const qint64 lngTick = CommandTick(cmdStop);
+    if (bytStopped == 0)
+        TickUpdate(lngTick);
     PlayCommandSound();
     cmdOn->SetDefault();
     bytRunning = 0;
@@ -337,6 +352,7 @@ void frmMain::cmdStop_Click() {
 }
 
 void frmMain::cmdReset_Click() {
+    const qint64 lngTick = CommandTick(cmdReset);
     chSplit.Restart(0);
     lngNow = 0;
     lngElapsed = 0;
@@ -351,12 +367,16 @@ void frmMain::cmdReset_Click() {
     // before the reset.
     chLap.strText = ZERO;
     if (bytStopped != 1) {
-        chSplit.lngStart = m_services.clock.Tick();
-        chLap.lngStart = m_services.clock.Tick();
+        chSplit.lngStart = lngTick;
+        chLap.lngStart = lngTick;
     }
 }
 
 void frmMain::cmdLap_Click() {
+    // The mark's own pass: what it records, and where the next lap begins.
+    const qint64 lngTick = CommandTick(cmdLap);
+    if (bytStopped != 1)
+        TickUpdate(lngTick);
     PlayCommandSound();
     if (bytStopped != 1 && Slots.CanRecord())
         RecordLap();
@@ -368,7 +388,8 @@ void frmMain::loopMain() {
     ++intLoopDepth;
     while (bytStopped != 1 && !bolEnded) {
         m_pump->Run();
-        if (bolEnded)
+        // A Stop handled in the pump has made the last pass of the run.
+        if (bolEnded || bytStopped == 1)
             break;
         TickUpdate();
     }
@@ -380,8 +401,13 @@ void frmMain::loopMain() {
 }
 
 void frmMain::TickUpdate() {
+    TickUpdate(m_services.clock.Tick());
+}
+
+void frmMain::TickUpdate(qint64 lngTick) {
     ++lngPasses;
-    lngNow = m_services.clock.Tick();
+    lngNow = lngTick;
+    lngFloorTick = std::max(lngFloorTick, lngTick);
     chSplit.UpdateChannel(lngNow);
     lngElapsed = chSplit.lngElapsed;
     if (chkSplit->Value() == 1) {
@@ -420,7 +446,7 @@ void frmMain::tmrTime_Timer() {
 // ---- Lap log --------------------------------------------------------------------------
 
 void frmMain::RecordLap() {
-    chLap.Restart(m_services.clock.Tick()); // strText keeps the time of the last pass
+    chLap.Restart(lngNow); // from the mark's own pass; strText keeps that pass's time
     const int n = ++Slots.bytLapCount;
     if (const auto strEntry = laps::MakeEntryText(n, chSplit.strText, chLap.strText,
                                                   chkSplit->Value(), chkLap->Value()))

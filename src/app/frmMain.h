@@ -16,8 +16,10 @@
 //
 // Start runs the update loop inside its own handler: every other handler runs nested in the
 // loop's event pump, between two update passes. The pump waits for the next screen frame or
-// the next user input instead of spinning, and an input gets a fresh pass just before it is
-// delivered, so a lap records the moment of the key press or click.
+// the next user input instead of spinning. A command takes one tick, the time of its input
+// (the display server's timestamp of the key or click where it is usable, else the tick at
+// delivery), and makes its own pass at it: a lap records that pass and the next lap runs
+// from it, and Stop freezes the read-outs at it, so laps sum exactly to the split.
 
 #include "Clock.h"
 #include "FileSaveDialog.h"
@@ -116,9 +118,14 @@ private:
     void cmdStop_Click();
     void cmdReset_Click();
     void cmdLap_Click();
+    // The tick of the input that pressed cmd, for the command now being handled: the time
+    // its timestamp gives where that is usable, else the tick now.
+    qint64 CommandTick(platform::CommandButton* cmd);
     void PlayCommandSound();
     void loopMain();
     void TickUpdate();
+    // One update pass at lngTick.
+    void TickUpdate(qint64 lngTick);
     void tmrTikor_Timer();
     void tmrTime_Timer();
 
@@ -158,6 +165,7 @@ private:
     engine::cTimeChannel chLap;
     qint64 lngNow = 0;
     qint64 lngElapsed = 0;
+    qint64 lngFloorTick = 0; // no input may be older: the latest pass or command tick
     quint8 bytStopped = 1;
     quint8 bytRunning = 0;
     laps::cLapSlots Slots;

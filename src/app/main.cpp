@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "FontWarmUp.h"
+#include "InputStamps.h"
 #include "ProgramVersion.h"
 #include "QtEnvironmentDefaults.h"
 #include "QtFileSaveDialog.h"
@@ -45,7 +46,7 @@ int main(int argc, char* argv[]) {
     // (and no second face is loaded at start-up).
     QApplication::setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 9));
 
-    platform::SystemClock clock;
+    platform::SystemClock clock(platform::PlatformStampsInput());
     platform::QtSound sound;
     platform::QtMessageBoxes messages;
     platform::QtFileSaveDialog fileDialog;

@@ -23,21 +23,39 @@ bool CommandButton::IsDefault() const {
     return m_form->DefaultButton() == this;
 }
 
-void CommandButton::Press() {
-    if (isEnabled())
-        click();
+void CommandButton::Press(quint64 ulngStamp) {
+    if (!isEnabled())
+        return;
+    m_ulngInputStamp = ulngStamp;
+    click();
+    m_ulngInputStamp = 0;
+}
+
+bool CommandButton::StampedEvent(QEvent* event, quint64 ulngStamp) {
+    m_ulngInputStamp = ulngStamp;
+    const bool bolHandled = QPushButton::event(event);
+    m_ulngInputStamp = 0;
+    return bolHandled;
 }
 
 bool CommandButton::event(QEvent* event) {
-    // Qt animates a click from an access key and raises it 100 ms later; a stopwatch must
-    // act at the key press. A mnemonic shared with another button keeps Qt's rule (the
-    // focus cycles between them, nothing is pressed).
-    if (event->type() == QEvent::Shortcut) {
+    switch (event->type()) {
+    case QEvent::Shortcut: {
+        // Qt animates a click from an access key and raises it 100 ms later; a stopwatch
+        // must act at the key press. A mnemonic shared with another button keeps Qt's rule
+        // (the focus cycles between them, nothing is pressed).
         auto* se = static_cast<QShortcutEvent*>(event);
         if (!se->isAmbiguous() && se->key() == shortcut()) {
-            Press();
+            Press(m_form->TakeShortcutStamp(se->key()));
             return true;
         }
+        break;
+    }
+    case QEvent::MouseButtonRelease: // a click
+    case QEvent::KeyRelease:         // Space on the focused button
+        return StampedEvent(event, static_cast<QInputEvent*>(event)->timestamp());
+    default:
+        break;
     }
     return QPushButton::event(event);
 }

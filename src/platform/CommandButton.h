@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <utility>
 
 namespace platform {
 
@@ -17,8 +18,13 @@ public:
     // Makes this the button that Enter presses in its window.
     void SetDefault();
     bool IsDefault() const;
-    // Presses the button as the toolkit does: raises Click now.
-    void Press();
+    // Presses the button as the toolkit does: raises Click now. ulngStamp is the timestamp
+    // of the input that presses it (0 for none).
+    void Press(quint64 ulngStamp = 0);
+    // While Click is raised by an input: that input's timestamp, for the first handler that
+    // asks; 0 otherwise (no stamp, already taken, or Click raised by the program or an
+    // accessibility action).
+    quint64 TakeInputStamp() { return std::exchange(m_ulngInputStamp, 0); }
 
 signals:
     void Click();
@@ -28,7 +34,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Handles event with ulngStamp as the input stamp of any Click it raises.
+    bool StampedEvent(QEvent* event, quint64 ulngStamp);
+
     Form* m_form;
+    quint64 m_ulngInputStamp = 0;
 };
 
 } // namespace platform

@@ -8,8 +8,7 @@
 
 namespace platform {
 
-EventPump::EventPump(QWidget* window, std::function<void()> fnBeforeInput)
-    : m_window(window), m_fnBeforeInput(std::move(fnBeforeInput)) {
+EventPump::EventPump(QWidget* window) : m_window(window) {
     // Installed once: a running loop pumps every frame, and installing and removing the
     // filter (and the frame subscription below) each time showed up in profiles.
     qApp->installEventFilter(this);
@@ -57,7 +56,6 @@ bool EventPump::eventFilter(QObject* watched, QEvent* event) {
         if (widget && m_window && widget->window() == m_window &&
             QApplication::activeModalWidget() == nullptr &&
             QApplication::activePopupWidget() == nullptr) {
-            m_fnBeforeInput();
             m_bolWake = true;
         }
         break;

@@ -11,12 +11,10 @@ namespace platform {
 // The event pump of an update loop. Run() handles every event that arrives, nested, and
 // returns at the next screen frame or right after a user input was delivered to the window,
 // whichever comes first, so the loop makes one pass per frame instead of spinning.
-// Just before a key or a mouse release reaches the window, BeforeInput runs, so that what
-// the input does sees the time of the input itself.
 class EventPump : public QObject {
     Q_OBJECT
 public:
-    EventPump(QWidget* window, std::function<void()> fnBeforeInput);
+    explicit EventPump(QWidget* window);
     ~EventPump() override;
 
     void Run();
@@ -32,7 +30,6 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    std::function<void()> m_fnBeforeInput;
     bool m_bolWake = false;
     int m_intDepth = 0;
     int m_intFrame = 0; // the frame subscription, 0 when none

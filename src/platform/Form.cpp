@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <utility>
 
 namespace platform {
 
@@ -40,12 +41,29 @@ void Form::SetDefaultButton(CommandButton* cmd) {
         m_cmdDefault->setDefault(true); // the look only; Enter is handled here
 }
 
+quint64 Form::TakeShortcutStamp(const QKeySequence& keys) {
+    const quint64 ulngStamp = std::exchange(m_ulngShortcutStamp, 0);
+    return keys.count() == 1 && keys[0] == m_keyShortcut ? ulngStamp : 0;
+}
+
+bool Form::event(QEvent* event) {
+    // An access key reaches its button as a shortcut event, which carries no timestamp; the
+    // key press offered first as a shortcut override does, and no widget took it on its way
+    // up to the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        m_keyShortcut = key->keyCombination();
+        m_ulngShortcutStamp = key->timestamp();
+    }
+    return QWidget::event(event);
+}
+
 void Form::keyPressEvent(QKeyEvent* event) {
     const bool bolEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (bolEnter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_cmdDefault &&
         m_cmdDefault->isEnabled() && m_cmdDefault->isVisible()) {
         event->accept();
-        m_cmdDefault->Press();
+        m_cmdDefault->Press(event->timestamp());
         return;
     }
     QWidget::keyPressEvent(event);

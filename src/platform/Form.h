@@ -17,12 +17,19 @@ public:
 
     CommandButton* DefaultButton() const { return m_cmdDefault; }
     void SetDefaultButton(CommandButton* cmd);
+    // The timestamp of the key press that gives the shortcut keys now, once; 0 when it is
+    // not the latest key press the window saw.
+    quint64 TakeShortcutStamp(const QKeySequence& keys);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<CommandButton> m_cmdDefault;
+    // The latest key press offered as a shortcut, and its timestamp.
+    QKeyCombination m_keyShortcut;
+    quint64 m_ulngShortcutStamp = 0;
 };
 
 } // namespace platform

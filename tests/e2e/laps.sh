@@ -60,16 +60,16 @@ check_between() {
 check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
 check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
 check_between "split 3 - split 1" $((split[2] - split[0])) $((before[2] - after[0])) $((after[2] - before[0]))
-check_near() {
-    local what=$1 got=$2 want=$3 source=$4 diff
-    diff=$((got - want))
-    zj_log "$what: recorded $got ms, $source $want ms, difference $diff ms"
-    ((diff >= -50 && diff <= 50)) || zj_fail "$what is off by $diff ms (more than 50)"
-}
-# Each lap restarts the lap channel: a lap time is the gap between two splits.
-check_near "lap 1" "${lap[0]}" "${split[0]}" splits
-check_near "lap 2" "${lap[1]}" $((split[1] - split[0])) splits
-check_near "lap 3" "${lap[2]}" $((split[2] - split[1])) splits
+# Each lap restarts the lap channel at the tick of its own mark, so a lap time is exactly
+# the gap between two splits, also with the sound played on every key (sounds are on without
+# a data.ini).
+previous=0
+for i in 0 1 2; do
+    want=$((split[i] - previous))
+    zj_log "lap $((i + 1)): recorded ${lap[i]} ms, split difference $want ms"
+    ((lap[i] == want)) || zj_fail "lap $((i + 1)) is ${lap[i]} ms, not the split difference $want ms"
+    previous=${split[i]}
+done
 
 # Save all: a name without extension typed into the save dialog gets ".txt".
 zj_key alt+y

@@ -3,6 +3,7 @@
 // lap number and deleting entries, driven through real input with the fake clock.
 #include "FakeServices.h"
 #include "Pixels.h"
+#include "TimeText.h"
 #include "frmMain.h"
 
 #include <QImage>
@@ -13,19 +14,11 @@
 using namespace Qt::StringLiterals;
 using fakes::DarkPixels;
 using fakes::MainRig;
+using fakes::Time;
 
 namespace {
 
 const QString NOT_FOUND = u"番号が見つかりません。\r\nまたは入力が不正です。"_s;
-
-// The time text of an elapsed time counted in one stretch from zero.
-QString Time(qint64 lngMs) {
-    const QChar chZero = u'0';
-    return u"%1:%2'%3\"%4"_s.arg(lngMs / 3'600'000, 2, 10, chZero)
-        .arg(lngMs / 60'000 % 60, 2, 10, chZero)
-        .arg(lngMs / 1000 % 60, 2, 10, chZero)
-        .arg(lngMs % 1000, 3, 10, chZero);
-}
 
 QString Entry(int n, const QString& strSplit, const QString& strLap) {
     return u"%1 | Split %2 | Lap %3"_s.arg(n).arg(strSplit, strLap);
@@ -88,7 +81,7 @@ class TestLapLog : public QObject {
 private slots:
     void cleanup();
     void ThreeLapsFillEntriesSlotsRecallAndScrollBar();
-    void RecordsTheLatestPassAndRestartsFromAFreshTick();
+    void RecordsItsOwnPassAndRestartsFromIt();
     void EntryFormatFollowsTheOptions_data();
     void EntryFormatFollowsTheOptions();
     void OptionsCountAtTheMomentOfTheMark();
@@ -176,25 +169,31 @@ void TestLapLog::ThreeLapsFillEntriesSlotsRecallAndScrollBar() {
     QCOMPARE(rig->sound.lstPlayed.size(), 5);
 }
 
-void TestLapLog::RecordsTheLatestPassAndRestartsFromAFreshTick() {
+void TestLapLog::RecordsItsOwnPassAndRestartsFromIt() {
     QVERIFY(Open());
     frmMain& form = rig->Form();
+    // The sound call takes 7 ms; they belong to the next lap.
+    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(7); };
+    QString strSplitAfter;
     QString strLapAfter;
     QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 1000; },
+        [&] { rig->clock.Advance(1000 - 7); },
         [&] {
-            // 300 ms after the last pass, a Lap that brings no input of its own: it records
-            // what that pass showed and restarts the lap from the clock's tick now.
-            rig->clock.lngTick += 300;
+            // 300 ms after the last pass, a Lap that brings no input event of its own (as an
+            // accessibility action does): it takes the clock at delivery.
+            rig->clock.Advance(300);
             form.cmdLap->click();
         },
-        [&] { strLapAfter = form.picLap->Text(); },
+        [&] {
+            strSplitAfter = form.picSplit->Text();
+            strLapAfter = form.picLap->Text();
+        },
     }));
-    QCOMPARE(form.LapSlots().strSplitAt[1], Time(1000));
-    QCOMPARE(form.LapSlots().strLapAt[1], Time(1000));
-    QCOMPARE(form.lstLap->List(0), Entry(1, Time(1000), Time(1000)));
-    QCOMPARE(strLapAfter, Time(0));
-    QCOMPARE(form.picSplit->Text(), Time(1300));
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(1300));
+    QCOMPARE(form.LapSlots().strLapAt[1], Time(1300));
+    QCOMPARE(form.lstLap->List(0), Entry(1, Time(1300), Time(1300)));
+    QCOMPARE(strSplitAfter, Time(1307));
+    QCOMPARE(strLapAfter, Time(7));
 }
 
 void TestLapLog::EntryFormatFollowsTheOptions_data() {

@@ -6,6 +6,7 @@
 #include "FakeServices.h"
 #include "FrameTicker.h"
 #include "TimeOfDay.h"
+#include "TimeText.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
+using fakes::TimeTextMs;
 
 namespace {
 
@@ -57,40 +59,6 @@ int ActionsFromEnv() {
     bool bolOk = false;
     const int intActions = qEnvironmentVariable("ZJ_STRESS_ACTIONS").toInt(&bolOk);
     return bolOk && intActions > 0 ? intActions : DEFAULT_ACTIONS;
-}
-
-// Milliseconds of a time text "hh:mm'ss\"mmm" (hours two digits or more, minutes and
-// seconds below 60), or nothing when the text is not one. By hand: it runs for every
-// recorded lap after every action.
-std::optional<qint64> TimeTextMs(const QString& strText) {
-    const qsizetype intLen = strText.size();
-    if (intLen < 12)
-        return std::nullopt;
-    const qsizetype intHourDigits = intLen - 10;
-    const auto digit = [&](qsizetype i) -> int {
-        const char16_t ch = strText[i].unicode();
-        return ch >= u'0' && ch <= u'9' ? ch - u'0' : -1;
-    };
-    qint64 lngHour = 0;
-    for (qsizetype i = 0; i < intHourDigits; ++i) {
-        if (digit(i) < 0 || lngHour > 1'000'000'000'000LL)
-            return std::nullopt;
-        lngHour = lngHour * 10 + digit(i);
-    }
-    const qsizetype p = intHourDigits;
-    if (strText[p] != u':' || strText[p + 3] != u'\'' || strText[p + 6] != u'"')
-        return std::nullopt;
-    const qsizetype digits[] = {p + 1, p + 2, p + 4, p + 5, p + 7, p + 8, p + 9};
-    for (const qsizetype i : digits) {
-        if (digit(i) < 0)
-            return std::nullopt;
-    }
-    const int intMin = digit(p + 1) * 10 + digit(p + 2);
-    const int intSec = digit(p + 4) * 10 + digit(p + 5);
-    if (intMin >= 60 || intSec >= 60)
-        return std::nullopt;
-    const int intMs = digit(p + 7) * 100 + digit(p + 8) * 10 + digit(p + 9);
-    return lngHour * 3'600'000 + intMin * 60'000 + intSec * 1000 + intMs;
 }
 
 // The number typed in plain or full-width digits only, as a user types a lap number.
@@ -134,8 +102,9 @@ public:
             if (m_form.Running() == 0)
                 ++m_intRuns;
         });
-        // Time passes while a message box is up.
+        // Time passes while a message box is up, and while the sound call runs.
         m_rig.messages.fnWhileOpen = [this] { JumpClock(m_rng.bounded(3000)); };
+        m_rig.sound.fnWhilePlaying = [this] { JumpClock(m_rng.bounded(12)); };
         m_clockTexts.insert(platform::TimeOfDayText(m_rig.clock.timeOfDay, QLocale::system()));
         m_strDir = m_rig.ProgramFolder() + u"/exports"_s;
         QDir().mkpath(m_strDir);
@@ -399,8 +368,9 @@ private:
         if (!(intSel >= -1 && intSel < intList) && Bad(at(u"selection %1"_s.arg(intSel))))
             return false;
 
-        // Recorded times: valid texts, the split never decreasing and each lap within the
-        // split time that passed since the lap before.
+        // Recorded times: valid texts, the split never decreasing and each lap exactly the
+        // split time that passed since the lap before (the first one after a delete all may
+        // be longer than its split: delete all does not restart the lap).
         qint64 lngPrevSplit = -1;
         for (int n = 1; n <= intCount; ++n) {
             const std::optional<qint64> lngSplit = TimeTextMs(lapSlots.strSplitAt[size_t(n)]);
@@ -413,13 +383,33 @@ private:
                 Bad(at(u"split of lap %1 (%2) below the one before"_s.arg(n).arg(
                     lapSlots.strSplitAt[size_t(n)]))))
                 return false;
-            if (!(*lngLap <= *lngSplit && (n == 1 || *lngLap <= *lngSplit - lngPrevSplit)) &&
-                Bad(at(u"lap %1: lap time %2 longer than the split allows (%3)"_s.arg(n).arg(
+            if (!(n == 1 ? *lngLap <= *lngSplit : *lngLap == *lngSplit - lngPrevSplit) &&
+                Bad(at(u"lap %1: lap time %2 is not split %3 less the split before it"_s.arg(n).arg(
                     lapSlots.strLapAt[size_t(n)], lapSlots.strSplitAt[size_t(n)]))))
                 return false;
             lngPrevSplit = *lngSplit;
             m_lngMaxSplitMs = qMax(m_lngMaxSplitMs, *lngSplit);
         }
+        // The lap channel runs from the last lap mark: it is the split less that lap's split.
+        const engine::cTimeChannel& chSplit = form.SplitChannel();
+        const engine::cTimeChannel& chLap = form.LapChannel();
+        if (intCount > 0 && !(chLap.lngElapsed == chSplit.lngElapsed - lngPrevSplit) &&
+            Bad(at(u"lap channel at %1 ms, split channel at %2 ms, lap %3 split at %4 ms"_s
+                       .arg(chLap.lngElapsed)
+                       .arg(chSplit.lngElapsed)
+                       .arg(intCount)
+                       .arg(lngPrevSplit))))
+            return false;
+        // Stopped, the times stand still until a Start or a Reset.
+        const bool bolStopped = form.Stopped() == 1;
+        if (bolStopped && m_bolStoppedSeen && !bolWiped &&
+            !(chSplit.strText == m_strStoppedSplit && chLap.strText == m_strStoppedLap) &&
+            Bad(at(u"stopped at %1 / %2, now %3 / %4"_s.arg(m_strStoppedSplit, m_strStoppedLap,
+                                                            chSplit.strText, chLap.strText))))
+            return false;
+        m_bolStoppedSeen = bolStopped;
+        m_strStoppedSplit = chSplit.strText;
+        m_strStoppedLap = chLap.strText;
 
         // The list: lap numbers rising, each entry the text made from its lap's times in
         // one of the three forms, or empty (made while a box was grayed).
@@ -826,6 +816,9 @@ private:
     int m_intWipes = 0;
     int m_intWipesSeen = 0;
     int m_intLastCount = 0;
+    bool m_bolStoppedSeen = false;
+    QString m_strStoppedSplit;
+    QString m_strStoppedLap;
     qsizetype m_intMessagesSeen = 0;
     QSet<QString> m_clockTexts;
     std::atomic<qint64> m_lngProgress = 0;

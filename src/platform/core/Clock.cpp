@@ -15,4 +15,15 @@ QTime SystemClock::TimeOfDay() {
     return QTime::currentTime();
 }
 
+std::optional<qint64> SystemClock::InputStampOffsetUs() {
+    if (!m_bolInputStamps)
+        return std::nullopt;
+    timespec tsBoot{};
+    timespec tsMono{};
+    clock_gettime(CLOCK_BOOTTIME, &tsBoot);
+    clock_gettime(CLOCK_MONOTONIC, &tsMono);
+    return (qint64(tsBoot.tv_sec) - qint64(tsMono.tv_sec)) * 1'000'000 +
+           (tsBoot.tv_nsec - tsMono.tv_nsec) / 1000;
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <QTime>
 #include <QtGlobal>
+#include <optional>
 
 namespace platform {
 
@@ -13,14 +14,23 @@ public:
     virtual ~Clock() = default;
     virtual qint64 Tick() = 0;
     virtual QTime TimeOfDay() = 0;
+    // How far the tick runs ahead of the clock that stamps input events, in microseconds,
+    // measured now; nothing where input events carry no stamps of a known clock.
+    virtual std::optional<qint64> InputStampOffsetUs() = 0;
 };
 
 // CLOCK_BOOTTIME: unaffected by wall-clock changes and still counting while suspended,
-// like a stopwatch on a desk.
+// like a stopwatch on a desk. Input stamps, where the display server gives them (X11,
+// Wayland), count CLOCK_MONOTONIC.
 class SystemClock final : public Clock {
 public:
+    explicit SystemClock(bool bolInputStamps) : m_bolInputStamps(bolInputStamps) {}
     qint64 Tick() override;
     QTime TimeOfDay() override;
+    std::optional<qint64> InputStampOffsetUs() override;
+
+private:
+    bool m_bolInputStamps;
 };
 
 } // namespace platform

@@ -12,6 +12,28 @@
 
 namespace fakes {
 
+qint64 FakeClock::Tick() {
+    const qint64 lngRead = lngTick;
+    lngTick += lngStepPerRead;
+    return lngRead;
+}
+
+quint64 FakeClock::Stamp(qint64 lngAt) const {
+    const qint64 lngServerUs = lngAt * 1000 - lngInputOffsetUs.value_or(0);
+    return quint64(lngServerUs / 1000);
+}
+
+void FakeClock::Advance(qint64 lngMs) {
+    lngTick += lngMs;
+    timeOfDay = timeOfDay.addMSecs(int(lngMs % 86'400'000));
+}
+
+void FakeSound::Play(const QString& strPath) {
+    lstPlayed.append(strPath);
+    if (fnWhilePlaying)
+        fnWhilePlaying();
+}
+
 void FakeMessageBoxes::Show(QObject*, const QString& strText, platform::MessageIcon icon) {
     lstShown.append({strText, icon});
     if (fnWhileOpen)
@@ -27,6 +49,8 @@ bool FakeMessageBoxes::AskYesNo(QObject*, const QString& strText) {
 
 platform::FileDialogReply FakeFileSaveDialog::Run(const platform::FileDialogRequest& request) {
     lstRequests.append(request);
+    if (fnWhileOpen)
+        fnWhileOpen();
     if (queue.empty())
         return {};
     auto fnReply = std::move(queue.front());

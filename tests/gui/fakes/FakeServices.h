@@ -14,26 +14,42 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class frmMain;
 
 namespace fakes {
 
-// Time stands still until the test moves it.
+// Time stands still until the test moves it: between two steps, or inside a handler through
+// the hooks of the other fakes (the sound call, a message box or a file dialog that is open).
 class FakeClock final : public platform::Clock {
 public:
-    qint64 Tick() override { return lngTick; }
+    qint64 Tick() override;
     QTime TimeOfDay() override { return timeOfDay; }
+    std::optional<qint64> InputStampOffsetUs() override { return lngInputOffsetUs; }
+    // The stamp that the display server gives an input at lngAt.
+    quint64 Stamp(qint64 lngAt) const;
+
+    // Moves the tick and the time of day together, as the real clocks move.
+    void Advance(qint64 lngMs);
 
     qint64 lngTick = 1'000'000;
     QTime timeOfDay = QTime(12, 34, 56);
+    // Every reading moves the tick on by this much afterwards: two readings where one was
+    // meant never agree.
+    qint64 lngStepPerRead = 0;
+    // Tick minus the clock of the input stamps, in microseconds; none by default, as on a
+    // platform whose stamps are of no known clock (QTest's are not).
+    std::optional<qint64> lngInputOffsetUs;
 };
 
 class FakeSound final : public platform::Sound {
 public:
-    void Play(const QString& strPath) override { lstPlayed.append(strPath); }
+    void Play(const QString& strPath) override;
     QStringList lstPlayed;
+    // Runs inside every Play (a sound call that takes time, a busy machine).
+    std::function<void()> fnWhilePlaying;
 };
 
 class FakeMessageBoxes final : public platform::MessageBoxes {
@@ -63,6 +79,8 @@ public:
 
     QList<platform::FileDialogRequest> lstRequests;
     std::deque<std::function<platform::FileDialogReply(const platform::FileDialogRequest&)>> queue;
+    // Runs while the dialog is "open".
+    std::function<void()> fnWhileOpen;
 };
 
 class FakePaths final : public platform::Paths {

@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: MIT
+// Every command takes the time of its own input: one tick per command, shared by both
+// channels, while the clock moves inside the handlers (the sound call, an open dialog).
+#include "FakeServices.h"
+#include "TimeText.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using fakes::MainRig;
+using fakes::Time;
+
+namespace {
+
+// Milliseconds of a time text, -1 when it is none.
+qint64 Ms(const QString& strText) {
+    return fakes::TimeTextMs(strText).value_or(-1);
+}
+
+enum class Input {
+    LapByClick,
+    LapByAltL,
+    LapBySpace,       // Space on the focused Lap button
+    StopByClick,      // ends the run; the next input starts a new one
+    StopByEnter,      // Enter presses the default button, Stop while running
+    StopByEnterOnLap, // Enter with the focus on Lap still presses Stop
+    ResetByClick,
+    SaveHeldOpen, // the save dialog stays open for two seconds, then is cancelled
+};
+
+enum class Stamped { LapByAltL, LapByClick, StopByEnter, StartByEnter };
+
+// Delivers a key as the display server's platform plugin does: the shortcut override first,
+// then, unless a shortcut took it, the press; both with the server's timestamp.
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods, const QString& strText,
+              quint64 ulngStamp) {
+    if (qt_sendShortcutOverrideEvent(widget, ulngStamp, key, mods, strText))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, strText);
+    press.setTimestamp(ulngStamp);
+    QApplication::sendEvent(widget, &press);
+}
+
+// A click whose release carries the server's timestamp.
+void ClickStamped(QWidget* widget, quint64 ulngStamp) {
+    const QPointF ptLocal = QPointF(widget->rect().center());
+    const QPointF ptGlobal = QPointF(widget->mapToGlobal(widget->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, ptLocal, ptGlobal, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    press.setTimestamp(ulngStamp > 80 ? ulngStamp - 80 : 0);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, ptLocal, ptGlobal, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    release.setTimestamp(ulngStamp);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Uneven gaps between the inputs.
+constexpr qint64 GAPS[] = {130, 250, 90, 410, 1000, 60, 333};
+// How long the sound call takes.
+constexpr qint64 SOUND_MS = 7;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Input>)
+Q_DECLARE_METATYPE(Stamped)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+class TestInputTimes : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void StopFreezesAtThePress();
+    void CommandsShareTheTickOfTheirInput_data();
+    void CommandsShareTheTickOfTheirInput();
+    void InputStampsTimeTheCommand_data();
+    void InputStampsTimeTheCommand();
+
+private:
+    std::unique_ptr<MainRig> rig;
+};
+
+void TestInputTimes::init() {
+    rig = std::make_unique<MainRig>();
+    rig->Create();
+    rig->Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig->Form()));
+    rig->Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig->Form()));
+}
+
+void TestInputTimes::cleanup() {
+    rig.reset();
+}
+
+void TestInputTimes::StopFreezesAtThePress() {
+    frmMain& form = rig->Form();
+    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
+    const qint64 lngStart = rig->clock.lngTick;
+    QString strAtStop;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick = lngStart + 1000; },
+        [&] {
+            QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+            strAtStop = form.picSplit->Text();
+        },
+    }));
+    // The stop was pressed 1000 ms after the start; the sound took 7 ms more.
+    QCOMPARE(strAtStop, Time(1000));
+    QCOMPARE(form.picSplit->Text(), Time(1000));
+    QCOMPARE(form.picLap->Text(), Time(1000));
+    QCOMPARE(form.SplitChannel().strText, Time(1000));
+
+    // The next run goes on from the time shown.
+    QString strSplit;
+    QString strLap;
+    rig->clock.Advance(60'000);
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.Advance(3); },
+        [&] {
+            strSplit = form.picSplit->Text();
+            strLap = form.picLap->Text();
+        },
+    }));
+    QCOMPARE(strSplit, Time(1000 + SOUND_MS + 3));
+    QCOMPARE(strLap, Time(1000 + SOUND_MS + 3));
+}
+
+void TestInputTimes::CommandsShareTheTickOfTheirInput_data() {
+    QTest::addColumn<QList<Input>>("inputs");
+    QTest::addColumn<bool>("stepPerRead"); // the clock moves on at every reading
+    using I = Input;
+    const QList<std::pair<const char*, QList<Input>>> rows = {
+        {"Lap by Alt+L, Stop by click",
+         {I::LapByAltL, I::LapByAltL, I::LapByAltL, I::StopByClick, I::LapByAltL, I::StopByClick}},
+        {"Lap by click, Stop by Enter",
+         {I::LapByClick, I::LapByClick, I::StopByEnter, I::LapByClick, I::LapByClick,
+          I::StopByEnter}},
+        {"Lap by Space, Stop by Enter on Lap",
+         {I::LapBySpace, I::LapBySpace, I::StopByEnterOnLap, I::LapBySpace, I::StopByEnterOnLap}},
+        {"Reset while running",
+         {I::LapByClick, I::ResetByClick, I::LapByClick, I::LapByAltL, I::StopByClick,
+          I::ResetByClick, I::LapByClick, I::StopByClick}},
+        {"Stop with no lap, then laps",
+         {I::StopByClick, I::StopByEnter, I::LapByClick, I::StopByClick}},
+        {"a save dialog held open",
+         {I::LapByClick, I::SaveHeldOpen, I::LapByAltL, I::SaveHeldOpen, I::StopByEnter}},
+    };
+    for (const auto& [szName, inputs] : rows) {
+        QTest::addRow("%s, clock moves in the handlers", szName) << inputs << false;
+        QTest::addRow("%s, clock moves at every reading", szName) << inputs << true;
+    }
+}
+
+// Runs the inputs, each after a gap on the clock, and checks after every one of them:
+// lap n = split n - split n-1; the lap read-out = the split read-out - the split of the last
+// lap; at Stop the read-outs freeze at the time of the press and the next run goes on from
+// there. With a clock that moves only in the gaps and in the sound call, the times are also
+// checked exactly against the clock at each input; with one that moves at every reading the
+// relations alone are checked (no two readings may stand where one tick is meant).
+void TestInputTimes::CommandsShareTheTickOfTheirInput() {
+    QFETCH(QList<Input>, inputs);
+    QFETCH(bool, stepPerRead);
+    frmMain& form = rig->Form();
+    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
+    rig->clock.lngStepPerRead = stepPerRead ? 1 : 0;
+
+    qint64 lngRunStart = 0;  // tick of the Start of the current run
+    qint64 lngCarry = 0;     // split time of the runs before it
+    qint64 lngLastSplit = 0; // split time of the last lap mark, 0 after a Start from zero or Reset
+    const auto split = [&](qint64 lngTick) { return lngCarry + lngTick - lngRunStart; };
+    // The read-outs after a pass: the split at the tick of the pass, and the lap that follows.
+    const auto checkReadOuts = [&](const char* szWhen) {
+        const qint64 lngSplit = Ms(form.picSplit->Text());
+        const qint64 lngLap = Ms(form.picLap->Text());
+        QVERIFY2(
+            lngLap == lngSplit - lngLastSplit,
+            qPrintable(u"%1: lap read-out %2, split read-out %3, split of the last lap %4"_s
+                           .arg(QLatin1StringView(szWhen))
+                           .arg(form.picLap->Text(), form.picSplit->Text(), Time(lngLastSplit))));
+        if (!stepPerRead)
+            QCOMPARE(form.picSplit->Text(), Time(split(rig->clock.lngTick)));
+    };
+
+    qsizetype intNext = 0;
+    int intGap = 0;
+    while (intNext < inputs.size()) {
+        std::vector<std::function<void()>> steps;
+        bool bolStopped = false;
+        QStringList frozen;
+        for (; intNext < inputs.size() && !bolStopped; ++intNext) {
+            const Input input = inputs[intNext];
+            bolStopped = input == Input::StopByClick || input == Input::StopByEnter ||
+                         input == Input::StopByEnterOnLap;
+            const qint64 lngGap = GAPS[intGap++ % std::size(GAPS)];
+            steps.push_back([&, input, lngGap] {
+                checkReadOuts("before the input");
+                rig->clock.Advance(lngGap);
+                const qint64 lngTick = rig->clock.lngTick; // the time of the input
+                const int intLaps = form.LapSlots().bytLapCount;
+                switch (input) {
+                case Input::LapByClick:
+                    QTest::mouseClick(form.cmdLap, Qt::LeftButton);
+                    break;
+                case Input::LapByAltL:
+                    QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
+                    break;
+                case Input::LapBySpace:
+                    form.cmdLap->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(form.cmdLap, Qt::Key_Space);
+                    break;
+                case Input::StopByClick:
+                    QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+                    break;
+                case Input::StopByEnter:
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    break;
+                case Input::StopByEnterOnLap:
+                    form.cmdLap->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(form.cmdLap, Qt::Key_Return);
+                    break;
+                case Input::ResetByClick:
+                    QTest::mouseClick(form.cmdReset, Qt::LeftButton);
+                    break;
+                case Input::SaveHeldOpen:
+                    rig->fileDialog.fnWhileOpen = [this] { rig->clock.Advance(2000); };
+                    rig->fileDialog.QueueCancel();
+                    QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+                    rig->fileDialog.fnWhileOpen = nullptr;
+                    break;
+                }
+                switch (input) {
+                case Input::LapByClick:
+                case Input::LapByAltL:
+                case Input::LapBySpace: {
+                    const laps::cLapSlots& lapSlots = form.LapSlots();
+                    QCOMPARE(int(lapSlots.bytLapCount), intLaps + 1);
+                    const int n = lapSlots.bytLapCount;
+                    const qint64 lngSplit = Ms(lapSlots.strSplitAt[size_t(n)]);
+                    const qint64 lngSplitBefore = std::exchange(lngLastSplit, lngSplit);
+                    QCOMPARE(Ms(lapSlots.strLapAt[size_t(n)]), lngSplit - lngSplitBefore);
+                    if (!stepPerRead)
+                        QCOMPARE(lapSlots.strSplitAt[size_t(n)], Time(split(lngTick)));
+                    break;
+                }
+                case Input::StopByClick:
+                case Input::StopByEnter:
+                case Input::StopByEnterOnLap: {
+                    frozen = QStringList{form.picSplit->Text(), form.picLap->Text()};
+                    QCOMPARE(form.Stopped(), 1);
+                    QCOMPARE(Ms(form.picLap->Text()), Ms(form.picSplit->Text()) - lngLastSplit);
+                    if (!stepPerRead)
+                        QCOMPARE(form.picSplit->Text(), Time(split(lngTick)));
+                    break;
+                }
+                case Input::ResetByClick:
+                    lngCarry = 0;
+                    lngRunStart = lngTick;
+                    lngLastSplit = 0;
+                    QCOMPARE(form.picSplit->Text(), Time(0));
+                    QCOMPARE(form.picLap->Text(), Time(0));
+                    break;
+                case Input::SaveHeldOpen:
+                    break;
+                }
+            });
+        }
+        if (!bolStopped)
+            steps.push_back([&] { checkReadOuts("at the end"); });
+        lngRunStart = rig->clock.lngTick; // RunScript's Start comes without an input event
+        QVERIFY(rig->RunScript(std::move(steps)));
+        if (QTest::currentTestFailed())
+            return;
+        if (bolStopped) {
+            // Nothing after the press changed what the read-outs show.
+            QCOMPARE((QStringList{form.picSplit->Text(), form.picLap->Text()}), frozen);
+            lngCarry = Ms(frozen[0]);
+            rig->clock.Advance(5000); // stopped time does not count
+        }
+    }
+}
+
+void TestInputTimes::InputStampsTimeTheCommand_data() {
+    QTest::addColumn<Stamped>("input");
+    // The stamp's age at delivery in ms, negative for a stamp from the future; none for 0.
+    QTest::addColumn<std::optional<qint64>>("age");
+    // Lap and Stop: the split recorded or frozen, delivered 1100 ms into the run and 100 ms
+    // after the latest pass. Start: the split at a Stop 50 ms after it was delivered, 1000 ms
+    // after the window opened.
+    QTest::addColumn<qint64>("split");
+    const std::optional<qint64> none;
+    using S = Stamped;
+    QTest::newRow("Lap by Alt+L, 30 ms old") << S::LapByAltL << std::optional<qint64>(30) << 1070LL;
+    QTest::newRow("Lap by click, 30 ms old")
+        << S::LapByClick << std::optional<qint64>(30) << 1070LL;
+    QTest::newRow("Stop by Enter, 30 ms old")
+        << S::StopByEnter << std::optional<qint64>(30) << 1070LL;
+    QTest::newRow("Start by Enter, 30 ms old")
+        << S::StartByEnter << std::optional<qint64>(30) << 80LL;
+    QTest::newRow("Lap by Alt+L, at the latest pass")
+        << S::LapByAltL << std::optional<qint64>(100) << 1000LL;
+    // Each of these takes the clock at delivery.
+    QTest::newRow("Lap by Alt+L, no stamp") << S::LapByAltL << none << 1100LL;
+    QTest::newRow("Lap by click, no stamp") << S::LapByClick << none << 1100LL;
+    QTest::newRow("Lap by Alt+L, 5 ms in the future")
+        << S::LapByAltL << std::optional<qint64>(-5) << 1100LL;
+    QTest::newRow("Lap by Alt+L, before the latest pass")
+        << S::LapByAltL << std::optional<qint64>(101) << 1100LL;
+    QTest::newRow("Lap by click, before the latest pass")
+        << S::LapByClick << std::optional<qint64>(110) << 1100LL;
+    QTest::newRow("Stop by Enter, before the latest pass")
+        << S::StopByEnter << std::optional<qint64>(110) << 1100LL;
+    QTest::newRow("Start by Enter, before the window opened")
+        << S::StartByEnter << std::optional<qint64>(1010) << 50LL;
+}
+
+// Key and button events carry the display server's timestamp; the command takes the time
+// the stamp gives, as long as it lies between the latest pass and now.
+void TestInputTimes::InputStampsTimeTheCommand() {
+    QFETCH(Stamped, input);
+    QFETCH(std::optional<qint64>, age);
+    QFETCH(qint64, split);
+    frmMain& form = rig->Form();
+    // The server's clock runs 5000 s ahead of the tick.
+    rig->clock.lngInputOffsetUs = -5'000'000'000LL;
+    const auto stamp = [&] { return age ? rig->clock.Stamp(rig->clock.lngTick - *age) : 0; };
+
+    if (input == Stamped::StartByEnter) {
+        rig->clock.Advance(1000);
+        QTimer::singleShot(0, &form, [&] {
+            rig->clock.Advance(50);
+            form.cmdStop->click();
+        });
+        PressKey(form.cmdOn, Qt::Key_Return, {}, u"\r"_s, stamp()); // returns after the Stop
+        QCOMPARE(form.Stopped(), 1);
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.Advance(1000); },
+        [&] {
+            rig->clock.Advance(100);
+            switch (input) {
+            case Stamped::LapByAltL:
+                PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s, stamp());
+                break;
+            case Stamped::LapByClick:
+                ClickStamped(form.cmdLap, stamp());
+                break;
+            case Stamped::StopByEnter:
+                PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, stamp());
+                break;
+            case Stamped::StartByEnter:
+                break;
+            }
+        },
+    }));
+    if (input == Stamped::StopByEnter) {
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
+    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+}
+
+QTEST_MAIN(TestInputTimes)
+#include "tst_InputTimes.moc"
