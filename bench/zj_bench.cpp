@@ -90,6 +90,7 @@ public:
     QString UserConfigFolder() override { return m_strFolder; }
     QString CurrentDirectory() override { return m_strFolder; }
     QString SoundFile() override { return m_strFolder + u"/ss.wav"_s; }
+    bool Installed() override { return false; }
 
 private:
     QString m_strFolder;

@@ -250,7 +250,8 @@ void frmMain::Form_Load() {
     bytStopped = 1;
 
     strSettingsPath = settings::SettingsFilePath(m_services.paths.ProgramFolder(),
-                                                 m_services.paths.UserConfigFolder());
+                                                 m_services.paths.UserConfigFolder(),
+                                                 m_services.paths.Installed());
     // Every failure on the way takes the failure path: the defaults, and no message.
     const auto failure = [this] {
         chkSplit->SetValue(1);

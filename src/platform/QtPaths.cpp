@@ -38,12 +38,19 @@ QString QtPaths::SoundFile() {
     if (QFileInfo(strBeside).isFile()) {
         return strBeside;
     }
-    const QString strInstalled =
-        QDir::cleanPath(dirProgram.filePath(u"../share/zoraki-j/ss.wav"_s));
+    const QString strInstalled = InstalledSoundFile();
     if (QFileInfo(strInstalled).isFile()) {
         return strInstalled;
     }
     return strBeside;
+}
+
+bool QtPaths::Installed() {
+    return QFileInfo(InstalledSoundFile()).isFile();
+}
+
+QString QtPaths::InstalledSoundFile() {
+    return QDir::cleanPath(QDir(ProgramFolder()).filePath(u"../share/zoraki-j/ss.wav"_s));
 }
 
 } // namespace platform

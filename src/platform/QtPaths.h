@@ -18,8 +18,15 @@ public:
     // <prefix>/share/zoraki-j beside <prefix>/bin; when neither exists, the first, so a
     // missing sound stays silent instead of playing something else.
     QString SoundFile() override;
+    // The program folder is <prefix>/bin with ss.wav in <prefix>/share/zoraki-j, the same
+    // place SoundFile() looks.
+    bool Installed() override;
 
 private:
+    // <program folder>/../share/zoraki-j/ss.wav, cleaned: where cmake --install and the
+    // package put the sound.
+    QString InstalledSoundFile();
+
     QString m_strProgramFolder;
 };
 

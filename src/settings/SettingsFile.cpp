@@ -14,13 +14,15 @@ using namespace Qt::StringLiterals;
 
 namespace settings {
 
-QString SettingsFilePath(const QString& strProgramFolder, const QString& strUserConfigFolder) {
+QString SettingsFilePath(const QString& strProgramFolder, const QString& strUserConfigFolder,
+                         bool bolInstalled) {
     const QString strName = u"data.ini"_s;
     const QString strInProgramFolder = QDir(strProgramFolder).filePath(strName);
-    const QFileInfo infoFolder(strProgramFolder);
-    if (infoFolder.isDir() && infoFolder.isWritable())
-        return strInProgramFolder;
+    // A data.ini that is already there was put there on purpose (a portable copy).
     if (QFileInfo(strInProgramFolder).isFile())
+        return strInProgramFolder;
+    const QFileInfo infoFolder(strProgramFolder);
+    if (!bolInstalled && infoFolder.isDir() && infoFolder.isWritable())
         return strInProgramFolder;
     // Without a configuration folder the program folder is still the better guess than a
     // path relative to whatever the current directory is; a failed write is then reported.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where the program looks for ss.wav: beside itself in a build tree, in
-// <prefix>/share/zoraki-j when installed to <prefix>/bin.
+// <prefix>/share/zoraki-j when installed to <prefix>/bin; that file also tells an installed
+// copy.
 
 #include "QtPaths.h"
 
@@ -59,6 +60,7 @@ void tst_QtPaths::SoundFile() {
     platform::QtPaths paths(dir.filePath(u"bin"_s));
     // Compared as written: the result is cleaned, with no "bin/.." left in it.
     QCOMPARE(paths.SoundFile(), dir.filePath(strExpected));
+    QCOMPARE(paths.Installed(), bolInstalled);
 }
 
 void tst_QtPaths::ProgramFolderHasNoTrailingSeparator() {

@@ -87,6 +87,8 @@ private slots:
     void ProgramFolderDataIniWins();
     void UserConfigFolderWhenProgramFolderIsUnusable_data();
     void UserConfigFolderWhenProgramFolderIsUnusable();
+    void InstalledCopyKeepsItsProgramFolderClean_data();
+    void InstalledCopyKeepsItsProgramFolderClean();
 
 private:
     frmMain& Open();
@@ -451,6 +453,30 @@ void TestSettings::UserConfigFolderWhenProgramFolderIsUnusable() {
     QCOMPARE(ReadAll(strConfigIni), bolConfigFile ? QByteArray("1,0,0,0\r\n") : "1,1,0,1\r\n");
     QVERIFY(!QFileInfo::exists(strProgram + u"/data.ini"_s));
     QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSettings::InstalledCopyKeepsItsProgramFolderClean_data() {
+    QTest::addColumn<bool>("bolBeside");
+    QTest::newRow("first run: the configuration folder") << false;
+    QTest::newRow("a data.ini beside the program is kept") << true;
+}
+
+void TestSettings::InstalledCopyKeepsItsProgramFolderClean() {
+    // The program folder stays writable, as /usr/bin is for root.
+    QFETCH(bool, bolBeside);
+    rig->paths.bolInstalled = true;
+    const QString strConfigIni = rig->paths.strUserConfigFolder + u"/data.ini"_s;
+    if (bolBeside)
+        QVERIFY(WriteAll(rig->SettingsFile(), "0,1,0,1\r\n"));
+    frmMain& form = Open();
+    const QString strUsed = bolBeside ? rig->SettingsFile() : strConfigIni;
+    QCOMPARE(form.SettingsPath(), strUsed);
+    Click(form.chkEsp);
+    form.close();
+    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(ReadAll(strUsed), bolBeside ? QByteArray("0,1,1,1\r\n") : "1,1,0,1\r\n");
+    QCOMPARE(QFileInfo::exists(rig->SettingsFile()), bolBeside);
+    QCOMPARE(QFileInfo::exists(strConfigIni), !bolBeside);
 }
 
 QTEST_MAIN(TestSettings)

@@ -60,8 +60,8 @@ private slots:
     void PathInWritableProgramFolder();
     void PathWhenProgramFolderIsUnusable_data();
     void PathWhenProgramFolderIsUnusable();
-    void PathInReadOnlyProgramFolder_data();
-    void PathInReadOnlyProgramFolder();
+    void PathInExistingProgramFolder_data();
+    void PathInExistingProgramFolder();
     void PathWithoutUserConfigFolder();
 
     void WriteThenRead();
@@ -101,9 +101,11 @@ void tst_SettingsFile::cleanup() {
 void tst_SettingsFile::PathInWritableProgramFolder() {
     const QString strProgram = m_strRoot + u"/prog"_s;
     QVERIFY(QDir().mkpath(strProgram));
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig), strProgram + u"/data.ini"_s);
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, false),
+             strProgram + u"/data.ini"_s);
     QVERIFY(WriteRaw(strProgram + u"/data.ini"_s, "1,1,1,1\r\n"));
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig), strProgram + u"/data.ini"_s);
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, false),
+             strProgram + u"/data.ini"_s);
 }
 
 void tst_SettingsFile::PathWhenProgramFolderIsUnusable_data() {
@@ -117,38 +119,59 @@ void tst_SettingsFile::PathWhenProgramFolderIsUnusable() {
     const QString strProgram = m_strRoot + u"/prog"_s;
     if (strKind == u"file"_s)
         QVERIFY(WriteRaw(strProgram, "not a folder"));
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig),
-             m_strUserConfig + u"/data.ini"_s);
+    for (const bool bolInstalled : {false, true})
+        QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, bolInstalled),
+                 m_strUserConfig + u"/data.ini"_s);
 }
 
-void tst_SettingsFile::PathInReadOnlyProgramFolder_data() {
-    QTest::addColumn<bool>("bolHoldsDataIni");
+void tst_SettingsFile::PathInExistingProgramFolder_data() {
+    QTest::addColumn<bool>("bolInstalled");
+    QTest::addColumn<bool>("bolWritable");
+    QTest::addColumn<QString>("strBeside"); // what lies at <program folder>/data.ini
     QTest::addColumn<bool>("bolExpectProgramFolder");
-    QTest::newRow("holds a data.ini") << true << true;
-    QTest::newRow("no data.ini") << false << false;
+    // A build folder or a portable copy.
+    QTest::newRow("writable, no data.ini") << false << true << u"none"_s << true;
+    QTest::newRow("writable, holds a data.ini") << false << true << u"file"_s << true;
+    QTest::newRow("read-only, holds a data.ini") << false << false << u"file"_s << true;
+    QTest::newRow("read-only, no data.ini") << false << false << u"none"_s << false;
+    // An installed copy (/usr/bin, which root can write).
+    QTest::newRow("installed, writable, no data.ini") << true << true << u"none"_s << false;
+    QTest::newRow("installed, writable, holds a data.ini") << true << true << u"file"_s << true;
+    QTest::newRow("installed, writable, a folder named data.ini")
+        << true << true << u"folder"_s << false;
+    QTest::newRow("installed, read-only, holds a data.ini") << true << false << u"file"_s << true;
+    QTest::newRow("installed, read-only, no data.ini") << true << false << u"none"_s << false;
 }
 
-void tst_SettingsFile::PathInReadOnlyProgramFolder() {
-    QFETCH(bool, bolHoldsDataIni);
+void tst_SettingsFile::PathInExistingProgramFolder() {
+    QFETCH(bool, bolInstalled);
+    QFETCH(bool, bolWritable);
+    QFETCH(QString, strBeside);
     QFETCH(bool, bolExpectProgramFolder);
     const QString strProgram = m_strRoot + u"/prog"_s;
     QVERIFY(QDir().mkpath(strProgram));
-    if (bolHoldsDataIni)
+    if (strBeside == u"file"_s)
         QVERIFY(WriteRaw(strProgram + u"/data.ini"_s, "1,1,1,1\r\n"));
-    QVERIFY(QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup));
-    if (QFileInfo(strProgram).isWritable() && !bolExpectProgramFolder)
-        QSKIP("permission bits do not stop this user (root): the folder stays writable");
+    else if (strBeside == u"folder"_s)
+        QVERIFY(QDir().mkpath(strProgram + u"/data.ini"_s));
+    if (!bolWritable) {
+        QVERIFY(QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup));
+        if (QFileInfo(strProgram).isWritable() && !bolInstalled && !bolExpectProgramFolder)
+            QSKIP("permission bits do not stop this user (root): the folder stays writable");
+    }
     const QString strExpected =
         bolExpectProgramFolder ? strProgram + u"/data.ini"_s : m_strUserConfig + u"/data.ini"_s;
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig), strExpected);
+    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, bolInstalled), strExpected);
 }
 
 void tst_SettingsFile::PathWithoutUserConfigFolder() {
     // No configuration folder known: stay with the program folder rather than the current
     // directory, so that the failure shows up when writing.
     const QString strProgram = m_strRoot + u"/missing"_s;
-    QCOMPARE(settings::SettingsFilePath(strProgram, QString()), strProgram + u"/data.ini"_s);
+    for (const bool bolInstalled : {false, true})
+        QCOMPARE(settings::SettingsFilePath(strProgram, QString(), bolInstalled),
+                 strProgram + u"/data.ini"_s);
 }
 
 void tst_SettingsFile::WriteThenRead() {

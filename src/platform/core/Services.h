@@ -43,12 +43,14 @@ public:
     virtual ~Paths() = default;
     // The folder of the executable, without a trailing separator.
     virtual QString ProgramFolder() = 0;
-    // The per-user configuration folder (used when the program folder cannot hold data.ini).
+    // The per-user configuration folder (used when data.ini is not kept beside the program).
     virtual QString UserConfigFolder() = 0;
     // The process's current directory.
     virtual QString CurrentDirectory() = 0;
     // Where ss.wav is looked for: beside the program, or in the installed data folder.
     virtual QString SoundFile() = 0;
+    // True when the program runs from an installation: its installed data folder holds ss.wav.
+    virtual bool Installed() = 0;
 };
 
 // Ends the program at once: no handler runs after it, a running update loop never resumes.

@@ -89,10 +89,12 @@ public:
     QString UserConfigFolder() override { return strUserConfigFolder; }
     QString CurrentDirectory() override { return strCurrentDirectory; }
     QString SoundFile() override { return strProgramFolder + QStringLiteral("/ss.wav"); }
+    bool Installed() override { return bolInstalled; }
 
     QString strProgramFolder;
     QString strUserConfigFolder;
     QString strCurrentDirectory;
+    bool bolInstalled = false;
 };
 
 class FakeProgramEnd final : public platform::ProgramEnd {
