@@ -83,17 +83,20 @@ fi
 
 # Started from another folder under an X server, the installed program shows its icon and
 # reads its sound from the installed data folder (the sound is loaded just after start-up;
-# its access time shows the read).
+# its access time shows the read). Closed, it writes data.ini to the configuration folder,
+# not into its bin folder, which it could write (as root can /usr/bin).
 touch -a -d '2000-01-01 00:00:00' "$sound"
 atime_before=$(stat -c %X "$sound")
 mkdir -m 700 "$tmp/runtime" "$tmp/home"
-(cd "$tmp/home" && HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/runtime dbus-run-session -- bash -c '
+(cd "$tmp/home" && HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config \
+    XDG_RUNTIME_DIR=$tmp/runtime dbus-run-session -- bash -c '
     program=$1 sound=$2 before=$3
     source "$5/scripts/wm-ready.sh"
     zj_x_start "$4" || exit 1
+    zj_wm_start "$4" || { echo "check-install: openbox did not start" >&2; exit 1; }
     "$program" >/dev/null 2>&1 &
     pid=$!
-    trap "kill $pid $ZJ_X_PID 2>/dev/null" EXIT
+    trap "kill $pid $ZJ_WM_PID $ZJ_X_PID 2>/dev/null" EXIT
     window=
     shown() {
         window=$(xdotool search --onlyvisible --classname zoraki-j 2>/dev/null | head -n 1)
@@ -104,10 +107,17 @@ mkdir -m 700 "$tmp/runtime" "$tmp/home"
     xprop -id "$window" _NET_WM_ICON | grep -q "Icon (32 x 32)" ||
         { echo "check-install: the window has no 32 px icon" >&2; exit 1; }
     read_sound() { [ "$(stat -c %X "$sound")" != "$before" ]; }
-    zj_wait_until "$ZJ_BOUND_S" read_sound && exit 0
-    echo "check-install: the installed program did not read $sound" >&2
-    exit 1
+    zj_wait_until "$ZJ_BOUND_S" read_sound ||
+        { echo "check-install: the installed program did not read $sound" >&2; exit 1; }
+    wmctrl -i -c "$window" ||
+        { echo "check-install: wmctrl could not close the window" >&2; exit 1; }
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
+    zj_wait_until "$ZJ_BOUND_S" ended ||
+        { echo "check-install: the installed program does not end when closed" >&2; exit 1; }
 ' bash "$program" "$sound" "$atime_before" "$tmp" "$source") ||
     fail "the installed program did not start as installed"
+[ ! -e "$prefix/bin/data.ini" ] || fail "the installed program wrote data.ini into its bin folder"
+printf '1,1,1,1\r\n' | cmp -s - "$tmp/home/.config/zoraki-j/data.ini" ||
+    fail "the installed program did not write its defaults to ~/.config/zoraki-j/data.ini"
 
 echo "check-install: all installed files are in place and valid"
