@@ -3,13 +3,112 @@
 
 #include "Form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QShortcutEvent>
 
 namespace platform {
 
+namespace {
+
+// Index of the access key's '&' in a caption ("&&" is a plain '&'); -1 for none.
+qsizetype AccessKeyIndex(const QString& strCaption) {
+    for (qsizetype i = strCaption.indexOf(u'&'); i != -1 && i + 1 < strCaption.size();
+         i = strCaption.indexOf(u'&', i + 2)) {
+        if (strCaption.at(i + 1) != u'&')
+            return i;
+    }
+    return -1;
+}
+
+// What assistive technology sees of a command button: Qt's push button interface, whose
+// press action animates a click and raises it 100 ms later. A screen reader's press is a
+// command like any other and must act, and take its time, when it arrives.
+class AccessibleCommandButton final : public QAccessibleWidget {
+public:
+    explicit AccessibleCommandButton(CommandButton* cmd)
+        : QAccessibleWidget(cmd, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QString text(QAccessible::Text t) const override {
+        QString str;
+        const qsizetype intKey = AccessKeyIndex(Button()->text());
+        switch (t) {
+        case QAccessible::Accelerator:
+            if (Button()->isDefault())
+                str = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+            else if (intKey != -1)
+                str = QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) +
+                      Button()->text().at(intKey + 1);
+            break;
+        case QAccessible::Name:
+            str = widget()->accessibleName();
+            if (str.isEmpty()) {
+                str = Button()->text();
+                if (intKey != -1)
+                    str.remove(intKey, 1);
+                str.replace(QStringLiteral("&&"), QStringLiteral("&"));
+            }
+            break;
+        default:
+            break;
+        }
+        return str.isEmpty() ? QAccessibleWidget::text(t) : str;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (Button()->isDown())
+            st.pressed = true;
+        if (Button()->isDefault())
+            st.defaultButton = true;
+        return st;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << pressAction();
+        return names << QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& strAction) override {
+        if (!widget()->isEnabled())
+            return;
+        if (strAction == pressAction() || strAction == showMenuAction())
+            Button()->Press(); // no input stamp: the clock at delivery is the clock now
+        else
+            QAccessibleWidget::doAction(strAction);
+    }
+
+    QStringList keyBindingsForAction(const QString& strAction) const override {
+        if (strAction == pressAction())
+            return {Button()->shortcut().toString()};
+        return {};
+    }
+
+private:
+    CommandButton* Button() const { return static_cast<CommandButton*>(widget()); }
+};
+
+QAccessibleInterface* CommandButtonFactory(const QString& strClass, QObject* object) {
+    if (strClass == QLatin1StringView(CommandButton::staticMetaObject.className()))
+        if (auto* cmd = qobject_cast<CommandButton*>(object))
+            return new AccessibleCommandButton(cmd);
+    return nullptr;
+}
+
+} // namespace
+
 CommandButton::CommandButton(const QString& strCaption, Form* form)
     : QPushButton(strCaption, form), m_form(form) {
+    static const bool bolFactory = [] {
+        QAccessible::installFactory(CommandButtonFactory);
+        return true;
+    }();
+    Q_UNUSED(bolFactory);
     // Enter belongs to the window (default button), not to the focused button.
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &CommandButton::Click);
