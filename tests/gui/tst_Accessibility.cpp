@@ -217,7 +217,7 @@ void TestAccessibility::PressActionActsAtOnce() {
 // Apart from when the press acts, a command button is what Qt makes of a push button with
 // the same caption and state: name, role, states, access key, default button, actions and
 // their key bindings. Checked at rest and while running (the default button moves to Stop),
-// with a disabled button among them.
+// with a disabled and a held-down button among them.
 void TestAccessibility::CommandButtonsAreQtPushButtons() {
     fakes::MainRig rig;
     frmMain& form = rig.Create();
@@ -237,6 +237,7 @@ void TestAccessibility::CommandButtonsAreQtPushButtons() {
             ref.setAutoDefault(false);
             ref.setDefault(cmd->isDefault());
             ref.setEnabled(cmd->isEnabled());
+            ref.setDown(cmd->isDown());
             ref.setFocusPolicy(cmd->focusPolicy());
             ref.setGeometry(cmd->geometry());
             ref.setShortcut(cmd->shortcut());
@@ -291,7 +292,10 @@ void TestAccessibility::CommandButtonsAreQtPushButtons() {
     form.cmdCopy->setEnabled(false);
     QVERIFY(iface(form.cmdCopy)->state().disabled);
     QVERIFY(!iface(form.cmdCopy)->actionInterface()->actionNames().contains(strPress));
-    compareAll(u"one disabled"_s);
+    form.cmdReset->setDown(true); // held by the mouse
+    QVERIFY(iface(form.cmdReset)->state().pressed);
+    compareAll(u"one disabled, one held down"_s);
+    form.cmdReset->setDown(false);
     form.cmdCopy->setEnabled(bolCopyEnabled);
     bool bolStopDefault = false;
     QVERIFY(rig.RunScript({[&] {
