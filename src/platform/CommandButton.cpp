@@ -22,9 +22,10 @@ qsizetype AccessKeyIndex(const QString& strCaption) {
     return -1;
 }
 
-// What assistive technology sees of a command button: Qt's push button interface, whose
-// press action animates a click and raises it 100 ms later. A screen reader's press is a
-// command like any other and must act, and take its time, when it arrives.
+// What assistive technology sees of a command button: what Qt's push button interface gives
+// a button that is neither checkable nor has a menu (that class is private to Qt), except
+// the press action. Qt's animates a click and raises it 100 ms later; a screen reader's
+// press is a command like any other and must act, and take its time, when it arrives.
 class AccessibleCommandButton final : public QAccessibleWidget {
 public:
     explicit AccessibleCommandButton(CommandButton* cmd)
@@ -77,8 +78,14 @@ public:
     void doAction(const QString& strAction) override {
         if (!widget()->isEnabled())
             return;
+        // Not animated, and not raised inside the action either: a handler that runs a loop
+        // of its own (Start runs the stopwatch, Save opens a dialog) would hold back the
+        // reply to the action and leave the screen reader waiting. Raised on the next turn
+        // of the event loop, right after the reply, with no input stamp: the clock at
+        // delivery is the clock at the action.
         if (strAction == pressAction() || strAction == showMenuAction())
-            Button()->Press(); // no input stamp: the clock at delivery is the clock now
+            QMetaObject::invokeMethod(
+                Button(), [cmd = Button()] { cmd->Press(); }, Qt::QueuedConnection);
         else
             QAccessibleWidget::doAction(strAction);
     }

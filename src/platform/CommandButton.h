@@ -10,7 +10,7 @@ class Form;
 
 // The toolkit's command button. Click is raised by a mouse click, by its access key, by
 // Space while it has the focus, by Enter on the window while it is the default button, and
-// at once by the press action of assistive technology.
+// by the press action of assistive technology as soon as the action has been answered.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +38,7 @@ private slots:
     void ReadOutsReportTheirTime();
     void PressActionActsAtOnce_data();
     void PressActionActsAtOnce();
+    void PressActionOnStartReturnsFirst();
     void CommandButtonsAreQtPushButtons();
 };
 
@@ -170,8 +172,8 @@ void TestAccessibility::PressActionActsAtOnce_data() {
     QTest::newRow("Stop") << u"cmdStop"_s;
 }
 
-// A screen reader's press is a command: it acts before the action returns, with the clock
-// at the action, and only once.
+// A screen reader's press is a command: it acts as soon as the action has been answered (the
+// events already posted, no timer), with the clock at the action, and only once.
 void TestAccessibility::PressActionActsAtOnce() {
     QFETCH(QString, button);
     fakes::MainRig rig;
@@ -191,6 +193,7 @@ void TestAccessibility::PressActionActsAtOnce() {
         [&] {
             rig.clock.Advance(100);
             action->doAction(QAccessibleActionInterface::pressAction());
+            QCoreApplication::sendPostedEvents();
             intLapsAtOnce = form.LapSlots().bytLapCount;
             intStoppedAtOnce = form.Stopped();
             strSplitAtOnce =
@@ -212,6 +215,37 @@ void TestAccessibility::PressActionActsAtOnce() {
         QCOMPARE(form.picSplit->Text(), fakes::Time(1100));
         QCOMPARE(form.picLap->Text(), fakes::Time(1100));
     }
+}
+
+// Start runs the stopwatch inside its handler: the action returns before that, so that the
+// screen reader gets its answer, and the run counts from the action.
+void TestAccessibility::PressActionOnStartReturnsFirst() {
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool bolReturned = false;
+    bool bolRanBeforeReturn = false;
+    // Stops the run 50 ms after its first pass.
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (form.Running() != 1 || form.PassCount() == 0)
+            return;
+        poll.stop();
+        bolRanBeforeReturn = !bolReturned;
+        rig.clock.Advance(50);
+        form.cmdStop->click();
+    });
+    poll.start();
+    QAccessible::queryAccessibleInterface(form.cmdOn)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    bolReturned = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && form.Stopped() == 1, 10000);
+    QVERIFY(!bolRanBeforeReturn);
+    QCOMPARE(form.picSplit->Text(), fakes::Time(50));
+    QCOMPARE(form.picLap->Text(), fakes::Time(50));
 }
 
 // Apart from when the press acts, a command button is what Qt makes of a push button with
