@@ -9,7 +9,8 @@ namespace platform {
 class Form;
 
 // The toolkit's command button. Click is raised by a mouse click, by its access key, by
-// Space while it has the focus, and by Enter on the window while it is the default button.
+// Space while it has the focus, by Enter on the window while it is the default button, and
+// by the press action of assistive technology as soon as the action has been answered.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:

@@ -326,6 +326,30 @@ def run(window):
             fail(f"the walk of copy all told {n} changes of the {what} box, not 1")
     focus_to(["shift+Tab", "Tab"], "Tab", last_name)
 
+    # A screen reader's press: Start is answered although its handler runs the stopwatch,
+    # Lap records entry 4, Stop stands the read-out still.
+    buttons = {n.get_name(): n for n in walk(frame) if n.get_role() == Atspi.Role.PUSH_BUTTON}
+
+    def press(name):
+        try:
+            Atspi.Action.do_action(buttons[name], 0)
+        except GLib.Error as e:
+            fail(f"the press action of {name} was not answered: {e.message}")
+
+    press("Start(S)")
+    wait_for("the split read-out to count after the pressed Start",
+             lambda: text_of(split) != final, 5)
+    t_press = time.monotonic()
+    press("Lap(L)")
+    pressed = wait_for("entry 4 told as selected after the pressed Lap",
+                       lambda: next((e[2] for e in events.since(t_press,
+                                     "object:state-changed:selected")
+                                     if e[3] == 1 and e[2].get_name().startswith("4 | Split ")),
+                                    None), 5)
+    press("Stop(D)")
+    wait_for("the split read-out to stand still after the pressed Stop", standing, 5)
+    log(f"press actions: Start answered, '{pressed.get_name()}', stopped at '{text_of(split)}'")
+
     # The about window: a dialog named by its caption; the address boxes say what a
     # double-click does.
     click(window, 548, 268)

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What assistive technology finds in the main window, beyond what the bus case
-// (tests/e2e/accessibility.sh) hears: every control's name and role, and the read-outs'
-// exact times and character geometry under the fake clock.
+// (tests/e2e/accessibility.sh) hears: every control's name and role, the read-outs'
+// exact times and character geometry under the fake clock, and the command buttons' press
+// action.
 #include "FakeServices.h"
+#include "TimeText.h"
 #include "frmMain.h"
 
 #include <QAccessible>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +36,10 @@ private slots:
     void ReadOutsAreDescribedText_data();
     void ReadOutsAreDescribedText();
     void ReadOutsReportTheirTime();
+    void PressActionActsAtOnce_data();
+    void PressActionActsAtOnce();
+    void PressActionOnStartReturnsFirst();
+    void CommandButtonsAreQtPushButtons();
 };
 
 void TestAccessibility::EveryControlHasNameAndRole_data() {
@@ -156,6 +164,181 @@ void TestAccessibility::ReadOutsReportTheirTime() {
                                 u"00:00'03\"345"_s, u"00:00'01\"000"_s}));
     QCOMPARE(QAccessible::queryAccessibleInterface(form.picLLap)->text(QAccessible::Name),
              u"00:00'02\"345"_s);
+}
+
+void TestAccessibility::PressActionActsAtOnce_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Lap") << u"cmdLap"_s;
+    QTest::newRow("Stop") << u"cmdStop"_s;
+}
+
+// A screen reader's press is a command: it acts as soon as the action has been answered (the
+// events already posted, no timer), with the clock at the action, and only once.
+void TestAccessibility::PressActionActsAtOnce() {
+    QFETCH(QString, button);
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* cmd = form.findChild<platform::CommandButton*>(button);
+    QVERIFY(cmd);
+    QAccessibleActionInterface* action =
+        QAccessible::queryAccessibleInterface(cmd)->actionInterface();
+    QVERIFY(action);
+    int intLapsAtOnce = -1;
+    int intStoppedAtOnce = -1;
+    QString strSplitAtOnce;
+    QVERIFY(rig.RunScript({
+        [&] { rig.clock.Advance(1000); },
+        [&] {
+            rig.clock.Advance(100);
+            action->doAction(QAccessibleActionInterface::pressAction());
+            QCoreApplication::sendPostedEvents();
+            intLapsAtOnce = form.LapSlots().bytLapCount;
+            intStoppedAtOnce = form.Stopped();
+            strSplitAtOnce =
+                intLapsAtOnce > 0 ? form.LapSlots().strSplitAt[1] : form.picSplit->Text();
+            rig.clock.Advance(100); // what a click raised later would take
+        },
+        [&] {},
+    }));
+    if (button == u"cmdLap") {
+        QCOMPARE(intLapsAtOnce, 1);
+        QCOMPARE(intStoppedAtOnce, 0);
+        QCOMPARE(strSplitAtOnce, fakes::Time(1100));
+        QCOMPARE(int(form.LapSlots().bytLapCount), 1);
+        QCOMPARE(form.LapSlots().strLapAt[1], fakes::Time(1100));
+    } else {
+        QCOMPARE(intLapsAtOnce, 0);
+        QCOMPARE(intStoppedAtOnce, 1);
+        QCOMPARE(strSplitAtOnce, fakes::Time(1100));
+        QCOMPARE(form.picSplit->Text(), fakes::Time(1100));
+        QCOMPARE(form.picLap->Text(), fakes::Time(1100));
+    }
+}
+
+// Start runs the stopwatch inside its handler: the action returns before that, so that the
+// screen reader gets its answer, and the run counts from the action.
+void TestAccessibility::PressActionOnStartReturnsFirst() {
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool bolReturned = false;
+    bool bolRanBeforeReturn = false;
+    // Stops the run 50 ms after its first pass.
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (form.Running() != 1 || form.PassCount() == 0)
+            return;
+        poll.stop();
+        bolRanBeforeReturn = !bolReturned;
+        rig.clock.Advance(50);
+        form.cmdStop->click();
+    });
+    poll.start();
+    QAccessible::queryAccessibleInterface(form.cmdOn)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    bolReturned = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && form.Stopped() == 1, 10000);
+    QVERIFY(!bolRanBeforeReturn);
+    QCOMPARE(form.picSplit->Text(), fakes::Time(50));
+    QCOMPARE(form.picLap->Text(), fakes::Time(50));
+}
+
+// Apart from when the press acts, a command button is what Qt makes of a push button with
+// the same caption and state: name, role, states, access key, default button, actions and
+// their key bindings. Checked at rest and while running (the default button moves to Stop),
+// with a disabled and a held-down button among them.
+void TestAccessibility::CommandButtonsAreQtPushButtons() {
+    fakes::MainRig rig;
+    frmMain& form = rig.Create();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QList<platform::CommandButton*> buttons = form.findChildren<platform::CommandButton*>();
+    QVERIFY(buttons.size() >= 12);
+    QWidget refWindow;
+    refWindow.resize(form.size());
+    refWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&refWindow));
+
+    QStringList mismatches;
+    const auto compareAll = [&](const QString& strWhen) {
+        for (platform::CommandButton* cmd : buttons) {
+            QPushButton ref(cmd->text(), &refWindow);
+            ref.setAutoDefault(false);
+            ref.setDefault(cmd->isDefault());
+            ref.setEnabled(cmd->isEnabled());
+            ref.setDown(cmd->isDown());
+            ref.setFocusPolicy(cmd->focusPolicy());
+            ref.setGeometry(cmd->geometry());
+            ref.setShortcut(cmd->shortcut());
+            ref.setVisible(cmd->isVisible());
+            QAccessibleInterface* ours = QAccessible::queryAccessibleInterface(cmd);
+            QAccessibleInterface* qts = QAccessible::queryAccessibleInterface(&ref);
+            const auto differ = [&](const char* szWhat, const auto& mine, const auto& theirs) {
+                if (mine != theirs)
+                    mismatches << u"%1, %2: %3"_s.arg(strWhen, cmd->objectName(),
+                                                      QLatin1StringView(szWhat));
+            };
+            differ("role", ours->role(), qts->role());
+            for (const QAccessible::Text t :
+                 {QAccessible::Name, QAccessible::Accelerator, QAccessible::Description,
+                  QAccessible::Help, QAccessible::Value})
+                differ("text", ours->text(t), qts->text(t));
+            QAccessible::State stOurs = ours->state();
+            QAccessible::State stQts = qts->state();
+            stOurs.focused = stQts.focused = false; // only one of them can have the focus
+            differ("state", stOurs, stQts);
+            differ("rect size", ours->rect().size(), qts->rect().size());
+            const QStringList actions = ours->actionInterface()->actionNames();
+            differ("actions", actions, qts->actionInterface()->actionNames());
+            for (const QString& strAction : actions)
+                differ("key bindings", ours->actionInterface()->keyBindingsForAction(strAction),
+                       qts->actionInterface()->keyBindingsForAction(strAction));
+        }
+    };
+
+    const auto iface = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+    const QString strPress = QAccessibleActionInterface::pressAction();
+    // What the comparison stands on, spelled out for the run controls.
+    QCOMPARE(iface(form.cmdOn)->text(QAccessible::Name), u"Start(S)"_s);
+    QCOMPARE(int(iface(form.cmdOn)->role()), int(QAccessible::Button));
+    QVERIFY(iface(form.cmdOn)->state().defaultButton);
+    QCOMPARE(iface(form.cmdOn)->text(QAccessible::Accelerator),
+             QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText));
+    QVERIFY(!iface(form.cmdLap)->state().defaultButton);
+    QCOMPARE(iface(form.cmdLap)->text(QAccessible::Accelerator), u"Alt+L"_s);
+    QCOMPARE(iface(form.cmdLap)->actionInterface()->actionNames().value(0), strPress);
+    QCOMPARE(iface(form.cmdLap)->actionInterface()->keyBindingsForAction(strPress),
+             QStringList{u"Alt+L"_s});
+    QCOMPARE(iface(form.cmdOn)->actionInterface()->keyBindingsForAction(strPress),
+             QStringList{u"Alt+S"_s});
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.cmdLap->setFocus(Qt::TabFocusReason);
+    QVERIFY(iface(form.cmdLap)->state().focused);
+
+    compareAll(u"at rest"_s);
+    const bool bolCopyEnabled = form.cmdCopy->isEnabled();
+    form.cmdCopy->setEnabled(false);
+    QVERIFY(iface(form.cmdCopy)->state().disabled);
+    QVERIFY(!iface(form.cmdCopy)->actionInterface()->actionNames().contains(strPress));
+    form.cmdReset->setDown(true); // held by the mouse
+    QVERIFY(iface(form.cmdReset)->state().pressed);
+    compareAll(u"one disabled, one held down"_s);
+    form.cmdReset->setDown(false);
+    form.cmdCopy->setEnabled(bolCopyEnabled);
+    bool bolStopDefault = false;
+    QVERIFY(rig.RunScript({[&] {
+        bolStopDefault =
+            iface(form.cmdStop)->state().defaultButton && !iface(form.cmdOn)->state().defaultButton;
+        compareAll(u"running"_s);
+    }}));
+    QVERIFY(bolStopDefault);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
 }
 
 QTEST_MAIN(TestAccessibility)
