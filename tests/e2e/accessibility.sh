@@ -18,9 +18,7 @@ unset AT_SPI_BUS_ADDRESS
 "$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
 a11y_pid=$!
 # The launcher goes first, then whatever the shared steps clean up.
-eval "set -- $(trap -p EXIT)"
-zj_a11y_exit_trap=${3:-}
-trap 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null; eval "$zj_a11y_exit_trap"' EXIT
+zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
 /usr/bin/python3 "$client" enable || zj_fail "no accessibility bus (log: $(tail -c 600 "$ZJ_TMP/at-spi.log"))"
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -41,8 +41,17 @@ zj_log_tail() {
     tail -n 30 "$file" | cut -c1-300 >&2
 }
 
+# zj_at_exit <command...>: a case's own clean-up (a sound server, a bus launcher), run when
+# the case ends, newest first, before the program, openbox and the X server are ended.
+ZJ_AT_EXIT=()
+zj_at_exit() { ZJ_AT_EXIT+=("$*"); }
+
 zj_cleanup() {
-    local rc=$? pid
+    local rc=$? pid i
+    # The case's status decides what is kept, whatever its own clean-up returns.
+    for ((i = ${#ZJ_AT_EXIT[@]} - 1; i >= 0; i--)); do
+        eval "${ZJ_AT_EXIT[i]}"
+    done
     if ((rc != 0)) && [[ -n "${ZJ_TMP:-}" ]]; then
         zj_log_tail program.log
         zj_log_tail openbox.log

@@ -24,10 +24,7 @@ sound_stop() {
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
 }
-lib_exit=$(trap -p EXIT)
-lib_exit=${lib_exit#trap -- \'}
-lib_exit=${lib_exit%\' EXIT}
-trap "sound_stop; $lib_exit" EXIT
+zj_at_exit sound_stop
 
 # Starts the server and waits until it answers.
 pa_start() {
