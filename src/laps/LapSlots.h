@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -9,13 +10,15 @@ namespace laps {
 
 inline constexpr int MAX_LAPS = 255;
 
-// The three slot tables of the lap log, indexed by lap number 1..MAX_LAPS. Slot 0 exists
+// The slot tables of the lap log, indexed by lap number 1..MAX_LAPS. Slot 0 exists
 // only so that the lap number is the index; it is never written.
 struct cLapSlots {
     quint8 bytLapCount = 0;
     std::array<QString, MAX_LAPS + 1> strEntry;
     std::array<QString, MAX_LAPS + 1> strLapAt;
     std::array<QString, MAX_LAPS + 1> strSplitAt;
+    // Beside them: the wall-clock time of each mark, at the UTC offset of that moment.
+    std::array<QDateTime, MAX_LAPS + 1> dtmMarkedAt;
 
     // Another lap fits: bytLapCount is below MAX_LAPS.
     bool CanRecord() const;

@@ -15,6 +15,11 @@ QTime SystemClock::TimeOfDay() {
     return QTime::currentTime();
 }
 
+QDateTime SystemClock::WallClock() {
+    const QDateTime dtmNow = QDateTime::currentDateTime();
+    return dtmNow.toOffsetFromUtc(dtmNow.offsetFromUtc());
+}
+
 std::optional<qint64> SystemClock::InputStampOffsetUs() {
     if (!m_bolInputStamps)
         return std::nullopt;

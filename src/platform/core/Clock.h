@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QDateTime>
 #include <QTime>
 #include <QtGlobal>
 #include <optional>
@@ -14,6 +15,9 @@ public:
     virtual ~Clock() = default;
     virtual qint64 Tick() = 0;
     virtual QTime TimeOfDay() = 0;
+    // The date and time now, at the local UTC offset in force now (a fixed offset, so that
+    // a stored reading keeps the offset it was taken at).
+    virtual QDateTime WallClock() = 0;
     // How far the tick runs ahead of the clock that stamps input events, in microseconds,
     // measured now; nothing where input events carry no stamps of a known clock.
     virtual std::optional<qint64> InputStampOffsetUs() = 0;
@@ -27,6 +31,7 @@ public:
     explicit SystemClock(bool bolInputStamps) : m_bolInputStamps(bolInputStamps) {}
     qint64 Tick() override;
     QTime TimeOfDay() override;
+    QDateTime WallClock() override;
     std::optional<qint64> InputStampOffsetUs() override;
 
 private:

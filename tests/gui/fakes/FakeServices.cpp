@@ -26,6 +26,7 @@ quint64 FakeClock::Stamp(qint64 lngAt) const {
 void FakeClock::Advance(qint64 lngMs) {
     lngTick += lngMs;
     timeOfDay = timeOfDay.addMSecs(int(lngMs % 86'400'000));
+    dtmWall = dtmWall.addMSecs(lngMs);
 }
 
 void FakeSound::Play(const QString& strPath) {

@@ -27,15 +27,19 @@ class FakeClock final : public platform::Clock {
 public:
     qint64 Tick() override;
     QTime TimeOfDay() override { return timeOfDay; }
+    QDateTime WallClock() override { return dtmWall; }
     std::optional<qint64> InputStampOffsetUs() override { return lngInputOffsetUs; }
     // The stamp that the display server gives an input at lngAt.
     quint64 Stamp(qint64 lngAt) const;
 
-    // Moves the tick and the time of day together, as the real clocks move.
+    // Moves the tick, the time of day and the wall clock together, as the real clocks move.
     void Advance(qint64 lngMs);
 
     qint64 lngTick = 1'000'000;
     QTime timeOfDay = QTime(12, 34, 56);
+    // The wall clock, at a fixed UTC offset that tests may change.
+    QDateTime dtmWall =
+        QDateTime(QDate(2026, 12, 20), QTime(12, 34, 56), Qt::OffsetFromUTC, 9 * 3600);
     // Every reading moves the tick on by this much afterwards: two readings where one was
     // meant never agree.
     qint64 lngStepPerRead = 0;

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "LapSlots.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace laps {
+
+// Milliseconds of a time text "hh:mm'ss\"mmm" (hours two digits or more); nothing for any
+// other text.
+std::optional<qint64> TimeTextMs(const QString& strText);
+
+// The list positions of the fastest and the slowest lap among the entries, -1 for none.
+// Both are -1 unless there are two entries or more whose lap times differ; a tie goes to
+// the earliest entry.
+struct cLapMarks {
+    int intFastest = -1;
+    int intSlowest = -1;
+};
+// lapNumbers: the lap number of each list entry, in list order.
+cLapMarks FindLapMarks(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
+
+// "HH:MM:SS.mmm", hours two digits or more.
+QString TableTimeText(qint64 lngMs);
+// ISO 8601 with milliseconds and the UTC offset it was taken at: 2026-12-20T14:06:35.123+09:00.
+// The empty text for a null time.
+QString MarkedAtText(const QDateTime& dtmMarkedAt);
+
+// The lap table: the header "lap,split,lap_time,split_ms,lap_ms,marked_at" and one line
+// per entry, every line ending in CR LF, fields separated by chSeparator. No field ever
+// holds a separator, quote or line end, so none is quoted. A slot whose time text cannot be
+// read leaves its time fields empty.
+QString LapTableText(const cLapSlots& lapSlots, const QList<int>& lapNumbers, QChar chSeparator);
+// The table as a CSV file (RFC 4180; ASCII only, so its UTF-8 needs no BOM).
+QByteArray LapCsvBytes(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
+// The table tab-separated, as spreadsheets paste it into cells.
+QString LapSheetText(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
+
+// Appends ".csv" unless the file name has an extension of its own (a dot that is neither
+// its first nor its last character).
+QString WithCsvExtension(const QString& strPath);
+
+} // namespace laps
