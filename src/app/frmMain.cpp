@@ -3,6 +3,7 @@
 
 #include "AtomicFile.h"
 #include "InputTime.h"
+#include "LapTable.h"
 #include "LapText.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
@@ -15,6 +16,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -61,6 +63,7 @@ frmMain::frmMain(const Services& services) : m_services(services) {
     m_pump = std::make_unique<platform::EventPump>(this);
     strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
     BuildControls();
+    BuildLapMenu();
     WireEvents();
     Form_Load();
 }
@@ -215,6 +218,15 @@ void frmMain::BuildControls() {
     }
 }
 
+void frmMain::BuildLapMenu() {
+    mnuLap = new QMenu(lstLap);
+    mnuLap->setObjectName(u"mnuLap"_s);
+    mnuCsvSave = mnuLap->addAction(u"CSVで保存..."_s);
+    mnuCsvSave->setObjectName(u"mnuCsvSave"_s);
+    mnuSheetCopy = mnuLap->addAction(u"表計算用にコピー"_s);
+    mnuSheetCopy->setObjectName(u"mnuSheetCopy"_s);
+}
+
 void frmMain::WireEvents() {
     using platform::CheckBox;
     using platform::CommandButton;
@@ -238,6 +250,9 @@ void frmMain::WireEvents() {
     connect(chkSplit, &CheckBox::Click, this, &frmMain::chkSplit_Click);
     connect(chkLap, &CheckBox::Click, this, &frmMain::chkLap_Click);
     connect(cmdAbout, &CommandButton::Click, this, &frmMain::cmdAbout_Click);
+    connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
+    connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
+    connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
 }
 
 // ---- Start-up and exit ----------------------------------------------------------------
@@ -458,6 +473,10 @@ void frmMain::RecordLap() {
     lstLap->SetListIndex(intPosition);
     Slots.strLapAt[size_t(n)] = chLap.strText;
     Slots.strSplitAt[size_t(n)] = chSplit.strText;
+    // The wall clock at the mark's own tick, not at the moment this line runs.
+    const QDateTime dtmWall = m_services.clock.WallClock();
+    Slots.dtmMarkedAt[size_t(n)] = dtmWall.addMSecs(lngNow - m_services.clock.Tick());
+    ShowLapMarks();
     ShowRecall(n);
     vscLap->SetMax(lstLap->ListIndex());
     vscLap->SetValue(lstLap->ListIndex());
@@ -528,12 +547,39 @@ void frmMain::txtSea_LostFocus() {
 }
 
 void frmMain::cmdDel_Click() {
-    lstLap->RemoveItem(lstLap->ListIndex());
+    if (lstLap->RemoveItem(lstLap->ListIndex()))
+        ShowLapMarks();
 }
 
 void frmMain::cmdAdel_Click() {
     lstLap->Clear();
     Slots.DeleteAll();
+}
+
+QList<int> frmMain::ListedLaps() const {
+    QList<int> colLaps;
+    colLaps.reserve(lstLap->ListCount());
+    for (int i = 0; i < lstLap->ListCount(); ++i)
+        colLaps.append(lstLap->ItemData(i));
+    return colLaps;
+}
+
+void frmMain::ShowLapMarks() {
+    // Not by colour alone: a solid frame and 速 for the fastest, a dashed one and 遅 for the
+    // slowest.
+    static const platform::ListBox::ItemMark FASTEST = {
+        u"速"_s, QColor(0, 115, 55), QColor(214, 240, 221), Qt::SolidLine, u"最速のラップ"_s};
+    static const platform::ListBox::ItemMark SLOWEST = {
+        u"遅"_s, QColor(200, 55, 20), QColor(255, 226, 210), Qt::DashLine, u"最遅のラップ"_s};
+    const laps::cLapMarks marks = laps::FindLapMarks(Slots, ListedLaps());
+    for (int i = 0; i < lstLap->ListCount(); ++i) {
+        if (i == marks.intFastest)
+            lstLap->SetItemMark(i, FASTEST);
+        else if (i == marks.intSlowest)
+            lstLap->SetItemMark(i, SLOWEST);
+        else
+            lstLap->SetItemMark(i, {});
+    }
 }
 
 // ---- Export ---------------------------------------------------------------------------
@@ -570,8 +616,22 @@ void frmMain::cmdASave_Click() {
 }
 
 void frmMain::SaveEntries(bool bolAll) {
-    const auto failure = [this] {
-        m_services.messages.Show(this, u"ファイルを保存できませんでした"_s,
+    SaveThroughDialog({
+        bolAll ? u"全部保存"_s : u"一部保存"_s,
+        u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|All Files (*.*)|*.*"_s,
+        QString(),
+        laps::WithTxtExtension,
+        [this, bolAll] {
+            return bolAll ? laps::SaveAllFileBytes(WalkEntries())
+                          : laps::SaveOneFileBytes(lstLap->Text());
+        },
+        [](const QString&, const QString&) { return u"ファイルを保存できませんでした"_s; },
+    });
+}
+
+void frmMain::SaveThroughDialog(const SaveRequest& request) {
+    const auto failure = [this, &request](const QString& strTarget, const QString& strReason) {
+        m_services.messages.Show(this, request.fnFailureText(strTarget, strReason),
                                  platform::MessageIcon::Information);
     };
     const QString strCurrent = m_services.paths.CurrentDirectory();
@@ -579,11 +639,13 @@ void frmMain::SaveEntries(bool bolAll) {
     {
         dialogs::cCommonDlg dlgSave(m_services.fileDialog, strCurrent);
         dlgSave.SetForm(this);
-        dlgSave.SetDialogTitle(bolAll ? u"全部保存"_s : u"一部保存"_s);
-        dlgSave.SetFilter(u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|All Files (*.*)|*.*"_s);
+        dlgSave.SetDialogTitle(request.strTitle);
+        dlgSave.SetFilter(request.strFilter);
         dlgSave.SetFilterIndex(1);
         dlgSave.SetFlags(SAVE_FLAGS);
         dlgSave.SetInitDir(strCurrent);
+        if (!request.strDefaultExt.isEmpty())
+            dlgSave.SetDefaultExt(request.strDefaultExt);
         dlgSave.SetCancelError(true);
         dlgSave.ShowSave();
         if (dlgSave.CancelButton())
@@ -591,19 +653,44 @@ void frmMain::SaveEntries(bool bolAll) {
         strPath = dlgSave.FileName();
     }
     if (strPath.isEmpty())
-        return failure();
-    const QString strTarget = laps::WithTxtExtension(strPath);
-    // The dialog asked about the name it returned; the name with ".txt" added is new to it.
+        return failure(QString(), u"ファイル名がありません"_s);
+    const QString strTarget = request.fnTarget(strPath);
+    // The dialog asked about the name it returned; a name with an extension added is new to it.
     if (strTarget != strPath && QFileInfo::exists(strTarget)) {
         const QString strQuestion =
             u"%1 は既に存在します。\r\n置き換えますか?"_s.arg(QFileInfo(strTarget).fileName());
         if (!m_services.messages.AskYesNo(this, strQuestion))
             return;
     }
-    const QByteArray bytContent =
-        bolAll ? laps::SaveAllFileBytes(WalkEntries()) : laps::SaveOneFileBytes(lstLap->Text());
-    if (!platform::WriteFileAtomically(strTarget, bytContent))
-        failure();
+    const QByteArray bytContent = request.fnContent();
+    QString strReason;
+    if (!platform::WriteFileAtomically(strTarget, bytContent, &strReason))
+        failure(strTarget, strReason);
+}
+
+void frmMain::lstLap_ContextMenu(const QPoint& ptGlobal) {
+    mnuLap->exec(ptGlobal);
+}
+
+void frmMain::mnuCsvSave_Click() {
+    SaveThroughDialog({
+        u"CSV保存"_s,
+        u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
+        u"csv"_s,
+        laps::WithCsvExtension,
+        [this] { return laps::LapCsvBytes(Slots, ListedLaps()); },
+        [](const QString& strTarget, const QString& strReason) {
+            const QString strFile =
+                strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
+            return u"%1を保存できませんでした: %2"_s.arg(strFile, strReason);
+        },
+    });
+}
+
+void frmMain::mnuSheetCopy_Click() {
+    const QString strText = laps::LapSheetText(Slots, ListedLaps());
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(strText);
 }
 
 // ---- Options --------------------------------------------------------------------------

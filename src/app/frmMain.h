@@ -37,7 +37,10 @@
 #include "TextBox.h"
 #include "Timer.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <functional>
 #include <memory>
 
 class frmMain : public platform::Form {
@@ -88,6 +91,10 @@ public:
     platform::ScrollBar* vscLap;
     platform::Timer* tmrTikor;
     platform::Timer* tmrTime;
+    // The lap list's context menu.
+    QMenu* mnuLap;
+    QAction* mnuCsvSave;
+    QAction* mnuSheetCopy;
 
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return chSplit; }
@@ -106,6 +113,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildLapMenu();
     void WireEvents();
 
     // Start-up and exit.
@@ -139,6 +147,10 @@ private:
     void cmdDel_Click();
     void cmdAdel_Click();
     void ShowRecall(int intLap);
+    // The lap number of every entry, in list order (the selection does not move).
+    QList<int> ListedLaps() const;
+    // Marks the fastest and the slowest lap among the entries.
+    void ShowLapMarks();
 
     // Export.
     void cmdCopy_Click();
@@ -147,6 +159,20 @@ private:
     void cmdASave_Click();
     QStringList WalkEntries();
     void SaveEntries(bool bolAll);
+    void lstLap_ContextMenu(const QPoint& ptGlobal);
+    void mnuCsvSave_Click();
+    void mnuSheetCopy_Click();
+    // One save command: the dialog with its title and filter, the extension rule, the
+    // bytes (taken once the file is chosen) and the failure message for a path and a reason.
+    struct SaveRequest {
+        QString strTitle;
+        QString strFilter;
+        QString strDefaultExt;
+        QString (*fnTarget)(const QString& strChosen);
+        std::function<QByteArray()> fnContent;
+        std::function<QString(const QString& strTarget, const QString& strReason)> fnFailureText;
+    };
+    void SaveThroughDialog(const SaveRequest& request);
 
     // Options.
     void chkSplit_Click();

@@ -2,14 +2,69 @@
 #include "ListBox.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+constexpr int BADGE_ROLE = Qt::UserRole + 1;
+constexpr int MARK_COLOUR_ROLE = Qt::UserRole + 2;
+constexpr int FRAME_STYLE_ROLE = Qt::UserRole + 3;
+
+// Draws an entry as Qt does (the tint is its background role), then its frame and badge.
+class MarkDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant varFrame = index.data(FRAME_STYLE_ROLE);
+        if (!varFrame.isValid())
+            return;
+        const QColor colMark = index.data(MARK_COLOUR_ROLE).value<QColor>();
+        painter->save();
+        painter->setPen(QPen(colMark, 1, Qt::PenStyle(varFrame.toInt())));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+
+        const QString strBadge = index.data(BADGE_ROLE).toString();
+        QFont font = option.font;
+        font.setPixelSize(std::max(option.rect.height() - 3, 6));
+        const QFontMetrics metrics(font);
+        const int intHeight = option.rect.height() - 2;
+        const int intWidth = metrics.horizontalAdvance(strBadge) + 4;
+        // The text starts after the style's margin; the badge never covers any of it.
+        const int intTextEnd =
+            option.rect.left() + 4 + option.fontMetrics.horizontalAdvance(index.data().toString());
+        const QRect rectBadge(option.rect.right() - 1 - intWidth, option.rect.top() + 1, intWidth,
+                              intHeight);
+        if (!strBadge.isEmpty() && rectBadge.left() > intTextEnd + 2) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colMark);
+            painter->drawRect(rectBadge);
+            painter->setPen(Qt::white);
+            painter->setFont(font);
+            painter->drawText(rectBadge, Qt::AlignCenter, strBadge);
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setUniformItemSizes(true);
+    setItemDelegate(new MarkDelegate(this));
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_bolSetting)
             return;
@@ -117,6 +172,41 @@ void ListBox::focusOutEvent(QFocusEvent* event) {
     QListWidget::focusOutEvent(event);
 }
 
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    // The right button asks for the menu only; the context menu event follows.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    // The Menu key comes as a context menu event from the platform; Shift+F10 does not.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        emit ContextMenu(KeyboardMenuPoint());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // From the keyboard the event carries the mouse pointer's position, which may be anywhere.
+    emit ContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                 : KeyboardMenuPoint());
+}
+
+QPoint ListBox::KeyboardMenuPoint() const {
+    const int intIndex = ListIndex();
+    QRect rectEntry = intIndex >= 0 ? visualRect(model()->index(intIndex, 0)) : QRect();
+    rectEntry = rectEntry.intersected(viewport()->rect());
+    if (rectEntry.isEmpty())
+        return viewport()->mapToGlobal(QPoint(0, 0));
+    return viewport()->mapToGlobal(rectEntry.bottomLeft() + QPoint(rectEntry.height() / 2, 0));
+}
+
 void ListBox::AnnounceCurrentLater() {
     if (m_bolAnnounceQueued || !QAccessible::isActive())
         return;
@@ -149,6 +239,34 @@ QString ListBox::List(int intIndex) const {
 int ListBox::ItemData(int intIndex) const {
     const QListWidgetItem* entry = item(intIndex);
     return entry ? entry->data(Qt::UserRole).toInt() : 0;
+}
+
+bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
+    QListWidgetItem* entry = item(intIndex);
+    if (entry == nullptr)
+        return false;
+    // The item ignores a value it already holds: marks set again cost no repaint.
+    const bool bolMarked = mark.penFrame != Qt::NoPen;
+    entry->setData(BADGE_ROLE, mark.strBadge);
+    entry->setData(MARK_COLOUR_ROLE, mark.colMark);
+    entry->setData(FRAME_STYLE_ROLE, bolMarked ? QVariant(int(mark.penFrame)) : QVariant());
+    entry->setData(Qt::BackgroundRole,
+                   mark.colTint.isValid() ? QVariant(mark.colTint) : QVariant());
+    entry->setData(Qt::AccessibleDescriptionRole, mark.strDescription);
+    entry->setData(Qt::ToolTipRole,
+                   mark.strDescription.isEmpty() ? QVariant() : QVariant(mark.strDescription));
+    return true;
+}
+
+ListBox::ItemMark ListBox::ItemMarkOf(int intIndex) const {
+    const QListWidgetItem* entry = item(intIndex);
+    if (entry == nullptr)
+        return {};
+    const QVariant varFrame = entry->data(FRAME_STYLE_ROLE);
+    return {entry->data(BADGE_ROLE).toString(), entry->data(MARK_COLOUR_ROLE).value<QColor>(),
+            entry->data(Qt::BackgroundRole).value<QColor>(),
+            varFrame.isValid() ? Qt::PenStyle(varFrame.toInt()) : Qt::NoPen,
+            entry->data(Qt::AccessibleDescriptionRole).toString()};
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QColor>
 #include <QListWidget>
 
 namespace platform {
@@ -16,6 +17,18 @@ namespace platform {
 class ListBox : public QListWidget {
     Q_OBJECT
 public:
+    // A mark of an entry, drawn in the list beside its text (which stays as it is): the row
+    // tinted, framed in the mark's colour with its own line style, and a short text in white
+    // on a badge at the row's end where the entry's text leaves room for it. The description
+    // is the entry's accessible description and tooltip.
+    struct ItemMark {
+        QString strBadge;
+        QColor colMark;
+        QColor colTint;
+        Qt::PenStyle penFrame = Qt::NoPen;
+        QString strDescription;
+    };
+
     explicit ListBox(QWidget* parent);
 
     void AddItem(const QString& strItem, int intItemData = 0);
@@ -28,20 +41,32 @@ public:
     QString Text() const;
     QString List(int intIndex) const;
     int ItemData(int intIndex) const;
+    // Sets or (with an empty mark) removes the mark of an entry; the selection, the current
+    // entry and the texts stay. False for a position outside the list.
+    bool SetItemMark(int intIndex, const ItemMark& mark);
+    ItemMark ItemMarkOf(int intIndex) const;
 
 signals:
     void Click();
+    // Right click, the Menu key or Shift+F10: a context menu is asked for at ptGlobal. A right
+    // click does not move the selection.
+    void ContextMenu(const QPoint& ptGlobal);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void SelectQuietly(int intIndex);
     void SetCurrentQuietly(const QModelIndex& index);
     void AnnounceCurrentLater();
     void AnnounceCurrent();
+    // Where a context menu asked for from the keyboard opens: below the selected entry.
+    QPoint KeyboardMenuPoint() const;
 
     bool m_bolSetting = false;
     int m_intSelected = -1; // the selection as last raised or set

@@ -8,7 +8,8 @@ namespace platform {
 
 // Replaces the file with exactly these bytes, or leaves the old one whole: written to a
 // temporary file beside it and renamed over it. False when opening, writing or the rename
-// failed.
-bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent);
+// failed; strReasonOut, where given, then receives the system's reason.
+bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
+                         QString* strReasonOut = nullptr);
 
 } // namespace platform
