@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Reads a lap table CSV file with Python's csv module and prints what it holds as JSON.
 
-Usage: read_lap_csv.py <file>
+Usage: read_lap_csv.py <file>   (or import it and call read(path))
 
 Checks what a spreadsheet relies on (ASCII, no BOM, CR LF after every line, the header, six
 fields per row) and reads every time twice: the HH:MM:SS.mmm texts and the millisecond
@@ -34,8 +34,9 @@ def text_ms(text):
     return ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis
 
 
-def main():
-    data = open(sys.argv[1], "rb").read()
+def read(path):
+    """The rows of the file as dictionaries (see above); exits 1 at the first fault."""
+    data = open(path, "rb").read()
     if data.startswith(b"\xef\xbb\xbf"):
         fail("the file starts with a BOM")
     if any(byte > 0x7F for byte in data):
@@ -62,7 +63,11 @@ def main():
             entry["marked_at_ms"] = round(moment.timestamp() * 1000)
             entry["offset_s"] = int(moment.utcoffset().total_seconds())
         out.append(entry)
-    json.dump(out, sys.stdout)
+    return out
+
+
+def main():
+    json.dump(read(sys.argv[1]), sys.stdout)
 
 
 if __name__ == "__main__":
