@@ -11,6 +11,7 @@ Every wait is a deadline on a condition; event counts have generous bounds, sinc
 machine may be loaded. Exit status 0 when every check passed, 1 with a FAIL line otherwise.
 """
 
+import re
 import subprocess
 import sys
 import time
@@ -349,6 +350,36 @@ def run(window):
     press("Stop(D)")
     wait_for("the split read-out to stand still after the pressed Stop", standing, 5)
     log(f"press actions: Start answered, '{pressed.get_name()}', stopped at '{text_of(split)}'")
+
+    # The fastest and the slowest of the four laps read as their entries' descriptions (by
+    # the lap times their names show; a tie goes to the earlier entry); the names stay.
+    def lap_ms(name):
+        match = re.search(r"\| Lap (\d+):(\d\d)'(\d\d)\"(\d{3})$", name)
+        if not match:
+            fail(f"no lap time in the entry '{name}'")
+        h, m, sec, milli = (int(g) for g in match.groups())
+        return ((h * 60 + m) * 60 + sec) * 1000 + milli
+
+    def marks():
+        items = [lst.get_child_at_index(i) for i in range(lst.get_child_count())]
+        for item in items:
+            item.clear_cache()
+        return [(item.get_name(), item.get_description()) for item in items]
+
+    seen = marks()
+    times = [lap_ms(name) for name, _ in seen]
+    want = [""] * len(times)
+    if len(set(times)) > 1:
+        want[times.index(min(times))] = "最速のラップ"
+        want[times.index(max(times))] = "最遅のラップ"
+    def marked():
+        now = marks()
+        return [d for _, d in now] == want and now
+
+    seen = wait_for(f"the marks {want}", marked, 5)
+    if [name for name, _ in seen] != names + [pressed.get_name()]:
+        fail(f"the entries read {[name for name, _ in seen]} with their marks")
+    log(f"marks: {[(t, d) for t, (_, d) in zip(times, seen)]}")
 
     # The about window: a dialog named by its caption; the address boxes say what a
     # double-click does.
