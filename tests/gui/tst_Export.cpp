@@ -2,6 +2,7 @@
 // The lap export: copy one and copy all through the clipboard, save one and save all through
 // the save dialog into real files in a temporary folder.
 #include "FakeServices.h"
+#include "Files.h"
 #include "QtFileSaveDialog.h"
 #include "frmMain.h"
 
@@ -22,7 +23,10 @@
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
+using fakes::Listing;
 using fakes::MainRig;
+using fakes::ReadFile;
+using fakes::WriteFile;
 
 namespace {
 
@@ -50,23 +54,6 @@ QByteArray AllLines(const QStringList& entries) {
     for (const QString& strEntry : entries)
         bytText += Bytes(strEntry) + "\r\n";
     return bytText;
-}
-
-QByteArray ReadFile(const QString& strPath) {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<cannot be read>");
-    return file.readAll();
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
-}
-
-QStringList Listing(const QString& strFolder) {
-    return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                     QDir::Name);
 }
 
 void Click(QWidget* widget) {

@@ -2,6 +2,7 @@
 // The fastest and slowest lap marks in the list, the list's context menu, the CSV save and
 // the tab-separated copy, driven through real input with the fake clock and the fake dialog.
 #include "FakeServices.h"
+#include "Files.h"
 #include "TimeText.h"
 #include "frmMain.h"
 
@@ -17,8 +18,11 @@
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
+using fakes::Listing;
 using fakes::MainRig;
+using fakes::ReadFile;
 using fakes::Time;
+using fakes::WriteFile;
 
 namespace {
 
@@ -53,23 +57,6 @@ QStringList Descriptions(frmMain& form) {
         descriptions << (entry ? entry->text(QAccessible::Description) : u"<no entry>"_s);
     }
     return descriptions;
-}
-
-QByteArray ReadFile(const QString& strPath) {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<cannot be read>");
-    return file.readAll();
-}
-
-bool WriteFile(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
-}
-
-QStringList Listing(const QString& strFolder) {
-    return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                     QDir::Name);
 }
 
 // Waits for the popup menu that the next action opens, notes its entries and closes it.
@@ -109,6 +96,7 @@ private slots:
     void MarksFollowLapsAndDeletions();
     void MarksGoWithDeleteAllAndReset();
     void MarksAreDrawnBesideTheText();
+    void MarkedAtIsTheTimeOfTheMark();
     void ContextMenuOpensWithoutMovingTheSelection_data();
     void ContextMenuOpensWithoutMovingTheSelection();
     void CsvSaveWritesTheTable_data();
@@ -268,6 +256,29 @@ void TestLapMarks::MarksAreDrawnBesideTheText() {
     // Not colour alone: the two badges carry different glyphs.
     QVERIFY(!form.lstLap->ItemMarkOf(1).strBadge.isEmpty());
     QVERIFY(form.lstLap->ItemMarkOf(1).strBadge != form.lstLap->ItemMarkOf(2).strBadge);
+}
+
+void TestLapMarks::MarkedAtIsTheTimeOfTheMark() {
+    frmMain& form = Form();
+    const QDateTime dtmStart = rig->clock.dtmWall;
+    bool bolSlowSound = false;
+    // The lap's sound takes 300 ms; the mark is the time of the press, not of what follows.
+    rig->sound.fnWhilePlaying = [&] {
+        if (bolSlowSound)
+            rig->clock.Advance(300);
+    };
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.Advance(1000); },
+        [&] {
+            bolSlowSound = true;
+            Click(form.cmdLap);
+            bolSlowSound = false;
+        },
+    }));
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(1000));
+    const QDateTime dtmMarkedAt = form.LapSlots().dtmMarkedAt[1];
+    QCOMPARE(dtmMarkedAt, dtmStart.addMSecs(1000));
+    QCOMPARE(dtmMarkedAt.offsetFromUtc(), 9 * 3600);
 }
 
 void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection_data() {
