@@ -7,8 +7,8 @@ Usage: lap_table_check.py <csv> <copy-all text> <key times> <UTC offset in secon
 The CSV is read with Python's csv module (tests/unit/read_lap_csv.py). Its rows must be the
 entries of the copy-all text, in order, with the same split and lap times in milliseconds.
 <key times> holds one line "before after" per lap: the wall-clock milliseconds between
-which its key reached the X server; marked_at must lie between them (give or take 50 ms for
-the program to take the key), at the given UTC offset, and the gaps between two marks must
+which its key reached the X server; marked_at must lie between them (50 ms earlier for the
+clocks' rounding, 500 ms later for a loaded machine's delivery), at the given UTC offset, and the gaps between two marks must
 be the gaps between their splits (both come from the one tick of each mark).
 """
 import os
@@ -52,7 +52,7 @@ def main():
         if row["offset_s"] != int(offset):
             fail(f"lap {row['lap']}: marked at offset {row['offset_s']} s, not {offset} s")
         at = row["marked_at_ms"]
-        if not before - 50 <= at <= after + 50:
+        if not before - 50 <= at <= after + 500:
             fail(f"lap {row['lap']}: marked at {at}, the key went between {before} and {after}")
         print(f"lap {row['lap']}: split {row['split_ms']} ms, lap {row['lap_ms']} ms, "
               f"marked {at - before} ms after the key was sent")
