@@ -7,9 +7,10 @@ Usage: lap_table_check.py <csv> <copy-all text> <key times> <UTC offset in secon
 The CSV is read with Python's csv module (tests/unit/read_lap_csv.py). Its rows must be the
 entries of the copy-all text, in order, with the same split and lap times in milliseconds.
 <key times> holds one line "before after" per lap: the wall-clock milliseconds between
-which its key reached the X server; marked_at must lie between them (50 ms earlier for the
-clocks' rounding, 500 ms later for a loaded machine's delivery), at the given UTC offset, and the gaps between two marks must
-be the gaps between their splits (both come from the one tick of each mark).
+which its key reached the X server. marked_at must lie between them (50 ms earlier for the
+clocks' rounding, 500 ms later for a loaded machine's delivery), at the given UTC offset,
+and the gaps between two marks must be the gaps between their splits (both come from the
+one tick of each mark).
 """
 import os
 import re
