@@ -6,7 +6,8 @@
 // frmMain owns all state of the stopwatch and wires the events of its controls to their
 // handlers; the rules live in the cores below it:
 //   engine/    cTimeChannel: elapsed time of the split and lap channels, the time text
-//   laps/      lap slots, entry texts, search numbers, export texts
+//   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
+//              tab-separated) and the fastest/slowest rule
 //   settings/  data.ini: location, format, atomic write
 //   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
 //   about/     frmAbout
