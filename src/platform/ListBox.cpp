@@ -245,8 +245,12 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     QListWidgetItem* entry = item(intIndex);
     if (entry == nullptr)
         return false;
-    // The item ignores a value it already holds: marks set again cost no repaint.
+    // Most entries have no mark and get none: leave them untouched. Otherwise the item
+    // ignores a value it already holds, so marks set again cost no repaint.
     const bool bolMarked = mark.penFrame != Qt::NoPen;
+    if (!bolMarked && mark.strDescription.isEmpty() && !entry->data(FRAME_STYLE_ROLE).isValid() &&
+        entry->data(Qt::AccessibleDescriptionRole).toString().isEmpty())
+        return true;
     entry->setData(BADGE_ROLE, mark.strBadge);
     entry->setData(MARK_COLOUR_ROLE, mark.colMark);
     entry->setData(FRAME_STYLE_ROLE, bolMarked ? QVariant(int(mark.penFrame)) : QVariant());
