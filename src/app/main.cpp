@@ -63,10 +63,7 @@ int main(int argc, char* argv[]) {
     window.show();
     // The first copy answers on the session bus; a later one runs without the interface.
     remote::BusService bus(window, clock, QDBusConnection::sessionBus());
-    QObject::connect(&window, &frmMain::RunStarted, &bus, &remote::BusService::OnStarted);
-    QObject::connect(&window, &frmMain::RunStopped, &bus, &remote::BusService::OnStopped);
-    QObject::connect(&window, &frmMain::LapRecorded, &bus, &remote::BusService::OnLapRecorded);
-    QObject::connect(&window, &frmMain::ResetDone, &bus, &remote::BusService::OnResetDone);
+    remote::FollowWindow(window, bus);
     bus.Register();
     // Loading the sound (and the audio device behind it) can wait until the window is on
     // the screen; a press before then loads it on the spot.

@@ -65,4 +65,13 @@ private:
     bool m_bolRegistered = false;
 };
 
+// Follows what window's commands change: its RunStarted, RunStopped, LapRecorded and
+// ResetDone go out through bus.
+template <typename Window> void FollowWindow(Window& window, BusService& bus) {
+    QObject::connect(&window, &Window::RunStarted, &bus, &BusService::OnStarted);
+    QObject::connect(&window, &Window::RunStopped, &bus, &BusService::OnStopped);
+    QObject::connect(&window, &Window::LapRecorded, &bus, &BusService::OnLapRecorded);
+    QObject::connect(&window, &Window::ResetDone, &bus, &BusService::OnResetDone);
+}
+
 } // namespace remote
