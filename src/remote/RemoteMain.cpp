@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -39,8 +40,17 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
         Print(stderr, line.strMessage + u"\n\n"_s + HelpText(language));
         return EXIT_USAGE;
     case CommandLine::Action::Send: {
-        const QCoreApplication app(argc, argv);
-        return SendCommand(QDBusConnection::sessionBus(), line.command, language);
+        int intExit = 1;
+        {
+            const QCoreApplication app(argc, argv);
+            intExit = SendCommand(QDBusConnection::sessionBus(), line.command, language);
+        }
+        // Nothing is left to do, and Qt's bus thread, torn down with the static objects
+        // after the application object, can still be handed a message of a type that is
+        // gone by then and say so on stderr: the status is the command's, the output
+        // exactly its message.
+        std::fflush(nullptr);
+        std::_Exit(intExit);
     }
     }
     return std::nullopt;
