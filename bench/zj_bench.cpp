@@ -288,6 +288,31 @@ double Percentile(std::vector<qint64> values, double dblP) {
     return double(values[n - 1]);
 }
 
+// Runs the stopwatch until bolDone is set (by another thread), then stops it.
+void RunUntil(frmMain& w, const std::atomic<bool>& bolDone) {
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
+        if (bolDone)
+            w.cmdStop->Press();
+    });
+    poll.start();
+    w.cmdOn->Press(); // returns after the stop
+}
+
+// Lap n's recorded split against lngSent[n - 1], the tick at which its input was given, in
+// ms; as many as both have.
+std::vector<qint64> LapDelays(const frmMain& w, const std::vector<qint64>& lngSent) {
+    const laps::cLapSlots& lapSlots = w.LapSlots();
+    const engine::cTimeChannel& split = w.SplitChannel();
+    const qint64 lngOrigin = split.lngStart - split.lngCarry;
+    std::vector<qint64> delays;
+    const size_t intPairs = std::min(lngSent.size(), size_t(lapSlots.bytLapCount));
+    for (size_t i = 0; i < intPairs; ++i)
+        delays.push_back(TextMs(lapSlots.strSplitAt[i + 1]) - (lngSent[i] - lngOrigin));
+    return delays;
+}
+
 // A helper thread posts each input at a random moment, so that it arrives while the loop
 // waits for a frame as a real one would. The events carry no timestamp, as events made up
 // inside the program do not: the lap takes the tick at delivery, and the figure is how late
@@ -347,31 +372,18 @@ int Latency(Bench& bench, int intLaps) {
             }
             bolDone = true;
         });
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
-            if (bolDone)
-                w.cmdStop->Press();
-        });
-        poll.start();
-        w.cmdOn->Press(); // returns after the stop
-        poll.stop();
+        RunUntil(w, bolDone);
         poster.join();
 
-        const laps::cLapSlots& lapSlots = w.LapSlots();
-        const engine::cTimeChannel& split = w.SplitChannel();
-        const qint64 lngOrigin = split.lngStart - split.lngCarry;
         std::vector<qint64> delays[2];
-        if (int(lapSlots.bytLapCount) != int(posted.size())) {
+        if (int(w.LapSlots().bytLapCount) != int(posted.size())) {
             std::fprintf(stderr, "zj_bench: %d inputs posted, %d laps recorded\n",
-                         int(posted.size()), int(lapSlots.bytLapCount));
+                         int(posted.size()), int(w.LapSlots().bytLapCount));
             ++intFailures;
         }
-        const size_t intPairs = std::min(posted.size(), size_t(lapSlots.bytLapCount));
-        for (size_t i = 0; i < intPairs; ++i) {
-            const qint64 lngRecorded = TextMs(lapSlots.strSplitAt[i + 1]);
-            delays[kinds[i]].push_back(lngRecorded - (posted[i] - lngOrigin));
-        }
+        const std::vector<qint64> lapDelays = LapDelays(w, posted);
+        for (size_t i = 0; i < lapDelays.size(); ++i)
+            delays[kinds[i]].push_back(lapDelays[i]);
         for (int intKind : {0, 1}) {
             const std::vector<qint64>& d = delays[intKind];
             if (d.empty())
@@ -429,30 +441,16 @@ int BusLatency(Bench& bench, int intLaps) {
         QDBusConnection::disconnectFromBus(strName);
         bolDone = true;
     });
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
-        if (bolDone)
-            w.cmdStop->Press();
-    });
-    poll.start();
-    w.cmdOn->Press(); // returns after the stop
-    poll.stop();
+    RunUntil(w, bolDone);
     caller.join();
 
-    const laps::cLapSlots& lapSlots = w.LapSlots();
-    const engine::cTimeChannel& split = w.SplitChannel();
-    const qint64 lngOrigin = split.lngStart - split.lngCarry;
     int intFailures = intFailedCalls;
-    if (int(lapSlots.bytLapCount) != int(sent.size()) || intFailures != 0) {
+    if (int(w.LapSlots().bytLapCount) != int(sent.size()) || intFailures != 0) {
         std::fprintf(stderr, "zj_bench: %d calls sent (%d failed), %d laps recorded\n",
-                     int(sent.size()), int(intFailedCalls), int(lapSlots.bytLapCount));
+                     int(sent.size()), int(intFailedCalls), int(w.LapSlots().bytLapCount));
         ++intFailures;
     }
-    std::vector<qint64> delays;
-    const size_t intPairs = std::min(sent.size(), size_t(lapSlots.bytLapCount));
-    for (size_t i = 0; i < intPairs; ++i)
-        delays.push_back(TextMs(lapSlots.strSplitAt[i + 1]) - (sent[i] - lngOrigin));
+    const std::vector<qint64> delays = LapDelays(w, sent);
     if (!delays.empty())
         std::printf("bus n=%d min_ms=%.0f p50_ms=%.0f p99_ms=%.0f max_ms=%.0f\n",
                     int(delays.size()), double(*std::min_element(delays.begin(), delays.end())),
