@@ -132,25 +132,12 @@ sleep 0.1
 : >"$ZJ_TMP/empty"
 zj_key alt+w
 zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-all" || zj_fail "Alt+W put nothing on the clipboard"
-mapfile -t lines < <(tr -d '\r' <"$ZJ_TMP/copy-all")
-((${#lines[@]} == 2)) || zj_fail "copy all holds ${#lines[@]} lines, not 2"
-time_re="[0-9]{2,}:[0-9]{2}'[0-9]{2}\"[0-9]{3}"
-split=()
-for i in 0 1; do
-    re="^$((i + 1)) \| Split ($time_re) \| Lap ($time_re)$"
-    [[ ${lines[i]} =~ $re ]] || zj_fail "line $((i + 1)) is '${lines[i]}'"
-    zj_log "copied: ${lines[i]}"
-    split[i]=$(zj_text_ms "${BASH_REMATCH[1]}")
-done
-# Each time against the moments the two calls can have reached the program, give or take
-# 50 ms.
-check_between() {
-    local what=$1 got=$2 low=$3 high=$4
-    zj_log "$what: recorded $got ms, calls $low to $high ms apart"
-    ((got >= low - 50 && got <= high + 50)) || zj_fail "$what is off by more than 50 ms"
-}
-check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
-check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
+zj_copied_entries "$ZJ_TMP/copy-all" 2
+lines=("${ZJ_LINES[@]}")
+split=("${ZJ_SPLIT_MS[@]}")
+# Each time against the moments the two calls can have reached the program.
+zj_check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
+zj_check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
 
 zj_timed --reset
 zj_wait_until "$ZJ_BOUND_S" eval '[[ "$(zj_prop LapCount)" == 0 ]]' || zj_fail "--reset left LapCount at $(zj_prop LapCount)"
