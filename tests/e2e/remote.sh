@@ -167,6 +167,9 @@ kill -0 "$second_pid" 2>/dev/null || zj_fail "the second copy ended"
 kill "$second_pid"
 wait "$second_pid" 2>/dev/null
 
+# A run started from the bus runs inside the call's delivery: closing ends it there too.
+zj_timed --start
+zj_expect_counting "--start did not start the stopwatch"
 zj_close_by_wm
 zj_expect_clean_exit
 # Closed, it gives the name up.
