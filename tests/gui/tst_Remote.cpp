@@ -214,19 +214,30 @@ void TestRemote::BusAndButtonRunTheSameHandler_data() {
     QTest::addColumn<Command>("method");
     QTest::addColumn<QString>("button"); // the button whose press the call must equal
     QTest::addColumn<bool>("running");
-    QTest::addColumn<bool>("full"); // 255 laps recorded
+    QTest::addColumn<bool>("full");        // 255 laps recorded
+    QTest::addColumn<QStringList>("told"); // the signals it gives, by name
 
-    QTest::newRow("Start, stopped") << Command::Start << u"cmdOn"_s << false << false;
-    QTest::newRow("Start, running") << Command::Start << u"cmdOn"_s << true << false;
-    QTest::newRow("Stop, stopped") << Command::Stop << u"cmdStop"_s << false << false;
-    QTest::newRow("Stop, running") << Command::Stop << u"cmdStop"_s << true << false;
-    QTest::newRow("Toggle, stopped") << Command::Toggle << u"cmdOn"_s << false << false;
-    QTest::newRow("Toggle, running") << Command::Toggle << u"cmdStop"_s << true << false;
-    QTest::newRow("Lap, stopped") << Command::Lap << u"cmdLap"_s << false << false;
-    QTest::newRow("Lap, running") << Command::Lap << u"cmdLap"_s << true << false;
-    QTest::newRow("Lap, running, 255 laps") << Command::Lap << u"cmdLap"_s << true << true;
-    QTest::newRow("Reset, stopped") << Command::Reset << u"cmdReset"_s << false << false;
-    QTest::newRow("Reset, running") << Command::Reset << u"cmdReset"_s << true << false;
+    QTest::newRow("Start, stopped")
+        << Command::Start << u"cmdOn"_s << false << false << QStringList{u"Started"_s};
+    QTest::newRow("Start, running")
+        << Command::Start << u"cmdOn"_s << true << false << QStringList{};
+    QTest::newRow("Stop, stopped")
+        << Command::Stop << u"cmdStop"_s << false << false << QStringList{};
+    QTest::newRow("Stop, running")
+        << Command::Stop << u"cmdStop"_s << true << false << QStringList{u"Stopped"_s};
+    QTest::newRow("Toggle, stopped")
+        << Command::Toggle << u"cmdOn"_s << false << false << QStringList{u"Started"_s};
+    QTest::newRow("Toggle, running")
+        << Command::Toggle << u"cmdStop"_s << true << false << QStringList{u"Stopped"_s};
+    QTest::newRow("Lap, stopped") << Command::Lap << u"cmdLap"_s << false << false << QStringList{};
+    QTest::newRow("Lap, running") << Command::Lap << u"cmdLap"_s << true << false
+                                  << QStringList{u"Lap"_s};
+    QTest::newRow("Lap, running, 255 laps")
+        << Command::Lap << u"cmdLap"_s << true << true << QStringList{};
+    QTest::newRow("Reset, stopped")
+        << Command::Reset << u"cmdReset"_s << false << false << QStringList{u"Reset"_s};
+    QTest::newRow("Reset, running")
+        << Command::Reset << u"cmdReset"_s << true << false << QStringList{u"Reset"_s};
 }
 
 void TestRemote::BusAndButtonRunTheSameHandler() {
@@ -234,6 +245,7 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
     QFETCH(QString, button);
     QFETCH(bool, running);
     QFETCH(bool, full);
+    QFETCH(QStringList, told);
     m_bolTimedOut = false;
 
     Outcome byButton;
@@ -283,8 +295,10 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
     // Not an outcome that two broken paths share: the command did what its button does.
     if (method == Command::Lap && running && !full)
         QCOMPARE(byButton.intLapCount, 3);
-    if (button == u"cmdOn"_s && !running)
-        QCOMPARE(byButton.lstSignals, QStringList{u"Started"_s});
+    QStringList lstNames;
+    for (const QString& strSignal : byButton.lstSignals)
+        lstNames << strSignal.section(u' ', 0, 0);
+    QCOMPARE(lstNames, told);
 }
 
 void TestRemote::ArrivalTickIsKeptWithinItsBounds_data() {
