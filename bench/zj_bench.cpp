@@ -5,6 +5,8 @@
 //
 //   zj_bench counts SECONDS     update passes and read-out paints per pacing mode
 //   zj_bench latency LAPS       time from a posted Alt+L / mouse release to the recorded lap
+//   zj_bench bus LAPS           time from a Lap call sent on the session bus to the lap it
+//                               records (run it inside dbus-run-session)
 //   zj_bench stamps LAPS        error of the recorded lap against the display server's
 //                               timestamp of the input, for Alt+L and clicks sent by xdotool
 //                               through XTEST; beside it, how late the input was delivered
@@ -18,6 +20,7 @@
 // Pacing modes: frame (the program as shipped), khz (passes and timers at 1 ms) and busy
 // (the pump never waits, timers at 1 ms: the loop the frame pacing replaced).
 
+#include "BusService.h"
 #include "Clock.h"
 #include "EventPump.h"
 #include "FileSaveDialog.h"
@@ -30,6 +33,8 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
@@ -283,6 +288,31 @@ double Percentile(std::vector<qint64> values, double dblP) {
     return double(values[n - 1]);
 }
 
+// Runs the stopwatch until bolDone is set (by another thread), then stops it.
+void RunUntil(frmMain& w, const std::atomic<bool>& bolDone) {
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
+        if (bolDone)
+            w.cmdStop->Press();
+    });
+    poll.start();
+    w.cmdOn->Press(); // returns after the stop
+}
+
+// Lap n's recorded split against lngSent[n - 1], the tick at which its input was given, in
+// ms; as many as both have.
+std::vector<qint64> LapDelays(const frmMain& w, const std::vector<qint64>& lngSent) {
+    const laps::cLapSlots& lapSlots = w.LapSlots();
+    const engine::cTimeChannel& split = w.SplitChannel();
+    const qint64 lngOrigin = split.lngStart - split.lngCarry;
+    std::vector<qint64> delays;
+    const size_t intPairs = std::min(lngSent.size(), size_t(lapSlots.bytLapCount));
+    for (size_t i = 0; i < intPairs; ++i)
+        delays.push_back(TextMs(lapSlots.strSplitAt[i + 1]) - (lngSent[i] - lngOrigin));
+    return delays;
+}
+
 // A helper thread posts each input at a random moment, so that it arrives while the loop
 // waits for a frame as a real one would. The events carry no timestamp, as events made up
 // inside the program do not: the lap takes the tick at delivery, and the figure is how late
@@ -342,31 +372,18 @@ int Latency(Bench& bench, int intLaps) {
             }
             bolDone = true;
         });
-        QTimer poll;
-        poll.setInterval(50);
-        QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
-            if (bolDone)
-                w.cmdStop->Press();
-        });
-        poll.start();
-        w.cmdOn->Press(); // returns after the stop
-        poll.stop();
+        RunUntil(w, bolDone);
         poster.join();
 
-        const laps::cLapSlots& lapSlots = w.LapSlots();
-        const engine::cTimeChannel& split = w.SplitChannel();
-        const qint64 lngOrigin = split.lngStart - split.lngCarry;
         std::vector<qint64> delays[2];
-        if (int(lapSlots.bytLapCount) != int(posted.size())) {
+        if (int(w.LapSlots().bytLapCount) != int(posted.size())) {
             std::fprintf(stderr, "zj_bench: %d inputs posted, %d laps recorded\n",
-                         int(posted.size()), int(lapSlots.bytLapCount));
+                         int(posted.size()), int(w.LapSlots().bytLapCount));
             ++intFailures;
         }
-        const size_t intPairs = std::min(posted.size(), size_t(lapSlots.bytLapCount));
-        for (size_t i = 0; i < intPairs; ++i) {
-            const qint64 lngRecorded = TextMs(lapSlots.strSplitAt[i + 1]);
-            delays[kinds[i]].push_back(lngRecorded - (posted[i] - lngOrigin));
-        }
+        const std::vector<qint64> lapDelays = LapDelays(w, posted);
+        for (size_t i = 0; i < lapDelays.size(); ++i)
+            delays[kinds[i]].push_back(lapDelays[i]);
         for (int intKind : {0, 1}) {
             const std::vector<qint64>& d = delays[intKind];
             if (d.empty())
@@ -381,6 +398,66 @@ int Latency(Bench& bench, int intLaps) {
         w.cmdAdel->Press();
     }
     w.chkEsp->SetValue(1);
+    return intFailures == 0 ? 0 : 1;
+}
+
+// A caller on a thread and a connection of its own sends Lap on the session bus at random
+// moments while the stopwatch runs; each lap's recorded time against the tick just before
+// the call was sent: the bus daemon, the delivery to the window's thread and the handler.
+int BusLatency(Bench& bench, int intLaps) {
+    frmMain& w = *bench.window;
+    remote::BusService bus(w, bench.clock, QDBusConnection::sessionBus());
+    remote::FollowWindow(w, bus);
+    if (!bus.Register()) {
+        std::fprintf(stderr, "zj_bench: no session bus, or its name is taken\n");
+        return 1;
+    }
+    intLaps = std::clamp(intLaps, 1, 250);
+    w.cmdReset->Press();
+    SetMode(bench, u"frame"_s);
+    Wait(200);
+    std::vector<qint64> sent;
+    sent.reserve(size_t(intLaps));
+    std::atomic<bool> bolDone = false;
+    std::atomic<int> intFailedCalls = 0;
+    std::thread caller([&] {
+        const QString strName = u"zj-bench-caller"_s;
+        {
+            QDBusConnection conn =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, strName);
+            std::mt19937 rng(4242u);
+            std::uniform_int_distribution<int> gap(25, 70);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (int i = 0; i < intLaps; ++i) {
+                const QDBusMessage call = QDBusMessage::createMethodCall(
+                    remote::BusName(), remote::ObjectPath(), remote::InterfaceName(), u"Lap"_s);
+                const qint64 lngTick = bench.clock.Tick();
+                if (conn.call(call, QDBus::Block, 5000).type() != QDBusMessage::ReplyMessage)
+                    ++intFailedCalls;
+                sent.push_back(lngTick);
+                std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
+            }
+        }
+        QDBusConnection::disconnectFromBus(strName);
+        bolDone = true;
+    });
+    RunUntil(w, bolDone);
+    caller.join();
+
+    int intFailures = intFailedCalls;
+    if (int(w.LapSlots().bytLapCount) != int(sent.size()) || intFailures != 0) {
+        std::fprintf(stderr, "zj_bench: %d calls sent (%d failed), %d laps recorded\n",
+                     int(sent.size()), int(intFailedCalls), int(w.LapSlots().bytLapCount));
+        ++intFailures;
+    }
+    const std::vector<qint64> delays = LapDelays(w, sent);
+    if (!delays.empty())
+        std::printf("bus n=%d min_ms=%.0f p50_ms=%.0f p99_ms=%.0f max_ms=%.0f\n",
+                    int(delays.size()), double(*std::min_element(delays.begin(), delays.end())),
+                    Percentile(delays, 50), Percentile(delays, 99),
+                    double(*std::max_element(delays.begin(), delays.end())));
+    std::fflush(stdout);
+    w.cmdAdel->Press();
     return intFailures == 0 ? 0 : 1;
 }
 
@@ -558,8 +635,9 @@ int main(int argc, char* argv[]) {
     if (strCommand == u"floor"_s)
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
-        strCommand != u"hold"_s) {
-        std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | stamps LAPS | "
+        strCommand != u"bus"_s && strCommand != u"hold"_s) {
+        std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
+                             "stamps LAPS | "
                              "hold frame|khz|busy SECONDS [stopped] | floor SECONDS\n");
         return 2;
     }
@@ -581,6 +659,8 @@ int main(int argc, char* argv[]) {
         intResult = Counts(bench, std::max(1, intArg));
     else if (strCommand == u"latency"_s)
         intResult = Latency(bench, intArg > 0 ? intArg : 100);
+    else if (strCommand == u"bus"_s)
+        intResult = BusLatency(bench, intArg > 0 ? intArg : 100);
     else if (strCommand == u"stamps"_s)
         intResult = Stamps(bench, intArg > 0 ? intArg : 100);
     else

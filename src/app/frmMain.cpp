@@ -330,9 +330,13 @@ void frmMain::PlayCommandSound() {
 
 qint64 frmMain::CommandTick(platform::CommandButton* cmd) {
     const quint64 ulngStamp = cmd->TakeInputStamp();
+    const std::optional<qint64> lngArrival = cmd->TakeInputTick();
     const qint64 lngDelivery = m_services.clock.Tick();
     qint64 lngTick = lngDelivery;
-    if (const std::optional<qint64> lngOffsetUs = m_services.clock.InputStampOffsetUs()) {
+    if (lngArrival) {
+        // Already on the tick: no later than now, no earlier than the latest pass.
+        lngTick = std::max(lngFloorTick, std::min(*lngArrival, lngDelivery));
+    } else if (const std::optional<qint64> lngOffsetUs = m_services.clock.InputStampOffsetUs()) {
         lngTick = platform::InputStampTick(ulngStamp, lngDelivery, *lngOffsetUs, lngFloorTick)
                       .value_or(lngDelivery);
     }
@@ -352,19 +356,23 @@ void frmMain::cmdOn_Click() {
     tmrTime->Wake(); // the clock timer applies the tick timer's rule from its next frame on
     bytStopped = 0;
     bytRunning = 1;
+    emit RunStarted();
     loopMain();
 }
 
 void frmMain::cmdStop_Click() {
     // The read-outs freeze at the pass of the press; no later pass changes them.
     const qint64 lngTick = CommandTick(cmdStop);
-    if (bytStopped == 0)
+    const bool bolWasRunning = bytStopped == 0;
+    if (bolWasRunning)
         TickUpdate(lngTick);
     PlayCommandSound();
     cmdOn->SetDefault();
     bytRunning = 0;
     tmrTikor->SetEnabled(false);
     bytStopped = 1;
+    if (bolWasRunning)
+        emit RunStopped();
 }
 
 void frmMain::cmdReset_Click() {
@@ -386,6 +394,7 @@ void frmMain::cmdReset_Click() {
         chSplit.lngStart = lngTick;
         chLap.lngStart = lngTick;
     }
+    emit ResetDone();
 }
 
 void frmMain::cmdLap_Click() {
@@ -396,6 +405,31 @@ void frmMain::cmdLap_Click() {
     PlayCommandSound();
     if (bytStopped != 1 && Slots.CanRecord())
         RecordLap();
+}
+
+// ---- Commands from outside the window ------------------------------------------------
+
+void frmMain::Press(remote::Command command, qint64 lngArrivalTick) {
+    switch (remote::ButtonCommand(command, bytStopped == 0)) {
+    case remote::Command::Start:
+    case remote::Command::Toggle: // never returned: Toggle is Start or Stop
+        return cmdOn->PressAt(lngArrivalTick);
+    case remote::Command::Stop:
+        return cmdStop->PressAt(lngArrivalTick);
+    case remote::Command::Lap:
+        return cmdLap->PressAt(lngArrivalTick);
+    case remote::Command::Reset:
+        return cmdReset->PressAt(lngArrivalTick);
+    }
+}
+
+remote::Snapshot frmMain::Now() {
+    // While running, the time since the latest pass counts too.
+    const qint64 lngTick = m_services.clock.Tick();
+    const auto elapsed = [&](const engine::cTimeChannel& ch) {
+        return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
+    };
+    return {bytStopped == 0, elapsed(chSplit), elapsed(chLap), int(Slots.bytLapCount)};
 }
 
 // ---- Update drivers -------------------------------------------------------------------
@@ -482,6 +516,7 @@ void frmMain::RecordLap() {
     vscLap->SetValue(lstLap->ListIndex());
     picSplit->AnnounceNow();
     picLap->AnnounceNow();
+    emit LapRecorded(n, Slots.strEntry[size_t(n)]);
 }
 
 void frmMain::ShowRecall(int intLap) {

@@ -25,6 +25,7 @@
 #include "Clock.h"
 #include "FileSaveDialog.h"
 #include "LapSlots.h"
+#include "RemoteCommand.h"
 #include "Services.h"
 #include "cTimeChannel.h"
 
@@ -44,7 +45,7 @@
 #include <functional>
 #include <memory>
 
-class frmMain : public platform::Form {
+class frmMain : public platform::Form, public remote::CommandTarget {
     Q_OBJECT
 public:
     struct Services {
@@ -108,6 +109,18 @@ public:
     int LoopDepth() const { return intLoopDepth; }
     // Where data.ini is read and written.
     QString SettingsPath() const { return strSettingsPath; }
+
+    // Commands from outside the window (the session bus): each presses its button, so it
+    // runs the button's own handler, with lngArrivalTick as the time of its input.
+    void Press(remote::Command command, qint64 lngArrivalTick) override;
+    remote::Snapshot Now() override;
+
+signals:
+    // What a command changed, whoever gave it.
+    void RunStarted();
+    void RunStopped();
+    void LapRecorded(int intLap, const QString& strEntry);
+    void ResetDone();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

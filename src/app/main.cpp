@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "frmMain.h"
 
+#include "BusService.h"
 #include "Clock.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
@@ -12,6 +13,7 @@
 #include "QtProgramEnd.h"
 #include "QtSound.h"
 #include "QtUrlOpener.h"
+#include "RemoteMain.h"
 #include "Units.h"
 
 #include <QApplication>
@@ -25,6 +27,9 @@
 using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
+    // Help, version and the commands for a running copy need no display.
+    if (const std::optional<int> intExit = remote::RunCommandLine(argc, argv))
+        return *intExit;
     const platform::FontWarmUp fontWarmUp;
     platform::QtEnvironmentDefaults qtDefaults;
     QApplication app(argc, argv);
@@ -56,6 +61,10 @@ int main(int argc, char* argv[]) {
 
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
     window.show();
+    // The first copy answers on the session bus; a later one runs without the interface.
+    remote::BusService bus(window, clock, QDBusConnection::sessionBus());
+    remote::FollowWindow(window, bus);
+    bus.Register();
     // Loading the sound (and the audio device behind it) can wait until the window is on
     // the screen; a press before then loads it on the spot.
     QTimer::singleShot(250, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });

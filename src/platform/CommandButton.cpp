@@ -137,6 +137,14 @@ void CommandButton::Press(quint64 ulngStamp) {
     m_ulngInputStamp = 0;
 }
 
+void CommandButton::PressAt(qint64 lngTick) {
+    if (!isEnabled())
+        return;
+    m_lngInputTick = lngTick;
+    click();
+    m_lngInputTick.reset();
+}
+
 bool CommandButton::StampedEvent(QEvent* event, quint64 ulngStamp) {
     m_ulngInputStamp = ulngStamp;
     const bool bolHandled = QPushButton::event(event);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -26,6 +27,10 @@ public:
     // asks; 0 otherwise (no stamp, already taken, or Click raised by the program or an
     // accessibility action).
     quint64 TakeInputStamp() { return std::exchange(m_ulngInputStamp, 0); }
+    // Presses the button for a command from outside the window (the session bus) that
+    // arrived at lngTick: the first handler that asks gets that tick instead of a stamp.
+    void PressAt(qint64 lngTick);
+    std::optional<qint64> TakeInputTick() { return std::exchange(m_lngInputTick, std::nullopt); }
 
 signals:
     void Click();
@@ -40,6 +45,7 @@ private:
 
     Form* m_form;
     quint64 m_ulngInputStamp = 0;
+    std::optional<qint64> m_lngInputTick;
 };
 
 } // namespace platform

@@ -31,35 +31,15 @@ zj_key alt+w
 zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-all" || zj_fail "Alt+W put nothing on the clipboard"
 
 # Three lines "n | Split <time> | Lap <time>", each ending in CR LF, and nothing else.
-mapfile -t lines < <(tr -d '\r' <"$ZJ_TMP/copy-all")
-((${#lines[@]} == 3)) || zj_fail "copy all holds ${#lines[@]} lines, not 3"
-crs=$(tr -cd '\r' <"$ZJ_TMP/copy-all" | wc -c)
-lfs=$(tr -cd '\n' <"$ZJ_TMP/copy-all" | wc -c)
-((crs == 3 && lfs == 3)) || zj_fail "copy all has $crs CR and $lfs LF, not 3 each"
-[[ "$(tail -c 2 "$ZJ_TMP/copy-all" | od -An -c | tr -d ' ')" == '\r\n' ]] ||
-    zj_fail "copy all does not end in CR LF"
-time_re="[0-9]{2,}:[0-9]{2}'[0-9]{2}\"[0-9]{3}"
-split=()
-lap=()
-for i in 0 1 2; do
-    re="^$((i + 1)) \| Split ($time_re) \| Lap ($time_re)$"
-    [[ ${lines[i]} =~ $re ]] || zj_fail "line $((i + 1)) is '${lines[i]}'"
-    zj_log "copied: ${lines[i]}"
-    split[i]=$(zj_text_ms "${BASH_REMATCH[1]}")
-    lap[i]=$(zj_text_ms "${BASH_REMATCH[2]}")
-done
+zj_copied_entries "$ZJ_TMP/copy-all" 3
+lines=("${ZJ_LINES[@]}")
+split=("${ZJ_SPLIT_MS[@]}")
+lap=("${ZJ_LAP_MS[@]}")
 
-# The recorded times against the times the keys were sent: between the earliest and the
-# latest moments the two keys can have reached the X server, give or take 50 ms for the
-# program to take them.
-check_between() {
-    local what=$1 got=$2 low=$3 high=$4
-    zj_log "$what: recorded $got ms, keys $low to $high ms apart"
-    ((got >= low - 50 && got <= high + 50)) || zj_fail "$what is off by more than 50 ms"
-}
-check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
-check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
-check_between "split 3 - split 1" $((split[2] - split[0])) $((before[2] - after[0])) $((after[2] - before[0]))
+# The recorded times against the times the keys were sent.
+zj_check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
+zj_check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
+zj_check_between "split 3 - split 1" $((split[2] - split[0])) $((before[2] - after[0])) $((after[2] - before[0]))
 # Each lap restarts the lap channel at the tick of its own mark, so a lap time is exactly
 # the gap between two splits, also with the sound played on every key (sounds are on without
 # a data.ini).

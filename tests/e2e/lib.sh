@@ -252,6 +252,38 @@ zj_text_ms() {
     echo $(((((10#${BASH_REMATCH[1]} * 60) + 10#${BASH_REMATCH[2]}) * 60 + 10#${BASH_REMATCH[3]}) * 1000 + 10#${BASH_REMATCH[4]}))
 }
 
+# zj_copied_entries <file> <count>: a copy all of <count> entries, each "n | Split <time> |
+# Lap <time>" and CR LF, and nothing else; the lines into ZJ_LINES, their split and lap
+# times in ms into ZJ_SPLIT_MS and ZJ_LAP_MS.
+zj_copied_entries() {
+    local file=$1 count=$2 crs lfs i re time_re="[0-9]{2,}:[0-9]{2}'[0-9]{2}\"[0-9]{3}"
+    mapfile -t ZJ_LINES < <(tr -d '\r' <"$file")
+    ((${#ZJ_LINES[@]} == count)) || zj_fail "copy all holds ${#ZJ_LINES[@]} lines, not $count"
+    crs=$(tr -cd '\r' <"$file" | wc -c)
+    lfs=$(tr -cd '\n' <"$file" | wc -c)
+    ((crs == count && lfs == count)) || zj_fail "copy all has $crs CR and $lfs LF, not $count each"
+    [[ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" == '\r\n' ]] ||
+        zj_fail "copy all does not end in CR LF"
+    ZJ_SPLIT_MS=()
+    ZJ_LAP_MS=()
+    for ((i = 0; i < count; i++)); do
+        re="^$((i + 1)) \| Split ($time_re) \| Lap ($time_re)$"
+        [[ ${ZJ_LINES[i]} =~ $re ]] || zj_fail "line $((i + 1)) is '${ZJ_LINES[i]}'"
+        zj_log "copied: ${ZJ_LINES[i]}"
+        ZJ_SPLIT_MS[i]=$(zj_text_ms "${BASH_REMATCH[1]}")
+        ZJ_LAP_MS[i]=$(zj_text_ms "${BASH_REMATCH[2]}")
+    done
+}
+
+# zj_check_between <what> <recorded ms> <low> <high>: a recorded time against the times two
+# inputs were sent, between the earliest (low) and the latest (high) moments they can have
+# reached the program, give or take 50 ms for the program to take them.
+zj_check_between() {
+    local what=$1 got=$2 low=$3 high=$4
+    zj_log "$what: recorded $got ms, inputs $low to $high ms apart"
+    ((got >= low - 50 && got <= high + 50)) || zj_fail "$what is off by more than 50 ms"
+}
+
 # A checksum of the pixels in a client rectangle of the main window: x y width height.
 zj_region_sum() {
     import -window "$ZJ_WID" -crop "$3x$4+$1+$2" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1

@@ -68,6 +68,14 @@ entry=$prefix/share/applications/$id.desktop
 desktop-file-validate "$entry" || fail "desktop-file-validate rejects $id.desktop"
 grep -qx 'Exec=zoraki-j' "$entry" || fail "the desktop entry does not start zoraki-j"
 grep -qx "Icon=$id" "$entry" || fail "the desktop entry names another icon"
+# Its actions are commands the installed program takes.
+grep -qx 'Actions=toggle;lap;reset;' "$entry" || fail "the desktop entry lacks its actions"
+for action in toggle lap reset; do
+    sed -n "/^\[Desktop Action $action\]/,/^\[/p" "$entry" | grep -qx "Exec=zoraki-j --$action" ||
+        fail "the desktop action $action does not run zoraki-j --$action"
+    "$prefix/bin/zoraki-j" --help | grep -q -- "^  --$action " ||
+        fail "the installed program does not list --$action"
+done
 
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 ||

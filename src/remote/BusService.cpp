@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "BusService.h"
+
+#include <QDBusConnectionInterface>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace remote {
+
+BusService::BusService(CommandTarget& target, platform::Clock& clock, QDBusConnection connection)
+    : m_target(target), m_clock(clock), m_connection(std::move(connection)) {}
+
+BusService::~BusService() {
+    if (m_bolRegistered) {
+        m_connection.unregisterObject(ObjectPath());
+        m_connection.unregisterService(BusName());
+    }
+}
+
+bool BusService::Register() {
+    if (!m_connection.isConnected())
+        return false;
+    // Not queued and not replaceable: a second copy gets no name and runs without it.
+    if (!m_connection.registerService(BusName()))
+        return false;
+    if (!m_connection.registerObject(ObjectPath(), this,
+                                     QDBusConnection::ExportAllSlots |
+                                         QDBusConnection::ExportAllSignals |
+                                         QDBusConnection::ExportAllProperties)) {
+        m_connection.unregisterService(BusName());
+        return false;
+    }
+    m_bolRegistered = true;
+    return true;
+}
+
+// The clock is read first, before the call is answered or anything else runs.
+void BusService::Start(const QDBusMessage& message) {
+    Call(Command::Start, m_clock.Tick(), message);
+}
+void BusService::Stop(const QDBusMessage& message) {
+    Call(Command::Stop, m_clock.Tick(), message);
+}
+void BusService::Toggle(const QDBusMessage& message) {
+    Call(Command::Toggle, m_clock.Tick(), message);
+}
+void BusService::Lap(const QDBusMessage& message) {
+    Call(Command::Lap, m_clock.Tick(), message);
+}
+void BusService::Reset(const QDBusMessage& message) {
+    Call(Command::Reset, m_clock.Tick(), message);
+}
+
+void BusService::Call(Command command, qint64 lngArrival, const QDBusMessage& message) {
+    message.setDelayedReply(true);
+    m_connection.send(message.createReply());
+    m_target.Press(command, lngArrival);
+}
+
+void BusService::OnStarted() {
+    emit Started();
+    EmitPropertiesChanged();
+}
+
+void BusService::OnStopped() {
+    emit Stopped();
+    EmitPropertiesChanged();
+}
+
+void BusService::OnLapRecorded(int intLap, const QString& strEntry) {
+    emit LapRecorded(intLap, strEntry);
+    EmitPropertiesChanged();
+}
+
+void BusService::OnResetDone() {
+    emit ResetDone();
+    EmitPropertiesChanged();
+}
+
+void BusService::EmitPropertiesChanged() {
+    if (!m_bolRegistered)
+        return;
+    const Snapshot now = m_target.Now();
+    const QVariantMap changed = {
+        {u"Running"_s, now.bolRunning},
+        {u"SplitMs"_s, qlonglong(now.lngSplitMs)},
+        {u"LapMs"_s, qlonglong(now.lngLapMs)},
+        {u"LapCount"_s, now.intLapCount},
+    };
+    QDBusMessage signal = QDBusMessage::createSignal(
+        ObjectPath(), u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+    signal << InterfaceName() << changed << QStringList();
+    m_connection.send(signal);
+}
+
+} // namespace remote

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Clock.h"
+#include "RemoteCommand.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+
+namespace remote {
+
+// The object the running copy exports on the session bus. Each method takes the clock as its
+// message is delivered, answers the caller at once (Start runs the stopwatch inside its
+// handler and would hold the answer until Stop), then presses the command's button with that
+// tick. The methods take no arguments: nothing from the bus reaches a path, a URL or a
+// command line.
+class BusService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.github.zoraki_j.ZorakiJ")
+    Q_PROPERTY(bool Running READ Running)
+    Q_PROPERTY(qlonglong SplitMs READ SplitMs)
+    Q_PROPERTY(qlonglong LapMs READ LapMs)
+    Q_PROPERTY(int LapCount READ LapCount)
+public:
+    BusService(CommandTarget& target, platform::Clock& clock, QDBusConnection connection);
+    ~BusService() override;
+
+    // Takes the bus name and exports the object; false, with nothing exported, when another
+    // copy owns the name or there is no bus.
+    bool Register();
+
+    bool Running() { return m_target.Now().bolRunning; }
+    qlonglong SplitMs() { return m_target.Now().lngSplitMs; }
+    qlonglong LapMs() { return m_target.Now().lngLapMs; }
+    int LapCount() { return m_target.Now().intLapCount; }
+
+    // What the window tells after a command changed the state; each goes out as its signal
+    // and as PropertiesChanged. Not slots: every slot is a method on the bus.
+    void OnStarted();
+    void OnStopped();
+    void OnLapRecorded(int intLap, const QString& strEntry);
+    void OnResetDone();
+
+public slots:
+    void Start(const QDBusMessage& message);
+    void Stop(const QDBusMessage& message);
+    void Toggle(const QDBusMessage& message);
+    void Lap(const QDBusMessage& message);
+    void Reset(const QDBusMessage& message);
+
+signals:
+    void Started();
+    void Stopped();
+    void LapRecorded(int number, const QString& entry);
+    void ResetDone();
+
+private:
+    void Call(Command command, qint64 lngArrival, const QDBusMessage& message);
+    void EmitPropertiesChanged();
+
+    CommandTarget& m_target;
+    platform::Clock& m_clock;
+    QDBusConnection m_connection;
+    bool m_bolRegistered = false;
+};
+
+// Follows what window's commands change: its RunStarted, RunStopped, LapRecorded and
+// ResetDone go out through bus.
+template <typename Window> void FollowWindow(Window& window, BusService& bus) {
+    QObject::connect(&window, &Window::RunStarted, &bus, &BusService::OnStarted);
+    QObject::connect(&window, &Window::RunStopped, &bus, &BusService::OnStopped);
+    QObject::connect(&window, &Window::LapRecorded, &bus, &BusService::OnLapRecorded);
+    QObject::connect(&window, &Window::ResetDone, &bus, &BusService::OnResetDone);
+}
+
+} // namespace remote

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "RemoteMain.h"
+
+#include "BusClient.h"
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace remote {
+
+namespace {
+
+void Print(std::FILE* file, const QString& strText) {
+    std::fputs(strText.toLocal8Bit().constData(), file);
+}
+
+} // namespace
+
+std::optional<int> RunCommandLine(int argc, char* argv[]) {
+    QStringList lstArguments;
+    for (int i = 0; i < argc; ++i)
+        lstArguments.append(QString::fromLocal8Bit(argv[i]));
+    const Language language = LanguageOf(QLocale::system());
+    const CommandLine line = ParseCommandLine(lstArguments, language);
+    switch (line.action) {
+    case CommandLine::Action::Run:
+        return std::nullopt;
+    case CommandLine::Action::Help:
+        Print(stdout, HelpText(language));
+        return 0;
+    case CommandLine::Action::Version:
+        Print(stdout, VersionText() + u'\n');
+        return 0;
+    case CommandLine::Action::Error:
+        Print(stderr, line.strMessage + u"\n\n"_s + HelpText(language));
+        return EXIT_USAGE;
+    case CommandLine::Action::Send: {
+        int intExit = 1;
+        {
+            const QCoreApplication app(argc, argv);
+            intExit = SendCommand(QDBusConnection::sessionBus(), line.command, language);
+        }
+        // Nothing is left to do, and Qt's bus thread, torn down with the static objects
+        // after the application object, can still be handed a message of a type that is
+        // gone by then and say so on stderr: the status is the command's, the output
+        // exactly its message.
+        std::fflush(nullptr);
+        std::_Exit(intExit);
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace remote

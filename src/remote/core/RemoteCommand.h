@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <span>
+
+namespace remote {
+
+// The commands that other programs give: the command line sends them over the session bus,
+// the bus interface presses the button of each.
+enum class Command { Start, Stop, Toggle, Lap, Reset };
+
+// One row of the dispatch table: the bus method and the command-line option of a command,
+// and what the help says of it.
+struct CommandInfo {
+    Command command;
+    QString strMethod; // "Start"
+    QString strOption; // "start", used as --start
+    QString strHelpJa;
+    QString strHelpEn;
+};
+
+std::span<const CommandInfo> Commands();
+const CommandInfo& InfoOf(Command command);
+std::optional<Command> CommandOfOption(const QString& strOption);
+
+// The command whose button is pressed: Toggle starts a stopped stopwatch and stops a
+// running one; every other command is its own.
+Command ButtonCommand(Command command, bool bolRunning);
+
+// The bus name, object path and interface of the running copy.
+QString BusName();
+QString ObjectPath();
+QString InterfaceName();
+
+// What the interface reads of the stopwatch: the true elapsed times now.
+struct Snapshot {
+    bool bolRunning = false;
+    qint64 lngSplitMs = 0;
+    qint64 lngLapMs = 0;
+    int intLapCount = 0;
+};
+
+// The window the bus interface drives.
+class CommandTarget {
+public:
+    virtual ~CommandTarget() = default;
+    // Gives command as its button would, with lngArrivalTick as the time of its input.
+    virtual void Press(Command command, qint64 lngArrivalTick) = 0;
+    virtual Snapshot Now() = 0;
+};
+
+} // namespace remote

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The command line and the session-bus interface, in the case's own bus: help and version
+# without a display, the commands with no copy running, then a running copy driven by
+# "zoraki-j --toggle" and "--lap" while gdbus watches its signals and reads its properties;
+# a second copy runs without the name.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+zj_e2e_init remote "$@"
+command -v gdbus >/dev/null || zj_fail "gdbus is not installed"
+
+program=$ZJ_APPDIR/zoraki-j
+name=io.github.zoraki_j.ZorakiJ
+path=/io/github/zoraki_j/ZorakiJ
+
+# zj_run <expected status> <out file> <err file> <arguments...>: the program as a command.
+zj_run() {
+    local want=$1 out=$2 err=$3 rc
+    shift 3
+    timeout "$ZJ_BOUND_S" "$program" "$@" >"$out" 2>"$err"
+    rc=$?
+    ((rc == want)) || zj_fail "zoraki-j $* exited with $rc, not $want (stderr: $(head -c 400 "$err"))"
+}
+
+# Without a display: the version, the help in both languages, an unknown option.
+(
+    unset DISPLAY WAYLAND_DISPLAY
+    zj_run 0 "$ZJ_TMP/version" "$ZJ_TMP/err" --version
+    [[ "$(cat "$ZJ_TMP/version")" == "ZORAKI-J 0.7.0" ]] ||
+        zj_fail "--version printed '$(cat "$ZJ_TMP/version")'"
+    [[ ! -s "$ZJ_TMP/err" ]] || zj_fail "--version wrote to stderr: $(head -c 200 "$ZJ_TMP/err")"
+    zj_run 0 "$ZJ_TMP/help" "$ZJ_TMP/err" --help
+    grep -q '^Usage: zoraki-j' "$ZJ_TMP/help" || zj_fail "--help: $(head -c 300 "$ZJ_TMP/help")"
+    for option in --start --stop --toggle --lap --reset; do
+        grep -q -- "^  $option " "$ZJ_TMP/help" || zj_fail "--help does not name $option"
+    done
+    LANG=ja_JP.UTF-8 zj_run 0 "$ZJ_TMP/help-ja" "$ZJ_TMP/err" -h
+    grep -q '^使い方: zoraki-j' "$ZJ_TMP/help-ja" || zj_fail "-h in Japanese: $(head -c 300 "$ZJ_TMP/help-ja")"
+    zj_run 2 "$ZJ_TMP/out" "$ZJ_TMP/err" --bogus
+    [[ "$(head -n 1 "$ZJ_TMP/err")" == "Unknown option: --bogus" ]] ||
+        zj_fail "an unknown option printed '$(head -n 1 "$ZJ_TMP/err")'"
+    grep -q '^Usage: zoraki-j' "$ZJ_TMP/err" || zj_fail "an unknown option printed no usage"
+) || exit 1
+zj_log "--version, --help and an unknown option work without a display"
+
+# With none running, every command fails at once with the message.
+zj_expect_not_running() {
+    local option t0 ms lang=$1 message=$2
+    for option in --start --stop --toggle --lap --reset; do
+        t0=$(zj_now_ms)
+        LANG=$lang zj_run 1 "$ZJ_TMP/out" "$ZJ_TMP/err" "$option"
+        ms=$(($(zj_now_ms) - t0))
+        [[ "$(cat "$ZJ_TMP/err")" == "$message" ]] ||
+            zj_fail "$option with none running printed '$(cat "$ZJ_TMP/err")'"
+        ((ms <= 1000)) || zj_fail "$option with none running took $ms ms"
+    done
+}
+zj_expect_not_running C.UTF-8 'ZORAKI-J is not running'
+zj_expect_not_running ja_JP.UTF-8 'ZORAKI-J は起動していません'
+zj_log "the commands with none running exit 1 with the message"
+
+zj_start
+zj_shot 1-start
+# The window is up before the name is taken: wait for the name.
+zj_owned() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.NameHasOwner "$name" 2>/dev/null | grep -q true; }
+zj_wait_until "$ZJ_BOUND_S" zj_owned || zj_fail "the program did not take $name"
+owner=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetNameOwner "$name") || zj_fail "no owner of $name"
+
+gdbus introspect --session -d "$name" -o "$path" >"$ZJ_TMP/introspect" ||
+    zj_fail "gdbus introspect failed"
+for want in 'interface io.github.zoraki_j.ZorakiJ {' 'Start();' 'Stop();' 'Toggle();' 'Lap();' \
+    'Reset();' 'Started();' 'Stopped();' 'LapRecorded(i number,' 's entry);' 'ResetDone();' \
+    'readonly b Running' 'readonly x SplitMs' 'readonly x LapMs' 'readonly i LapCount'; do
+    grep -qF -- "$want" "$ZJ_TMP/introspect" || zj_fail "the interface lacks '$want':
+$(cat "$ZJ_TMP/introspect")"
+done
+# The interface's methods are the five commands and nothing else.
+methods=$(sed -n '/interface io.github.zoraki_j.ZorakiJ {/,/signals:/p' "$ZJ_TMP/introspect" |
+    grep -c '();')
+((methods == 5)) || zj_fail "the interface has $methods methods, not 5"
+
+# zj_prop <name>: the property's value as gdbus prints it (true, 2, 1234).
+zj_prop() {
+    gdbus call --session -d "$name" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+        io.github.zoraki_j.ZorakiJ "$1" | sed -E 's/^\(<(int64 )?(.*)>,\)$/\2/'
+}
+
+gdbus monitor --session -d "$name" >"$ZJ_TMP/monitor" 2>&1 &
+monitor_pid=$!
+zj_at_exit 'kill "$monitor_pid" 2>/dev/null; wait "$monitor_pid" 2>/dev/null'
+zj_wait_until "$ZJ_BOUND_S" grep -q "is owned by" "$ZJ_TMP/monitor" || zj_fail "gdbus monitor did not start"
+
+[[ "$(zj_prop Running)" == false && "$(zj_prop LapCount)" == 0 && "$(zj_prop SplitMs)" == 0 ]] ||
+    zj_fail "stopped at start, the properties read $(zj_prop Running) $(zj_prop LapCount) $(zj_prop SplitMs)"
+
+# zj_timed <arguments...>: the command, with the clock read on both sides of it.
+zj_timed() {
+    ZJ_KEY_BEFORE_MS=$(zj_now_ms)
+    zj_run 0 "$ZJ_TMP/out" "$ZJ_TMP/err" "$@"
+    ZJ_KEY_AFTER_MS=$(zj_now_ms)
+}
+zj_timed --toggle
+start_before=$ZJ_KEY_BEFORE_MS start_after=$ZJ_KEY_AFTER_MS
+before=()
+after=()
+for i in 0 1; do
+    sleep 0.3
+    zj_timed --lap
+    before[i]=$ZJ_KEY_BEFORE_MS
+    after[i]=$ZJ_KEY_AFTER_MS
+done
+zj_expect_counting "--toggle did not start the stopwatch"
+[[ "$(zj_prop Running)" == true ]] || zj_fail "running, Running reads $(zj_prop Running)"
+[[ "$(zj_prop LapCount)" == 2 ]] || zj_fail "after two laps, LapCount reads $(zj_prop LapCount)"
+# While running, the times are those of now: they grow between two reads.
+split_a=$(zj_prop SplitMs)
+sleep 0.1
+split_b=$(zj_prop SplitMs)
+lap_b=$(zj_prop LapMs)
+((split_b >= split_a + 100 && split_b >= before[1] - start_after && lap_b <= split_b)) ||
+    zj_fail "running, SplitMs read $split_a then $split_b, LapMs $lap_b"
+zj_timed --toggle
+zj_expect_standing "--toggle did not stop the stopwatch"
+zj_shot 2-stopped
+[[ "$(zj_prop Running)" == false ]] || zj_fail "stopped, Running reads $(zj_prop Running)"
+split_a=$(zj_prop SplitMs)
+sleep 0.1
+[[ "$(zj_prop SplitMs)" == "$split_a" ]] || zj_fail "stopped, SplitMs moved from $split_a"
+((split_a >= split_b)) || zj_fail "stopped, SplitMs reads $split_a, less than $split_b before"
+
+: >"$ZJ_TMP/empty"
+zj_key alt+w
+zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-all" || zj_fail "Alt+W put nothing on the clipboard"
+zj_copied_entries "$ZJ_TMP/copy-all" 2
+lines=("${ZJ_LINES[@]}")
+split=("${ZJ_SPLIT_MS[@]}")
+# Each time against the moments the two calls can have reached the program.
+zj_check_between "split 1" "${split[0]}" $((before[0] - start_after)) $((after[0] - start_before))
+zj_check_between "split 2 - split 1" $((split[1] - split[0])) $((before[1] - after[0])) $((after[1] - before[0]))
+
+zj_timed --reset
+zj_wait_until "$ZJ_BOUND_S" eval '[[ "$(zj_prop LapCount)" == 0 ]]' || zj_fail "--reset left LapCount at $(zj_prop LapCount)"
+
+# The signals, each with its PropertiesChanged, in the order of the commands.
+zj_signals_seen() { grep -q 'ZorakiJ.ResetDone' "$ZJ_TMP/monitor"; }
+zj_wait_until "$ZJ_BOUND_S" zj_signals_seen || zj_fail "gdbus monitor saw no ResetDone:
+$(cat "$ZJ_TMP/monitor")"
+mapfile -t seen < <(grep -oE 'ZorakiJ\.(Started|Stopped|LapRecorded|ResetDone)|PropertiesChanged' "$ZJ_TMP/monitor")
+want=(ZorakiJ.Started PropertiesChanged ZorakiJ.LapRecorded PropertiesChanged
+    ZorakiJ.LapRecorded PropertiesChanged ZorakiJ.Stopped PropertiesChanged
+    ZorakiJ.ResetDone PropertiesChanged)
+[[ "${seen[*]}" == "${want[*]}" ]] || zj_fail "gdbus monitor saw ${seen[*]}"
+grep -qF "LapRecorded (2, \"${lines[1]//\"/\\\"}\")" "$ZJ_TMP/monitor" ||
+    zj_fail "LapRecorded did not carry lap 2's entry: $(grep LapRecorded "$ZJ_TMP/monitor")"
+zj_log "the signals: ${seen[*]}"
+
+# A second copy runs, with a window, without the name.
+(cd "$ZJ_CWD" && exec "$program") >"$ZJ_TMP/second.log" 2>&1 &
+second_pid=$!
+zj_at_exit 'kill "$second_pid" 2>/dev/null; wait "$second_pid" 2>/dev/null'
+zj_two_windows() { (($(xdotool search --onlyvisible --classname '^zoraki-j$' 2>/dev/null | wc -l) >= 2)); }
+zj_wait_until "$ZJ_BOUND_S" zj_two_windows || zj_fail "the second copy shows no window"
+kill -0 "$second_pid" 2>/dev/null || zj_fail "the second copy ended"
+[[ "$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetNameOwner "$name")" == "$owner" ]] || zj_fail "the second copy took $name"
+kill "$second_pid"
+wait "$second_pid" 2>/dev/null
+
+# A run started from the bus runs inside the call's delivery: closing ends it there too.
+zj_timed --start
+zj_expect_counting "--start did not start the stopwatch"
+zj_close_by_wm
+zj_expect_clean_exit
+# Closed, it gives the name up.
+zj_expect_not_running C.UTF-8 'ZORAKI-J is not running'
+zj_log "passed"

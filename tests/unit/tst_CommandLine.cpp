@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+// The command line: what each set of arguments asks for, and the messages by language.
+#include "CommandLine.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using remote::Command;
+using remote::CommandLine;
+using remote::Language;
+using Action = CommandLine::Action;
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Language)
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void Parses_data();
+    void Parses();
+    void LanguageFollowsTheLocale_data();
+    void LanguageFollowsTheLocale();
+    void HelpNamesEveryCommand_data();
+    void HelpNamesEveryCommand();
+    void ToggleFollowsTheRunState();
+};
+
+void TestCommandLine::Parses_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("message"); // for Error: the message exactly, or its start + "…"
+
+    const Language en = Language::English;
+    const Language ja = Language::Japanese;
+    QTest::newRow("none") << QStringList{} << en << Action::Run << Command::Start << QString();
+    QTest::newRow("--help") << QStringList{u"--help"_s} << en << Action::Help << Command::Start
+                            << QString();
+    QTest::newRow("-h") << QStringList{u"-h"_s} << ja << Action::Help << Command::Start
+                        << QString();
+    QTest::newRow("help before a command") << QStringList{u"--lap"_s, u"--help"_s} << en
+                                           << Action::Help << Command::Start << QString();
+    QTest::newRow("--version") << QStringList{u"--version"_s} << en << Action::Version
+                               << Command::Start << QString();
+    QTest::newRow("-v") << QStringList{u"-v"_s} << ja << Action::Version << Command::Start
+                        << QString();
+    QTest::newRow("--start") << QStringList{u"--start"_s} << en << Action::Send << Command::Start
+                             << QString();
+    QTest::newRow("--stop") << QStringList{u"--stop"_s} << en << Action::Send << Command::Stop
+                            << QString();
+    QTest::newRow("--toggle") << QStringList{u"--toggle"_s} << en << Action::Send << Command::Toggle
+                              << QString();
+    QTest::newRow("--lap") << QStringList{u"--lap"_s} << en << Action::Send << Command::Lap
+                           << QString();
+    QTest::newRow("--reset") << QStringList{u"--reset"_s} << en << Action::Send << Command::Reset
+                             << QString();
+    QTest::newRow("-lap, one dash")
+        << QStringList{u"-lap"_s} << en << Action::Send << Command::Lap << QString();
+    QTest::newRow("Qt's -platform") << QStringList{u"-platform"_s, u"offscreen"_s} << en
+                                    << Action::Run << Command::Start << QString();
+    QTest::newRow("Qt's -style=") << QStringList{u"-style=Fusion"_s, u"-reverse"_s} << en
+                                  << Action::Run << Command::Start << QString();
+    QTest::newRow("Qt's option and a command")
+        << QStringList{u"-platform"_s, u"xcb"_s, u"--toggle"_s} << en << Action::Send
+        << Command::Toggle << QString();
+    QTest::newRow("unknown long") << QStringList{u"--bogus"_s} << en << Action::Error
+                                  << Command::Start << u"Unknown option: --bogus"_s;
+    QTest::newRow("unknown long, Japanese") << QStringList{u"--bogus"_s} << ja << Action::Error
+                                            << Command::Start << u"不明なオプションです: --bogus"_s;
+    QTest::newRow("unknown short")
+        << QStringList{u"-x"_s} << en << Action::Error << Command::Start << u"Unknown option: -x"_s;
+    QTest::newRow("unknown beside a command")
+        << QStringList{u"--lap"_s, u"--laps"_s} << en << Action::Error << Command::Start
+        << u"Unknown option: --laps"_s;
+    QTest::newRow("an argument") << QStringList{u"kiroku.txt"_s} << en << Action::Error
+                                 << Command::Start << u"Unexpected argument: kiroku.txt"_s;
+    QTest::newRow("an argument, Japanese") << QStringList{u"--lap"_s, u"2"_s} << ja << Action::Error
+                                           << Command::Start << u"余分な引数です: 2"_s;
+    QTest::newRow("two commands") << QStringList{u"--lap"_s, u"--stop"_s} << en << Action::Error
+                                  << Command::Start << u"Give only one command at a time"_s;
+    QTest::newRow("one command twice")
+        << QStringList{u"--lap"_s, u"--lap"_s} << ja << Action::Error << Command::Start
+        << u"コマンドは一度に一つだけ指定できます"_s;
+    QTest::newRow("a value for a command") << QStringList{u"--lap=3"_s} << en << Action::Error
+                                           << Command::Start << u"Invalid option: …"_s;
+    QTest::newRow("Qt's option without its value")
+        << QStringList{u"-platform"_s} << ja << Action::Error << Command::Start
+        << u"オプションの指定が正しくありません: …"_s;
+}
+
+void TestCommandLine::Parses() {
+    QFETCH(QStringList, args);
+    QFETCH(Language, language);
+    QFETCH(Action, action);
+    QFETCH(Command, command);
+    QFETCH(QString, message);
+    args.prepend(u"zoraki-j"_s);
+    const CommandLine line = remote::ParseCommandLine(args, language);
+    QCOMPARE(line.action, action);
+    if (action == Action::Send)
+        QCOMPARE(line.command, command);
+    if (message.endsWith(u'…')) {
+        message.chop(1);
+        QVERIFY2(line.strMessage.startsWith(message) && line.strMessage.size() > message.size(),
+                 qPrintable(line.strMessage));
+    } else {
+        QCOMPARE(line.strMessage, message);
+    }
+}
+
+void TestCommandLine::LanguageFollowsTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<Language>("language");
+    QTest::newRow("ja_JP") << u"ja_JP"_s << Language::Japanese;
+    QTest::newRow("ja") << u"ja"_s << Language::Japanese;
+    QTest::newRow("C") << u"C"_s << Language::English;
+    QTest::newRow("en_US") << u"en_US"_s << Language::English;
+    QTest::newRow("de_DE") << u"de_DE"_s << Language::English;
+    QTest::newRow("zh_CN") << u"zh_CN"_s << Language::English;
+}
+
+void TestCommandLine::LanguageFollowsTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(Language, language);
+    QCOMPARE(remote::LanguageOf(QLocale(locale)), language);
+}
+
+void TestCommandLine::HelpNamesEveryCommand_data() {
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("usage");
+    QTest::newRow("Japanese") << Language::Japanese << u"使い方: zoraki-j"_s;
+    QTest::newRow("English") << Language::English << u"Usage: zoraki-j"_s;
+}
+
+void TestCommandLine::HelpNamesEveryCommand() {
+    QFETCH(Language, language);
+    QFETCH(QString, usage);
+    const QString strHelp = remote::HelpText(language);
+    QVERIFY(strHelp.startsWith(usage));
+    QVERIFY(strHelp.endsWith(u'\n'));
+    QStringList lstOptions = {u"--help"_s, u"--version"_s};
+    for (const remote::CommandInfo& info : remote::Commands()) {
+        lstOptions.append(u"--"_s + info.strOption);
+        const QString strDescription =
+            language == Language::Japanese ? info.strHelpJa : info.strHelpEn;
+        QVERIFY2(strHelp.contains(strDescription), qPrintable(strDescription));
+        // Every option the help names, the parser takes.
+        const CommandLine line =
+            remote::ParseCommandLine({u"zoraki-j"_s, u"--"_s + info.strOption}, language);
+        QCOMPARE(line.action, Action::Send);
+        QCOMPARE(line.command, info.command);
+    }
+    for (const QString& strOption : lstOptions)
+        QVERIFY2(strHelp.contains(u"  "_s + strOption) || strHelp.contains(u", "_s + strOption),
+                 qPrintable(strOption));
+}
+
+void TestCommandLine::ToggleFollowsTheRunState() {
+    QCOMPARE(remote::ButtonCommand(Command::Toggle, false), Command::Start);
+    QCOMPARE(remote::ButtonCommand(Command::Toggle, true), Command::Stop);
+    for (const remote::CommandInfo& info : remote::Commands()) {
+        if (info.command == Command::Toggle)
+            continue;
+        QCOMPARE(remote::ButtonCommand(info.command, false), info.command);
+        QCOMPARE(remote::ButtonCommand(info.command, true), info.command);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_CommandLine.moc"
