@@ -33,6 +33,7 @@ public:
         return lngTick;
     }
     QTime TimeOfDay() override { return m_clock.TimeOfDay(); }
+    QDateTime WallClock() override { return m_clock.WallClock(); }
     std::optional<qint64> InputStampOffsetUs() override { return m_clock.InputStampOffsetUs(); }
 
 private:
