@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+#include "RecordFile.h"
+
+#include "AtomicFile.h"
+#include "Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace record {
+
+namespace {
+
+QString Stem(const QString& strSettingsPath, int intNumber) {
+    const QString strFolder = QFileInfo(strSettingsPath).path();
+    const QString strName = intNumber <= 1 ? u"run-record"_s : u"run-record-%1"_s.arg(intNumber);
+    return QDir(strFolder).filePath(strName);
+}
+
+// True when something, even a dangling link, stands under the name.
+bool Present(const QString& strPath) {
+    const QFileInfo info(strPath);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+QString RecordFilePath(const QString& strSettingsPath, int intNumber) {
+    return Stem(strSettingsPath, intNumber) + u".json"_s;
+}
+
+cRecordFile::cRecordFile() = default;
+cRecordFile::~cRecordFile() = default;
+
+bool cRecordFile::Claim(const QString& strSettingsPath) {
+    Release();
+    const QString strFolder = QFileInfo(strSettingsPath).absolutePath();
+    if (!QDir().mkpath(strFolder))
+        return false;
+    for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
+        auto lock = std::make_unique<QLockFile>(Stem(strSettingsPath, n) + u".lock"_s);
+        // Only a dead owner makes a lock stale, however old it is.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            m_lock = std::move(lock);
+            m_strPath = RecordFilePath(strSettingsPath, n);
+            m_intNumber = n;
+            return true;
+        }
+        if (lock->error() != QLockFile::LockFailedError)
+            return false; // the folder cannot take a lock: no record at all
+    }
+    return false;
+}
+
+RecordRead cRecordFile::Read() const {
+    if (!Claimed() || !Present(m_strPath))
+        return {};
+    RecordRead read;
+    read.outcome = ReadOutcome::Bad;
+    // Checked before opening: opening a pipe would wait for a writer.
+    if (!QFileInfo(m_strPath).isFile())
+        return read;
+    QFile file(m_strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const QByteArray bytContent = file.read(MAX_RECORD_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        return read;
+    if (std::optional<RunRecord> rec = ParseRecord(bytContent)) {
+        read.outcome = ReadOutcome::Good;
+        read.rec = std::move(*rec);
+    }
+    return read;
+}
+
+bool cRecordFile::MoveAside() const {
+    if (!Claimed())
+        return false;
+    for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
+        const QString strTarget = m_strPath + (n == 1 ? u".bad"_s : u".bad.%1"_s.arg(n));
+        if (Present(strTarget))
+            continue;
+        // rename(2) moves folders, pipes and links as they are.
+        if (std::rename(QFile::encodeName(m_strPath).constData(),
+                        QFile::encodeName(strTarget).constData()) == 0)
+            return true;
+        break;
+    }
+    qCWarning(platform::lcFiles).nospace().noquote()
+        << "Cannot move the unreadable run record " << m_strPath << " aside";
+    return false;
+}
+
+bool cRecordFile::Write(const RunRecord& rec) const {
+    return Claimed() && platform::WriteFileAtomically(m_strPath, FormatRecord(rec));
+}
+
+bool cRecordFile::Remove() const {
+    if (!Claimed() || !Present(m_strPath))
+        return true;
+    return QFile::remove(m_strPath);
+}
+
+void cRecordFile::Release() {
+    if (m_lock)
+        m_lock->unlock();
+    m_lock.reset();
+    m_intNumber = 0;
+    m_strPath.clear();
+}
+
+} // namespace record
