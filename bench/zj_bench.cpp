@@ -69,7 +69,7 @@ public:
     void Show(QObject*, const QString& strText, platform::MessageIcon) override {
         std::fprintf(stderr, "zj_bench: message: %s\n", qUtf8Printable(strText));
     }
-    bool AskYesNo(QObject*, const QString&) override { return false; }
+    bool AskYesNo(QObject*, const QString&, platform::DefaultAnswer) override { return false; }
 };
 
 class CancelledDialog final : public platform::FileSaveDialog {
@@ -130,6 +130,7 @@ struct Bench {
     NoUrls urlOpener;
     std::unique_ptr<TempPaths> paths;
     ImmediateEnd programEnd;
+    record::SystemBootInfo bootInfo;
     std::unique_ptr<frmMain> window;
     double dblFrameMs = 1000.0 / 60.0;
 };
@@ -568,7 +569,7 @@ int main(int argc, char* argv[]) {
     bench.paths = std::make_unique<TempPaths>(bench.dirTemp.path());
     bench.window = std::make_unique<frmMain>(
         frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
-                          bench.urlOpener, *bench.paths, bench.programEnd});
+                          bench.urlOpener, *bench.paths, bench.programEnd, bench.bootInfo});
     bench.dblFrameMs = platform::FrameTicker::Instance().PeriodMs();
     if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
         std::fprintf(stderr, "zj_bench: the window did not become active (no window "

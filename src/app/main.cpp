@@ -53,8 +53,9 @@ int main(int argc, char* argv[]) {
     platform::QtUrlOpener urlOpener;
     platform::QtPaths paths;
     platform::QtProgramEnd programEnd;
+    record::SystemBootInfo bootInfo;
 
-    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
+    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
     window.show();
     // Loading the sound (and the audio device behind it) can wait until the window is on
     // the screen; a press before then loads it on the spot.

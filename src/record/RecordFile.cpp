@@ -98,8 +98,13 @@ bool cRecordFile::MoveAside() const {
     return false;
 }
 
-bool cRecordFile::Write(const RunRecord& rec) const {
-    return Claimed() && platform::WriteFileAtomically(m_strPath, FormatRecord(rec));
+bool cRecordFile::Write(const RunRecord& rec, QString* pstrReason) const {
+    if (!Claimed()) {
+        if (pstrReason)
+            *pstrReason = u"no record file"_s;
+        return false;
+    }
+    return platform::WriteFileAtomically(m_strPath, FormatRecord(rec), pstrReason);
 }
 
 bool cRecordFile::Remove() const {

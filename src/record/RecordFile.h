@@ -50,8 +50,9 @@ public:
     // Whatever stands under the record's name moves to the same name with ".bad" (or
     // ".bad.2" up to ".bad.9" when that is taken), so that nothing is lost.
     bool MoveAside() const;
-    // Replaces the record atomically (temporary file, sync, rename).
-    bool Write(const RunRecord& rec) const;
+    // Replaces the record atomically (temporary file, sync, rename); the reason of a failure
+    // goes into *pstrReason where one is given, else to the log.
+    bool Write(const RunRecord& rec, QString* pstrReason = nullptr) const;
     // True when no record is left.
     bool Remove() const;
     // Removes the lock; the record stays as it is.

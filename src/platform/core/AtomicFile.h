@@ -8,7 +8,9 @@ namespace platform {
 
 // Replaces the file with exactly these bytes, or leaves the old one whole: written to a
 // temporary file beside it and renamed over it. False when opening, writing or the rename
-// failed.
-bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent);
+// failed. The reason of a failure goes to the log, or into *pstrReason where one is given
+// (a caller that tells a repeated failure only once).
+bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
+                         QString* pstrReason = nullptr);
 
 } // namespace platform
