@@ -11,6 +11,9 @@
 //   zj_bench hold MODE SECONDS [stopped]
 //                               run (or stay stopped) for SECONDS so that the caller can
 //                               sample the process from /proc; prints "ready" first
+//   zj_bench record WRITES      time of one write of the run record (format, temporary
+//                               file, sync, rename) of a full list of 255 laps, as the
+//                               window wrote it, WRITES times beside the bench's data.ini
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
@@ -25,6 +28,8 @@
 #include "InputStamps.h"
 #include "InputTime.h"
 #include "QtEnvironmentDefaults.h"
+#include "RecordFile.h"
+#include "RunRecord.h"
 #include "Services.h"
 #include "Units.h"
 #include "frmMain.h"
@@ -32,6 +37,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QKeyEvent>
@@ -489,6 +495,52 @@ int Stamps(Bench& bench, int intLaps) {
     return 0;
 }
 
+int RecordWrites(Bench& bench, int intWrites) {
+    frmMain& w = *bench.window;
+    // The record as the window writes it after the 255th lap of a running stopwatch.
+    QByteArray bytRunning;
+    QTimer::singleShot(0, &w, [&] {
+        for (int i = 0; i < 255; ++i)
+            w.cmdLap->Press();
+        QFile file(w.RunRecordPath());
+        if (file.open(QIODevice::ReadOnly))
+            bytRunning = file.readAll();
+        w.cmdStop->Press();
+    });
+    w.cmdOn->Press(); // returns after the stop
+    const std::optional<record::RunRecord> rec = record::ParseRecord(bytRunning);
+    if (!rec || rec->entries.size() != 255) {
+        std::fprintf(stderr, "zj_bench: the window's record after 255 laps is not one (%d bytes)\n",
+                     int(bytRunning.size()));
+        return 1;
+    }
+    // The window holds the first record; this is the second, in the same folder.
+    record::cRecordFile file;
+    if (!file.Claim(w.SettingsPath())) {
+        std::fprintf(stderr, "zj_bench: no record file beside %s\n", qPrintable(w.SettingsPath()));
+        return 1;
+    }
+    std::vector<qint64> us;
+    us.reserve(size_t(intWrites));
+    QElapsedTimer timer;
+    for (int i = 0; i < intWrites; ++i) {
+        timer.start();
+        const bool bolWritten = file.Write(*rec);
+        us.push_back(timer.nsecsElapsed() / 1000);
+        if (!bolWritten) {
+            std::fprintf(stderr, "zj_bench: a record write failed\n");
+            return 1;
+        }
+    }
+    file.Remove();
+    std::printf("record n=%d bytes=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", intWrites,
+                int(bytRunning.size()), Percentile(us, 50) / 1000, Percentile(us, 99) / 1000,
+                double(*std::max_element(us.begin(), us.end())) / 1000);
+    std::fflush(stdout);
+    w.cmdAdel->Press();
+    return 0;
+}
+
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
     SetMode(bench, strMode);
     std::printf("ready\n");
@@ -559,9 +611,10 @@ int main(int argc, char* argv[]) {
     if (strCommand == u"floor"_s)
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
-        strCommand != u"hold"_s) {
+        strCommand != u"hold"_s && strCommand != u"record"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | stamps LAPS | "
-                             "hold frame|khz|busy SECONDS [stopped] | floor SECONDS\n");
+                             "hold frame|khz|busy SECONDS [stopped] | record WRITES | "
+                             "floor SECONDS\n");
         return 2;
     }
 
@@ -584,6 +637,8 @@ int main(int argc, char* argv[]) {
         intResult = Latency(bench, intArg > 0 ? intArg : 100);
     else if (strCommand == u"stamps"_s)
         intResult = Stamps(bench, intArg > 0 ? intArg : 100);
+    else if (strCommand == u"record"_s)
+        intResult = RecordWrites(bench, intArg > 0 ? intArg : 1000);
     else
         intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);
