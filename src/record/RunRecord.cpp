@@ -19,11 +19,86 @@ constexpr double MAX_EXACT = 9007199254740992.0;
 // Time texts and entry texts are short; a long one is not ours.
 constexpr qsizetype MAX_TEXT = 256;
 
-QJsonObject ChannelObject(const ChannelRecord& ch) {
-    return {{u"start"_s, double(ch.lngStart)},
-            {u"carry"_s, double(ch.lngCarry)},
-            {u"elapsed"_s, double(ch.lngElapsed)},
-            {u"text"_s, ch.strText}};
+// The record is written by hand rather than through QJsonDocument, which takes over a
+// millisecond to build a full list. Every character outside printable ASCII is escaped, so
+// that any text the reader accepted (a lone surrogate included) reads back the same.
+class JsonOut {
+public:
+    JsonOut() { m_bytOut.reserve(64 * 1024); }
+    QByteArray Take() { return std::move(m_bytOut); }
+
+    JsonOut& Raw(const char* szText) {
+        m_bytOut += szText;
+        return *this;
+    }
+    JsonOut& Key(const char* szKey) {
+        Comma();
+        m_bytOut += '"';
+        m_bytOut += szKey;
+        m_bytOut += "\":";
+        m_bolFirst = true; // the value that follows takes no comma
+        return *this;
+    }
+    JsonOut& Number(qint64 lng) {
+        Comma();
+        m_bytOut += QByteArray::number(lng);
+        return *this;
+    }
+    JsonOut& Bool(bool bol) {
+        Comma();
+        m_bytOut += bol ? "true" : "false";
+        return *this;
+    }
+    JsonOut& Text(const QString& str) {
+        static const char HEX[] = "0123456789abcdef";
+        Comma();
+        m_bytOut += '"';
+        for (const QChar ch : str) {
+            const char16_t u = ch.unicode();
+            if (u == u'"' || u == u'\\') {
+                m_bytOut += '\\';
+                m_bytOut += char(u);
+            } else if (u >= 0x20 && u < 0x7f) {
+                m_bytOut += char(u);
+            } else {
+                const char esc[] = {
+                    '\\',       'u', HEX[(u >> 12) & 15], HEX[(u >> 8) & 15], HEX[(u >> 4) & 15],
+                    HEX[u & 15]};
+                m_bytOut.append(esc, sizeof esc);
+            }
+        }
+        m_bytOut += '"';
+        return *this;
+    }
+    JsonOut& Open(char chBracket) {
+        Comma();
+        m_bytOut += chBracket;
+        m_bolFirst = true;
+        return *this;
+    }
+    JsonOut& Close(char chBracket) {
+        m_bytOut += chBracket;
+        m_bolFirst = false;
+        return *this;
+    }
+
+private:
+    void Comma() {
+        if (!m_bolFirst)
+            m_bytOut += ',';
+        m_bolFirst = false;
+    }
+    QByteArray m_bytOut;
+    bool m_bolFirst = true;
+};
+
+void WriteChannel(JsonOut& out, const char* szKey, const ChannelRecord& ch) {
+    out.Key(szKey).Open('{');
+    out.Key("start").Number(ch.lngStart);
+    out.Key("carry").Number(ch.lngCarry);
+    out.Key("elapsed").Number(ch.lngElapsed);
+    out.Key("text").Text(ch.strText);
+    out.Close('}');
 }
 
 std::optional<qint64> Integer(const QJsonValue& value, qint64 lngMin, qint64 lngMax) {
@@ -67,38 +142,50 @@ std::optional<ChannelRecord> Channel(const QJsonValue& value) {
 } // namespace
 
 QByteArray FormatRecord(const RunRecord& rec) {
-    QJsonArray list;
-    for (const ListEntryRecord& entry : rec.entries)
-        list.append(QJsonObject{{u"lap"_s, entry.intLap}, {u"text"_s, entry.strText}});
-    QJsonArray arrSlots;
+    JsonOut out;
+    out.Open('{');
+    out.Key("format").Text(FORMAT_NAME);
+    out.Key("version").Number(RECORD_VERSION);
+    out.Key("running").Bool(rec.bolRunning);
+    out.Key("written").Open('{');
+    out.Key("tick").Number(rec.lngWrittenTick);
+    out.Key("boot_id").Text(rec.strBootId);
+    out.Key("wall_ms").Number(rec.lngWrittenWallMs);
+    out.Close('}');
+    WriteChannel(out, "split", rec.split);
+    WriteChannel(out, "lap", rec.lap);
+    out.Key("lap_count").Number(rec.intLapCount);
+    out.Key("list").Open('[');
+    for (const ListEntryRecord& entry : rec.entries) {
+        out.Open('{');
+        out.Key("lap").Number(entry.intLap);
+        out.Key("text").Text(entry.strText);
+        out.Close('}');
+    }
+    out.Close(']');
+    out.Key("selected").Number(rec.intSelected);
+    out.Key("scroll").Open('{');
+    out.Key("max").Number(rec.intScrollMax);
+    out.Key("value").Number(rec.intScrollValue);
+    out.Close('}');
+    out.Key("recall").Open('[').Text(rec.strRecallUpper).Text(rec.strRecallLower).Close(']');
+    out.Key("slots").Open('[');
     for (int n = 1; n <= RECORD_MAX_LAPS; ++n) {
         const SlotRecord& slot = rec.lapSlots[size_t(n)];
         if (slot == SlotRecord{})
             continue;
-        QJsonObject obj{{u"lap"_s, n},
-                        {u"entry"_s, slot.strEntry},
-                        {u"lap_at"_s, slot.strLapAt},
-                        {u"split_at"_s, slot.strSplitAt}};
+        out.Open('{');
+        out.Key("lap").Number(n);
+        out.Key("entry").Text(slot.strEntry);
+        out.Key("lap_at").Text(slot.strLapAt);
+        out.Key("split_at").Text(slot.strSplitAt);
         if (slot.lngMarkWallMs)
-            obj.insert(u"mark_wall_ms"_s, double(*slot.lngMarkWallMs));
-        arrSlots.append(obj);
+            out.Key("mark_wall_ms").Number(*slot.lngMarkWallMs);
+        out.Close('}');
     }
-    const QJsonObject root{
-        {u"format"_s, FORMAT_NAME},
-        {u"version"_s, RECORD_VERSION},
-        {u"running"_s, rec.bolRunning},
-        {u"written"_s, QJsonObject{{u"tick"_s, double(rec.lngWrittenTick)},
-                                   {u"boot_id"_s, rec.strBootId},
-                                   {u"wall_ms"_s, double(rec.lngWrittenWallMs)}}},
-        {u"split"_s, ChannelObject(rec.split)},
-        {u"lap"_s, ChannelObject(rec.lap)},
-        {u"lap_count"_s, rec.intLapCount},
-        {u"list"_s, list},
-        {u"selected"_s, rec.intSelected},
-        {u"scroll"_s, QJsonObject{{u"max"_s, rec.intScrollMax}, {u"value"_s, rec.intScrollValue}}},
-        {u"recall"_s, QJsonArray{rec.strRecallUpper, rec.strRecallLower}},
-        {u"slots"_s, arrSlots}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
+    out.Close(']');
+    out.Close('}');
+    return out.Take() + '\n';
 }
 
 std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {

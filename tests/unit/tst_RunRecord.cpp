@@ -59,6 +59,7 @@ class tst_RunRecord : public QObject {
 private slots:
     void RoundTrip();
     void RoundTripEmpty();
+    void RoundTripOddTexts();
     void UnknownMembersAreIgnored();
     void BadRecords_data();
     void BadRecords();
@@ -81,6 +82,23 @@ void tst_RunRecord::RoundTripEmpty() {
     const std::optional<RunRecord> rec = record::ParseRecord(record::FormatRecord(empty));
     QVERIFY(rec);
     QVERIFY(*rec == empty);
+}
+
+void tst_RunRecord::RoundTripOddTexts() {
+    // Quotes, a backslash, control characters, Japanese, a lone surrogate: all come back.
+    RunRecord rec = Sample();
+    rec.strBootId = u"a\"b\\c\r\n\t\x01"_s;
+    rec.strRecallUpper = u"前回の計測"_s;
+    rec.strRecallLower = QString(QChar(0xd800)) + u"x"_s + QChar(0xdfff);
+    rec.lapSlots[7].strEntry = QString(QChar(0x7f)) + QChar(0xffff) + u"🙂"_s;
+    const QByteArray bytRecord = record::FormatRecord(rec);
+    const std::optional<RunRecord> again = record::ParseRecord(bytRecord);
+    QVERIFY(again);
+    QCOMPARE(again->strBootId, rec.strBootId);
+    QCOMPARE(again->strRecallUpper, rec.strRecallUpper);
+    QCOMPARE(again->strRecallLower, rec.strRecallLower);
+    QCOMPARE(again->lapSlots[7].strEntry, rec.lapSlots[7].strEntry);
+    QVERIFY(*again == rec);
 }
 
 void tst_RunRecord::UnknownMembersAreIgnored() {
