@@ -11,9 +11,11 @@
 //   zj_bench hold MODE SECONDS [stopped]
 //                               run (or stay stopped) for SECONDS so that the caller can
 //                               sample the process from /proc; prints "ready" first
-//   zj_bench record WRITES      time of one write of the run record (format, temporary
-//                               file, sync, rename) of a full list of 255 laps, as the
-//                               window wrote it, WRITES times beside the bench's data.ini
+//   zj_bench record WRITES      the run record of a full list of 255 laps, as the window
+//                               wrote it, written WRITES times beside the bench's data.ini:
+//                               what the window pays (format, hand-over to the writer
+//                               thread) and the time until it is on disk (temporary file,
+//                               sync, rename)
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
@@ -502,6 +504,7 @@ int RecordWrites(Bench& bench, int intWrites) {
     QTimer::singleShot(0, &w, [&] {
         for (int i = 0; i < 255; ++i)
             w.cmdLap->Press();
+        w.FlushRunRecord();
         QFile file(w.RunRecordPath());
         if (file.open(QIODevice::ReadOnly))
             bytRunning = file.readAll();
@@ -520,22 +523,35 @@ int RecordWrites(Bench& bench, int intWrites) {
         std::fprintf(stderr, "zj_bench: no record file beside %s\n", qPrintable(w.SettingsPath()));
         return 1;
     }
-    std::vector<qint64> us;
-    us.reserve(size_t(intWrites));
+    // What the window pays (format, hand-over to the writer thread), and how long until the
+    // record is on disk.
+    std::vector<qint64> usWindow;
+    std::vector<qint64> usDisk;
     QElapsedTimer timer;
+    bool bolFailed = false;
+    file.SetReport(&w, [&bolFailed](bool bolWritten, const QString&) {
+        bolFailed = bolFailed || !bolWritten;
+    });
     for (int i = 0; i < intWrites; ++i) {
         timer.start();
-        const bool bolWritten = file.Write(*rec);
-        us.push_back(timer.nsecsElapsed() / 1000);
-        if (!bolWritten) {
-            std::fprintf(stderr, "zj_bench: a record write failed\n");
-            return 1;
-        }
+        file.WriteLater(*rec);
+        usWindow.push_back(timer.nsecsElapsed() / 1000);
+        file.Flush();
+        usDisk.push_back(timer.nsecsElapsed() / 1000);
     }
+    QCoreApplication::processEvents();
     file.Remove();
-    std::printf("record n=%d bytes=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", intWrites,
-                int(bytRunning.size()), Percentile(us, 50) / 1000, Percentile(us, 99) / 1000,
-                double(*std::max_element(us.begin(), us.end())) / 1000);
+    if (bolFailed) {
+        std::fprintf(stderr, "zj_bench: a record write failed\n");
+        return 1;
+    }
+    const auto ms = [](const std::vector<qint64>& v, double dblP) {
+        return Percentile(v, dblP) / 1000;
+    };
+    std::printf("record n=%d bytes=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f disk_p50_ms=%.3f "
+                "disk_p99_ms=%.3f disk_max_ms=%.3f\n",
+                intWrites, int(bytRunning.size()), ms(usWindow, 50), ms(usWindow, 99),
+                ms(usWindow, 100), ms(usDisk, 50), ms(usDisk, 99), ms(usDisk, 100));
     std::fflush(stdout);
     w.cmdAdel->Press();
     return 0;

@@ -319,6 +319,9 @@ void frmMain::OpenRunRecord() {
     // lock): this copy runs without one, and that is not worth a word.
     if (!m_record.Claim(strSettingsPath))
         return;
+    m_record.SetReport(this, [this](bool bolWritten, const QString& strReason) {
+        RunRecordWritten(bolWritten, strReason);
+    });
     const record::RecordRead read = m_record.Read();
     if (read.outcome == record::ReadOutcome::None)
         return;
@@ -423,16 +426,19 @@ record::RunRecord frmMain::MakeRunRecord() {
 void frmMain::WriteRunRecord() {
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
-    QString strReason;
-    bool bolWritten = false;
     // Stopped at zero with an empty list there is nothing to lose.
     if (bytStopped == 1 && chSplit.lngElapsed == 0 && chLap.lngElapsed == 0 &&
         lstLap->ListCount() == 0) {
-        bolWritten = m_record.Remove();
-        strReason = u"cannot remove it"_s;
+        const bool bolRemoved = m_record.Remove();
+        RunRecordWritten(bolRemoved, u"cannot remove it"_s);
     } else {
-        bolWritten = m_record.Write(MakeRunRecord(), &strReason);
+        m_record.WriteLater(MakeRunRecord());
     }
+}
+
+void frmMain::RunRecordWritten(bool bolWritten, const QString& strReason) {
+    if (bolEnded)
+        return;
     // A failure never stops the stopwatch and is told once, quietly; a success ends it.
     if (bolWritten) {
         if (bolRecordFailTold)

@@ -106,6 +106,9 @@ public:
     QString SettingsPath() const { return strSettingsPath; }
     // Where this copy keeps its run record; empty when it keeps none.
     QString RunRecordPath() const { return m_record.Path(); }
+    // Waits until the run record of the latest command is on disk (it is written by a
+    // thread of its own).
+    void FlushRunRecord() { m_record.Flush(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,6 +129,7 @@ private:
     void GoOnRunning();
     record::RunRecord MakeRunRecord();
     void WriteRunRecord();
+    void RunRecordWritten(bool bolWritten, const QString& strReason);
 
     // Run control and update drivers.
     void cmdOn_Click();

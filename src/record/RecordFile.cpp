@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPointer>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +39,89 @@ QString RecordFilePath(const QString& strSettingsPath, int intNumber) {
     return Stem(strSettingsPath, intNumber) + u".json"_s;
 }
 
-cRecordFile::cRecordFile() = default;
-cRecordFile::~cRecordFile() = default;
+// One thread that writes the newest record handed to it; the window thread only formats.
+struct cRecordFile::Writer {
+    std::mutex mtx;
+    std::condition_variable cv;
+    QString strPath;
+    std::optional<QByteArray> bytPending;
+    bool bolBusy = false;
+    bool bolStop = false;
+    QPointer<QObject> objContext;
+    std::function<void(bool, const QString&)> fnWritten;
+    std::thread thread;
+
+    void Run() {
+        std::unique_lock lock(mtx);
+        for (;;) {
+            cv.wait(lock, [this] { return bolStop || bytPending; });
+            if (!bytPending)
+                return; // stopped, nothing left to write
+            const QByteArray bytContent = std::move(*bytPending);
+            bytPending.reset();
+            bolBusy = true;
+            const QString strTarget = strPath;
+            lock.unlock();
+            QString strReason;
+            const bool bolWritten =
+                platform::WriteFileAtomically(strTarget, bytContent, &strReason);
+            lock.lock();
+            bolBusy = false;
+            if (objContext && fnWritten) {
+                QMetaObject::invokeMethod(
+                    objContext.data(),
+                    [fn = fnWritten, bolWritten, strReason] { fn(bolWritten, strReason); },
+                    Qt::QueuedConnection);
+            }
+            cv.notify_all();
+        }
+    }
+
+    // With mtx held: until nothing waits and nothing is being written.
+    void WaitIdle(std::unique_lock<std::mutex>& lock) {
+        cv.wait(lock, [this] { return !bytPending && !bolBusy; });
+    }
+};
+
+cRecordFile::cRecordFile() : m_writer(std::make_unique<Writer>()) {}
+
+cRecordFile::~cRecordFile() {
+    // What was handed over is still written: a window dropped without closing leaves the
+    // record of its last command, as a killed program does.
+    {
+        const std::lock_guard lock(m_writer->mtx);
+        m_writer->bolStop = true;
+    }
+    m_writer->cv.notify_all();
+    if (m_writer->thread.joinable())
+        m_writer->thread.join();
+}
+
+void cRecordFile::SetReport(QObject* objContext,
+                            std::function<void(bool, const QString&)> fnWritten) {
+    const std::lock_guard lock(m_writer->mtx);
+    m_writer->objContext = objContext;
+    m_writer->fnWritten = std::move(fnWritten);
+}
+
+void cRecordFile::WriteLater(const RunRecord& rec) {
+    if (!Claimed())
+        return;
+    QByteArray bytContent = FormatRecord(rec);
+    {
+        const std::lock_guard lock(m_writer->mtx);
+        m_writer->strPath = m_strPath;
+        m_writer->bytPending = std::move(bytContent);
+        if (!m_writer->thread.joinable())
+            m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
+    }
+    m_writer->cv.notify_all();
+}
+
+void cRecordFile::Flush() {
+    std::unique_lock lock(m_writer->mtx);
+    m_writer->WaitIdle(lock);
+}
 
 bool cRecordFile::Claim(const QString& strSettingsPath) {
     Release();
@@ -107,13 +192,19 @@ bool cRecordFile::Write(const RunRecord& rec, QString* pstrReason) const {
     return platform::WriteFileAtomically(m_strPath, FormatRecord(rec), pstrReason);
 }
 
-bool cRecordFile::Remove() const {
+bool cRecordFile::Remove() {
+    {
+        std::unique_lock lock(m_writer->mtx);
+        m_writer->bytPending.reset();
+        m_writer->WaitIdle(lock);
+    }
     if (!Claimed() || !Present(m_strPath))
         return true;
     return QFile::remove(m_strPath);
 }
 
 void cRecordFile::Release() {
+    Flush();
     if (m_lock)
         m_lock->unlock();
     m_lock.reset();

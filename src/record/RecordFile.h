@@ -4,9 +4,11 @@
 #include "RunRecord.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLockFile;
+class QObject;
 
 namespace record {
 
@@ -30,6 +32,9 @@ QString RecordFilePath(const QString& strSettingsPath, int intNumber);
 // The record file of this copy of the program, held with a lock file (run-record.lock,
 // run-record-N.lock) for as long as the copy runs, so that two copies never write over each
 // other's record. A lock left by a copy that died is taken over.
+//
+// WriteLater hands the record to a writer thread: the sync to disk takes milliseconds, more
+// on a busy or slow disk, and the stopwatch must not wait for it.
 class cRecordFile {
 public:
     cRecordFile();
@@ -53,12 +58,24 @@ public:
     // Replaces the record atomically (temporary file, sync, rename); the reason of a failure
     // goes into *pstrReason where one is given, else to the log.
     bool Write(const RunRecord& rec, QString* pstrReason = nullptr) const;
-    // True when no record is left.
-    bool Remove() const;
+    // Formats rec and returns; the writer thread replaces the record with it as Write does.
+    // A record still waiting for the writer is replaced by the newer one. Each write's
+    // outcome is handed to fnWritten on objContext's thread (see SetReport).
+    void WriteLater(const RunRecord& rec);
+    // Waits until the records handed over so far are written (or failed).
+    void Flush();
+    // Where WriteLater's outcomes go: fnWritten(bolWritten, strReason), called in objContext's
+    // thread while objContext lives.
+    void SetReport(QObject* objContext, std::function<void(bool, const QString&)> fnWritten);
+    // True when no record is left. A record still waiting for the writer is dropped and one
+    // being written is waited for.
+    bool Remove();
     // Removes the lock; the record stays as it is.
     void Release();
 
 private:
+    struct Writer;
+    std::unique_ptr<Writer> m_writer;
     std::unique_ptr<QLockFile> m_lock;
     QString m_strPath;
     int m_intNumber = 0;

@@ -27,6 +27,12 @@ QByteArray ReadRaw(const QString& strPath) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The record of the window's latest command, once its writer has put it on disk.
+QByteArray RecordBytes(frmMain& form) {
+    form.FlushRunRecord();
+    return ReadRaw(form.RunRecordPath());
+}
+
 bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
     QFile file(strPath);
     return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
@@ -89,7 +95,7 @@ qint64 TestRunRecord::KilledWhileRunning(MainRig& rig, Shown* shown) {
                        [&] {
                            form.cmdLap->click();
                            *shown = Show(form);
-                           bytRunning = ReadRaw(form.RunRecordPath());
+                           bytRunning = RecordBytes(form);
                        }});
     if (!bolRan)
         return -1;
@@ -111,7 +117,7 @@ void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
     QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1500); },
                            [&] {
                                form.cmdLap->click();
-                               recRunning = record::ParseRecord(ReadRaw(strPath));
+                               recRunning = record::ParseRecord(RecordBytes(form));
                            }}));
     QVERIFY(recRunning);
     QVERIFY(recRunning->bolRunning);
@@ -120,22 +126,24 @@ void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
     QCOMPARE(recRunning->strBootId, rig.bootInfo.strBootId);
     QCOMPARE(recRunning->lngWrittenWallMs, rig.bootInfo.lngWallMs);
     // Stopped: written again as stopped.
-    std::optional<record::RunRecord> rec = record::ParseRecord(ReadRaw(strPath));
+    std::optional<record::RunRecord> rec = record::ParseRecord(RecordBytes(form));
     QVERIFY(rec);
     QVERIFY(!rec->bolRunning);
     QCOMPARE(rec->split.strText, Time(1500));
     // Delete one: the list in the record follows.
     form.lstLap->SetListIndex(0);
     form.cmdDel->click();
-    rec = record::ParseRecord(ReadRaw(strPath));
+    rec = record::ParseRecord(RecordBytes(form));
     QVERIFY(rec);
     QVERIFY(rec->entries.isEmpty());
     // Reset while stopped: nothing left to lose, no record.
     form.cmdReset->click();
+    form.FlushRunRecord();
     QVERIFY(!QFileInfo::exists(strPath));
     // A normal close, also while running, leaves no record and no lock.
     QVERIFY(rig.RunScript({[&] { rig.clock.Advance(500); },
                            [&] {
+                               form.FlushRunRecord();
                                QVERIFY(QFileInfo::exists(strPath));
                                form.close();
                            }}));
@@ -291,17 +299,23 @@ void TestRunRecord::WriteFailureIsToldOnce() {
         });
     QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
                            [&] { form.cmdLap->click(); }}));
+    // The writer thread has posted every outcome once the records are flushed; the window
+    // takes them from its event queue.
+    form.FlushRunRecord();
+    QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
-    QCOMPARE(intWarnings, 1);
     QVERIFY(!form.accessibleDescription().isEmpty());
+    QCOMPARE(intWarnings, 1);
     QVERIFY(rig.messages.lstShown.isEmpty());
     // The stopwatch went on: both laps are there.
     QCOMPARE(form.lstLap->ListCount(), 2);
     // Once writing works again the status goes.
     QVERIFY(QDir(strPath).removeRecursively());
     form.cmdDel->click();
+    form.FlushRunRecord();
+    QCoreApplication::processEvents();
     QVERIFY(form.accessibleDescription().isEmpty());
-    QVERIFY(record::ParseRecord(ReadRaw(strPath)));
+    QVERIFY(record::ParseRecord(RecordBytes(form)));
 }
 
 void TestRunRecord::SecondCopyKeepsItsOwnRecord() {
@@ -316,8 +330,8 @@ void TestRunRecord::SecondCopyKeepsItsOwnRecord() {
         first.RunScript({[&] { first.clock.Advance(1000); }, [&] { formFirst.cmdLap->click(); }}));
     QVERIFY(second.RunScript(
         {[&] { second.clock.Advance(2000); }, [&] { formSecond.cmdLap->click(); }}));
-    const auto recFirst = record::ParseRecord(ReadRaw(formFirst.RunRecordPath()));
-    const auto recSecond = record::ParseRecord(ReadRaw(formSecond.RunRecordPath()));
+    const auto recFirst = record::ParseRecord(RecordBytes(formFirst));
+    const auto recSecond = record::ParseRecord(RecordBytes(formSecond));
     QVERIFY(recFirst && recSecond);
     QCOMPARE(recFirst->split.strText, Time(1000));
     QCOMPARE(recSecond->split.strText, Time(2000));

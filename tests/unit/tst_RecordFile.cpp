@@ -53,6 +53,7 @@ private slots:
     void SecondCopyTakesTheNextRecord();
     void LockOfADeadCopyIsTakenOver();
     void KilledWriterLeavesOldOrNew();
+    void WriteLaterKeepsTheNewest();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -224,6 +225,34 @@ void tst_RecordFile::KilledWriterLeavesOldOrNew() {
         QVERIFY(read.rec == recOld || read.rec == recNew);
     }
     QCOMPARE(intKills, 300);
+}
+
+void tst_RecordFile::WriteLaterKeepsTheNewest() {
+    QList<bool> outcomes;
+    QObject context;
+    {
+        record::cRecordFile file;
+        QVERIFY(file.Claim(SettingsPath()));
+        file.SetReport(&context, [&](bool bolWritten, const QString&) { outcomes << bolWritten; });
+        for (int n = 1; n <= 50; ++n)
+            file.WriteLater(WithLaps(n));
+        file.Flush();
+        QVERIFY(file.Read().rec == WithLaps(50));
+        QCoreApplication::processEvents();
+        QVERIFY(!outcomes.isEmpty() && outcomes.size() <= 50);
+        QVERIFY(!outcomes.contains(false));
+        // Remove drops what still waits: nothing comes back after it.
+        file.WriteLater(WithLaps(3));
+        QVERIFY(file.Remove());
+        file.Flush();
+        QCOMPARE(file.Read().outcome, ReadOutcome::None);
+        // Gone without Remove, as a killed window: what was handed over is written.
+        file.WriteLater(WithLaps(7));
+    }
+    record::cRecordFile again;
+    QVERIFY(again.Claim(SettingsPath()));
+    QCOMPARE(again.Number(), 1);
+    QVERIFY(again.Read().rec == WithLaps(7));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordFile)
