@@ -52,22 +52,29 @@ public:
     JsonOut& Text(const QString& str) {
         static const char HEX[] = "0123456789abcdef";
         Comma();
-        m_bytOut += '"';
+        // Written straight into room for the longest form (six bytes a character), then cut.
+        const qsizetype intStart = m_bytOut.size();
+        m_bytOut.resize(intStart + 2 + 6 * str.size());
+        char* p = m_bytOut.data() + intStart;
+        *p++ = '"';
         for (const QChar ch : str) {
             const char16_t u = ch.unicode();
             if (u == u'"' || u == u'\\') {
-                m_bytOut += '\\';
-                m_bytOut += char(u);
+                *p++ = '\\';
+                *p++ = char(u);
             } else if (u >= 0x20 && u < 0x7f) {
-                m_bytOut += char(u);
+                *p++ = char(u);
             } else {
-                const char esc[] = {
-                    '\\',       'u', HEX[(u >> 12) & 15], HEX[(u >> 8) & 15], HEX[(u >> 4) & 15],
-                    HEX[u & 15]};
-                m_bytOut.append(esc, sizeof esc);
+                *p++ = '\\';
+                *p++ = 'u';
+                *p++ = HEX[(u >> 12) & 15];
+                *p++ = HEX[(u >> 8) & 15];
+                *p++ = HEX[(u >> 4) & 15];
+                *p++ = HEX[u & 15];
             }
         }
-        m_bytOut += '"';
+        *p++ = '"';
+        m_bytOut.truncate(p - m_bytOut.constData());
         return *this;
     }
     JsonOut& Open(char chBracket) {
@@ -172,7 +179,8 @@ QByteArray FormatRecord(const RunRecord& rec) {
     out.Key("slots").Open('[');
     for (int n = 1; n <= RECORD_MAX_LAPS; ++n) {
         const SlotRecord& slot = rec.lapSlots[size_t(n)];
-        if (slot == SlotRecord{})
+        if (slot.strEntry.isEmpty() && slot.strLapAt.isEmpty() && slot.strSplitAt.isEmpty() &&
+            !slot.lngMarkWallMs)
             continue;
         out.Open('{');
         out.Key("lap").Number(n);
@@ -185,7 +193,8 @@ QByteArray FormatRecord(const RunRecord& rec) {
     }
     out.Close(']');
     out.Close('}');
-    return out.Take() + '\n';
+    out.Raw("\n");
+    return out.Take();
 }
 
 std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {
