@@ -13,7 +13,7 @@
 //                               sample the process from /proc; prints "ready" first
 //   zj_bench record WRITES      the run record of a full list of 255 laps, as the window
 //                               wrote it, written WRITES times beside the bench's data.ini:
-//                               what the window pays (format, hand-over to the writer
+//                               what the window pays (the hand-over to the writer
 //                               thread) and the time until it is on disk (temporary file,
 //                               sync, rename)
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
@@ -523,7 +523,7 @@ int RecordWrites(Bench& bench, int intWrites) {
         std::fprintf(stderr, "zj_bench: no record file beside %s\n", qPrintable(w.SettingsPath()));
         return 1;
     }
-    // What the window pays (format, hand-over to the writer thread), and how long until the
+    // What the window pays (the hand-over to the writer thread), and how long until the
     // record is on disk.
     std::vector<qint64> usWindow;
     std::vector<qint64> usDisk;

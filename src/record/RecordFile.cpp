@@ -39,12 +39,13 @@ QString RecordFilePath(const QString& strSettingsPath, int intNumber) {
     return Stem(strSettingsPath, intNumber) + u".json"_s;
 }
 
-// One thread that writes the newest record handed to it; the window thread only formats.
+// One thread that formats and writes the newest record handed to it. The texts it reads are
+// the window's own, shared: QString's reference count is atomic.
 struct cRecordFile::Writer {
     std::mutex mtx;
     std::condition_variable cv;
     QString strPath;
-    std::optional<QByteArray> bytPending;
+    std::optional<RunRecord> recPending;
     bool bolBusy = false;
     bool bolStop = false;
     QPointer<QObject> objContext;
@@ -54,32 +55,41 @@ struct cRecordFile::Writer {
     void Run() {
         std::unique_lock lock(mtx);
         for (;;) {
-            cv.wait(lock, [this] { return bolStop || bytPending; });
-            if (!bytPending)
+            cv.wait(lock, [this] { return bolStop || recPending; });
+            if (!recPending)
                 return; // stopped, nothing left to write
-            const QByteArray bytContent = std::move(*bytPending);
-            bytPending.reset();
-            bolBusy = true;
-            const QString strTarget = strPath;
-            lock.unlock();
-            QString strReason;
-            const bool bolWritten =
-                platform::WriteFileAtomically(strTarget, bytContent, &strReason);
+            {
+                // The lock is held only to take the record and to say it is done, so that
+                // the window, handing over the next one, never waits for this thread.
+                const RunRecord rec = std::move(*recPending);
+                recPending.reset();
+                bolBusy = true;
+                const QString strTarget = strPath;
+                const QPointer<QObject> objTold = objContext;
+                const auto fnTell = fnWritten;
+                lock.unlock();
+                QString strReason;
+                const bool bolWritten =
+                    platform::WriteFileAtomically(strTarget, FormatRecord(rec), &strReason);
+                // Posted before Flush can return: the outcome is in the window's queue then.
+                if (objTold && fnTell) {
+                    QMetaObject::invokeMethod(
+                        objTold.data(),
+                        [fnTell, bolWritten, strReason] { fnTell(bolWritten, strReason); },
+                        Qt::QueuedConnection);
+                }
+            }
             lock.lock();
             bolBusy = false;
-            if (objContext && fnWritten) {
-                QMetaObject::invokeMethod(
-                    objContext.data(),
-                    [fn = fnWritten, bolWritten, strReason] { fn(bolWritten, strReason); },
-                    Qt::QueuedConnection);
-            }
+            lock.unlock();
             cv.notify_all();
+            lock.lock();
         }
     }
 
     // With mtx held: until nothing waits and nothing is being written.
     void WaitIdle(std::unique_lock<std::mutex>& lock) {
-        cv.wait(lock, [this] { return !bytPending && !bolBusy; });
+        cv.wait(lock, [this] { return !recPending && !bolBusy; });
     }
 };
 
@@ -104,14 +114,13 @@ void cRecordFile::SetReport(QObject* objContext,
     m_writer->fnWritten = std::move(fnWritten);
 }
 
-void cRecordFile::WriteLater(const RunRecord& rec) {
+void cRecordFile::WriteLater(RunRecord rec) {
     if (!Claimed())
         return;
-    QByteArray bytContent = FormatRecord(rec);
     {
         const std::lock_guard lock(m_writer->mtx);
         m_writer->strPath = m_strPath;
-        m_writer->bytPending = std::move(bytContent);
+        m_writer->recPending = std::move(rec);
         if (!m_writer->thread.joinable())
             m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
     }
@@ -195,7 +204,7 @@ bool cRecordFile::Write(const RunRecord& rec, QString* pstrReason) const {
 bool cRecordFile::Remove() {
     {
         std::unique_lock lock(m_writer->mtx);
-        m_writer->bytPending.reset();
+        m_writer->recPending.reset();
         m_writer->WaitIdle(lock);
     }
     if (!Claimed() || !Present(m_strPath))

@@ -33,8 +33,9 @@ QString RecordFilePath(const QString& strSettingsPath, int intNumber);
 // run-record-N.lock) for as long as the copy runs, so that two copies never write over each
 // other's record. A lock left by a copy that died is taken over.
 //
-// WriteLater hands the record to a writer thread: the sync to disk takes milliseconds, more
-// on a busy or slow disk, and the stopwatch must not wait for it.
+// WriteLater hands the record to a writer thread: formatting takes a fraction of a
+// millisecond and the sync to disk milliseconds, more on a busy or slow disk, and the
+// stopwatch must not wait for either.
 class cRecordFile {
 public:
     cRecordFile();
@@ -58,10 +59,11 @@ public:
     // Replaces the record atomically (temporary file, sync, rename); the reason of a failure
     // goes into *pstrReason where one is given, else to the log.
     bool Write(const RunRecord& rec, QString* pstrReason = nullptr) const;
-    // Formats rec and returns; the writer thread replaces the record with it as Write does.
+    // Hands rec over and returns; the writer thread formats it and replaces the record with
+    // it as Write does.
     // A record still waiting for the writer is replaced by the newer one. Each write's
     // outcome is handed to fnWritten on objContext's thread (see SetReport).
-    void WriteLater(const RunRecord& rec);
+    void WriteLater(RunRecord rec);
     // Waits until the records handed over so far are written (or failed).
     void Flush();
     // Where WriteLater's outcomes go: fnWritten(bolWritten, strReason), called in objContext's
