@@ -13,6 +13,11 @@
 //   zj_bench hold MODE SECONDS [stopped]
 //                               run (or stay stopped) for SECONDS so that the caller can
 //                               sample the process from /proc; prints "ready" first
+//   zj_bench record WRITES      the run record of a full list of 255 laps, as the window
+//                               wrote it, written WRITES times beside the bench's data.ini:
+//                               what the window pays (the hand-over to the writer
+//                               thread) and the time until it is on disk (temporary file,
+//                               sync, rename)
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
@@ -28,6 +33,8 @@
 #include "InputStamps.h"
 #include "InputTime.h"
 #include "QtEnvironmentDefaults.h"
+#include "RecordFile.h"
+#include "RunRecord.h"
 #include "Services.h"
 #include "Units.h"
 #include "frmMain.h"
@@ -37,6 +44,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFont>
 #include <QHash>
 #include <QKeyEvent>
@@ -74,7 +82,7 @@ public:
     void Show(QObject*, const QString& strText, platform::MessageIcon) override {
         std::fprintf(stderr, "zj_bench: message: %s\n", qUtf8Printable(strText));
     }
-    bool AskYesNo(QObject*, const QString&) override { return false; }
+    bool AskYesNo(QObject*, const QString&, platform::DefaultAnswer) override { return false; }
 };
 
 class CancelledDialog final : public platform::FileSaveDialog {
@@ -135,6 +143,7 @@ struct Bench {
     NoUrls urlOpener;
     std::unique_ptr<TempPaths> paths;
     ImmediateEnd programEnd;
+    record::SystemBootInfo bootInfo;
     std::unique_ptr<frmMain> window;
     double dblFrameMs = 1000.0 / 60.0;
 };
@@ -565,6 +574,66 @@ int Stamps(Bench& bench, int intLaps) {
     return 0;
 }
 
+int RecordWrites(Bench& bench, int intWrites) {
+    frmMain& w = *bench.window;
+    // The record as the window writes it after the 255th lap of a running stopwatch.
+    QByteArray bytRunning;
+    QTimer::singleShot(0, &w, [&] {
+        for (int i = 0; i < 255; ++i)
+            w.cmdLap->Press();
+        w.FlushRunRecord();
+        QFile file(w.RunRecordPath());
+        if (file.open(QIODevice::ReadOnly))
+            bytRunning = file.readAll();
+        w.cmdStop->Press();
+    });
+    w.cmdOn->Press(); // returns after the stop
+    const std::optional<record::RunRecord> rec = record::ParseRecord(bytRunning);
+    if (!rec || rec->entries.size() != 255) {
+        std::fprintf(stderr, "zj_bench: the window's record after 255 laps is not one (%d bytes)\n",
+                     int(bytRunning.size()));
+        return 1;
+    }
+    // The window holds the first record; this is the second, in the same folder.
+    record::cRecordFile file;
+    if (!file.Claim(w.SettingsPath())) {
+        std::fprintf(stderr, "zj_bench: no record file beside %s\n", qPrintable(w.SettingsPath()));
+        return 1;
+    }
+    // What the window pays (the hand-over to the writer thread), and how long until the
+    // record is on disk.
+    std::vector<qint64> usWindow;
+    std::vector<qint64> usDisk;
+    QElapsedTimer timer;
+    bool bolFailed = false;
+    file.SetReport(&w, [&bolFailed](bool bolWritten, const QString&) {
+        bolFailed = bolFailed || !bolWritten;
+    });
+    for (int i = 0; i < intWrites; ++i) {
+        timer.start();
+        file.WriteLater(*rec);
+        usWindow.push_back(timer.nsecsElapsed() / 1000);
+        file.Flush();
+        usDisk.push_back(timer.nsecsElapsed() / 1000);
+    }
+    QCoreApplication::processEvents();
+    file.Remove();
+    if (bolFailed) {
+        std::fprintf(stderr, "zj_bench: a record write failed\n");
+        return 1;
+    }
+    const auto ms = [](const std::vector<qint64>& v, double dblP) {
+        return Percentile(v, dblP) / 1000;
+    };
+    std::printf("record n=%d bytes=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f disk_p50_ms=%.3f "
+                "disk_p99_ms=%.3f disk_max_ms=%.3f\n",
+                intWrites, int(bytRunning.size()), ms(usWindow, 50), ms(usWindow, 99),
+                ms(usWindow, 100), ms(usDisk, 50), ms(usDisk, 99), ms(usDisk, 100));
+    std::fflush(stdout);
+    w.cmdAdel->Press();
+    return 0;
+}
+
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
     SetMode(bench, strMode);
     std::printf("ready\n");
@@ -635,10 +704,11 @@ int main(int argc, char* argv[]) {
     if (strCommand == u"floor"_s)
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
-        strCommand != u"bus"_s && strCommand != u"hold"_s) {
+        strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
-                             "hold frame|khz|busy SECONDS [stopped] | floor SECONDS\n");
+                             "hold frame|khz|busy SECONDS [stopped] | record WRITES | "
+                             "floor SECONDS\n");
         return 2;
     }
 
@@ -646,7 +716,7 @@ int main(int argc, char* argv[]) {
     bench.paths = std::make_unique<TempPaths>(bench.dirTemp.path());
     bench.window = std::make_unique<frmMain>(
         frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
-                          bench.urlOpener, *bench.paths, bench.programEnd});
+                          bench.urlOpener, *bench.paths, bench.programEnd, bench.bootInfo});
     bench.dblFrameMs = platform::FrameTicker::Instance().PeriodMs();
     if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
         std::fprintf(stderr, "zj_bench: the window did not become active (no window "
@@ -663,6 +733,8 @@ int main(int argc, char* argv[]) {
         intResult = BusLatency(bench, intArg > 0 ? intArg : 100);
     else if (strCommand == u"stamps"_s)
         intResult = Stamps(bench, intArg > 0 ? intArg : 100);
+    else if (strCommand == u"record"_s)
+        intResult = RecordWrites(bench, intArg > 0 ? intArg : 1000);
     else
         intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);

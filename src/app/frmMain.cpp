@@ -5,8 +5,10 @@
 #include "InputTime.h"
 #include "LapTable.h"
 #include "LapText.h"
+#include "Logging.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
+#include "RestoreRule.h"
 #include "SettingsFile.h"
 #include "SettingsFormat.h"
 #include "TimeOfDay.h"
@@ -66,6 +68,7 @@ frmMain::frmMain(const Services& services) : m_services(services) {
     BuildLapMenu();
     WireEvents();
     Form_Load();
+    OpenRunRecord();
 }
 
 frmMain::~frmMain() = default;
@@ -306,6 +309,9 @@ void frmMain::Form_Unload() {
     if (bolEnded)
         return;
     SaveSettings();
+    // A close that someone chose: the next start begins afresh.
+    m_record.Remove();
+    m_record.Release();
     bolEnded = true;
     tmrTikor->SetEnabled(false);
     tmrTime->SetEnabled(false);
@@ -319,6 +325,160 @@ void frmMain::SaveSettings() {
     if (!settings::WriteSettingsFile(strSettingsPath, bytRecord))
         m_services.messages.Show(this, u"データを保存できませんでした"_s,
                                  platform::MessageIcon::Critical);
+}
+
+// ---- Run record -----------------------------------------------------------------------
+
+void frmMain::OpenRunRecord() {
+    // No record to be had (every numbered one held by another copy, a folder that takes no
+    // lock): this copy runs without one, and that is not worth a word.
+    if (!m_record.Claim(strSettingsPath))
+        return;
+    m_record.SetReport(this, [this](bool bolWritten, const QString& strReason) {
+        RunRecordWritten(bolWritten, strReason);
+    });
+    const record::RecordRead read = m_record.Read();
+    if (read.outcome == record::ReadOutcome::None)
+        return;
+    if (read.outcome == record::ReadOutcome::Bad) {
+        // Kept for whoever wants to look at it, and not offered again.
+        m_record.MoveAside();
+        m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
+                                 platform::MessageIcon::Warning);
+        return;
+    }
+    QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
+    const record::Moment now{m_services.clock.Tick(), m_services.bootInfo.WallMs(),
+                             m_services.bootInfo.BootId()};
+    if (record::RestoreRun(read.rec, now).bolClockBack)
+        strQuestion +=
+            u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
+    if (!m_services.messages.AskYesNo(this, strQuestion, platform::DefaultAnswer::Yes)) {
+        m_record.Remove();
+        return;
+    }
+    RestoreRunRecord(read.rec);
+    WriteRunRecord();
+}
+
+void frmMain::RestoreRunRecord(const record::RunRecord& rec) {
+    // The time of the answer, not of the question: the run went on while it was open.
+    const qint64 lngTick = m_services.clock.Tick();
+    const record::RestoredRun run = record::RestoreRun(
+        rec, {lngTick, m_services.bootInfo.WallMs(), m_services.bootInfo.BootId()});
+    Slots.bytLapCount = quint8(rec.intLapCount);
+    for (size_t n = 1; n <= size_t(laps::MAX_LAPS); ++n) {
+        Slots.strEntry[n] = rec.lapSlots[n].strEntry;
+        Slots.strLapAt[n] = rec.lapSlots[n].strLapAt;
+        Slots.strSplitAt[n] = rec.lapSlots[n].strSplitAt;
+        // The record keeps the instant; the offset is the one in force at that instant here.
+        Slots.dtmMarkedAt[n] = QDateTime();
+        if (const std::optional<qint64>& lngMarkWallMs = rec.lapSlots[n].lngMarkWallMs) {
+            const QDateTime dtmLocal = QDateTime::fromMSecsSinceEpoch(*lngMarkWallMs);
+            Slots.dtmMarkedAt[n] = dtmLocal.toOffsetFromUtc(dtmLocal.offsetFromUtc());
+        }
+    }
+    for (const record::ListEntryRecord& entry : rec.entries)
+        lstLap->AddItem(entry.strText, entry.intLap);
+    ShowLapMarks();
+    vscLap->SetMax(rec.intScrollMax);
+    vscLap->SetValue(rec.intScrollValue);
+    lstLap->SetListIndex(rec.intSelected);
+    picLLap->Cls();
+    picLSplit->Cls();
+    if (!rec.strRecallUpper.isEmpty())
+        picLLap->Print(rec.strRecallUpper);
+    if (!rec.strRecallLower.isEmpty())
+        picLSplit->Print(rec.strRecallLower);
+
+    chSplit = run.chSplit;
+    chLap = run.chLap;
+    lngNow = lngTick;
+    lngElapsed = chLap.lngElapsed;
+    lngFloorTick = std::max(lngFloorTick, lngTick);
+    picSplit->Cls();
+    if (chkSplit->Value() != 0)
+        picSplit->Print(chSplit.strText);
+    picLap->Cls();
+    if (chkLap->Value() != 0)
+        picLap->Print(chLap.strText);
+    if (!run.bolRunning)
+        return;
+    bytStopped = 0;
+    bytRunning = 1;
+    cmdStop->SetDefault();
+    tmrTikor->SetEnabled(true);
+    // The update loop runs inside a handler, as Start's does: the first one after start-up.
+    // A timer, not a posted call: posted events wait while a posted call's handler runs.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, &frmMain::GoOnRunning);
+}
+
+void frmMain::GoOnRunning() {
+    if (bolEnded || bytStopped == 1 || intLoopDepth > 0)
+        return;
+    tmrTime->Wake();
+    loopMain();
+}
+
+record::RunRecord frmMain::MakeRunRecord() {
+    const auto channel = [](const engine::cTimeChannel& ch) {
+        return record::ChannelRecord{ch.lngStart, ch.lngCarry, ch.lngElapsed, ch.strText};
+    };
+    record::RunRecord rec;
+    rec.bolRunning = bytStopped == 0;
+    // The latest tick the window took: that of the command now being recorded.
+    rec.lngWrittenTick = lngFloorTick;
+    rec.strBootId = m_services.bootInfo.BootId();
+    rec.lngWrittenWallMs = m_services.bootInfo.WallMs();
+    rec.split = channel(chSplit);
+    rec.lap = channel(chLap);
+    rec.intLapCount = Slots.bytLapCount;
+    for (int i = 0; i < lstLap->ListCount(); ++i)
+        rec.entries.append({lstLap->ItemData(i), lstLap->List(i)});
+    rec.intSelected = lstLap->ListIndex();
+    rec.intScrollMax = vscLap->Max();
+    rec.intScrollValue = vscLap->Value();
+    rec.strRecallUpper = picLLap->Text();
+    rec.strRecallLower = picLSplit->Text();
+    for (size_t n = 1; n <= size_t(laps::MAX_LAPS); ++n) {
+        std::optional<qint64> lngMarkWallMs;
+        if (Slots.dtmMarkedAt[n].isValid())
+            lngMarkWallMs = Slots.dtmMarkedAt[n].toMSecsSinceEpoch();
+        rec.lapSlots[n] = {Slots.strEntry[n], Slots.strLapAt[n], Slots.strSplitAt[n],
+                           lngMarkWallMs};
+    }
+    return rec;
+}
+
+void frmMain::WriteRunRecord() {
+    if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
+        return;
+    // Stopped at zero with an empty list there is nothing to lose.
+    if (bytStopped == 1 && chSplit.lngElapsed == 0 && chLap.lngElapsed == 0 &&
+        lstLap->ListCount() == 0) {
+        const bool bolRemoved = m_record.Remove();
+        RunRecordWritten(bolRemoved, u"cannot remove it"_s);
+    } else {
+        m_record.WriteLater(MakeRunRecord());
+    }
+}
+
+void frmMain::RunRecordWritten(bool bolWritten, const QString& strReason) {
+    if (bolEnded)
+        return;
+    // A failure never stops the stopwatch and is told once, quietly; a success ends it.
+    if (bolWritten) {
+        if (bolRecordFailTold)
+            setAccessibleDescription(QString());
+        bolRecordFailTold = false;
+        return;
+    }
+    if (bolRecordFailTold)
+        return;
+    bolRecordFailTold = true;
+    qCWarning(platform::lcFiles).nospace().noquote()
+        << "Cannot write the run record " << m_record.Path() << ": " << strReason;
+    setAccessibleDescription(u"計測の記録を保存できません。"_s);
 }
 
 // ---- Run control ----------------------------------------------------------------------
@@ -356,6 +516,7 @@ void frmMain::cmdOn_Click() {
     tmrTime->Wake(); // the clock timer applies the tick timer's rule from its next frame on
     bytStopped = 0;
     bytRunning = 1;
+    WriteRunRecord();
     emit RunStarted();
     loopMain();
 }
@@ -371,6 +532,7 @@ void frmMain::cmdStop_Click() {
     bytRunning = 0;
     tmrTikor->SetEnabled(false);
     bytStopped = 1;
+    WriteRunRecord();
     if (bolWasRunning)
         emit RunStopped();
 }
@@ -386,7 +548,9 @@ void frmMain::cmdReset_Click() {
     picLap->Cls();
     picSplit->Print(ZERO);
     picLap->Print(ZERO);
+    ++intRecordHold; // one record, once the reset is complete
     cmdAdel_Click();
+    --intRecordHold;
     // Also while running: a lap marked before the next pass must not record the time from
     // before the reset.
     chLap.strText = ZERO;
@@ -394,6 +558,7 @@ void frmMain::cmdReset_Click() {
         chSplit.lngStart = lngTick;
         chLap.lngStart = lngTick;
     }
+    WriteRunRecord();
     emit ResetDone();
 }
 
@@ -403,8 +568,10 @@ void frmMain::cmdLap_Click() {
     if (bytStopped != 1)
         TickUpdate(lngTick);
     PlayCommandSound();
-    if (bytStopped != 1 && Slots.CanRecord())
+    if (bytStopped != 1 && Slots.CanRecord()) {
         RecordLap();
+        WriteRunRecord();
+    }
 }
 
 // ---- Commands from outside the window ------------------------------------------------
@@ -584,11 +751,13 @@ void frmMain::txtSea_LostFocus() {
 void frmMain::cmdDel_Click() {
     if (lstLap->RemoveItem(lstLap->ListIndex()))
         ShowLapMarks();
+    WriteRunRecord();
 }
 
 void frmMain::cmdAdel_Click() {
     lstLap->Clear();
     Slots.DeleteAll();
+    WriteRunRecord();
 }
 
 QList<int> frmMain::ListedLaps() const {
@@ -699,8 +868,11 @@ void frmMain::SaveThroughDialog(const SaveRequest& request) {
     }
     const QByteArray bytContent = request.fnContent();
     QString strReason;
-    if (!platform::WriteFileAtomically(strTarget, bytContent, &strReason))
+    if (!platform::WriteFileAtomically(strTarget, bytContent, &strReason)) {
+        qCWarning(platform::lcFiles).nospace().noquote()
+            << "Cannot write " << strTarget << ": " << strReason;
         failure(strTarget, strReason);
+    }
 }
 
 void frmMain::lstLap_ContextMenu(const QPoint& ptGlobal) {

@@ -9,6 +9,7 @@
 //   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
 //              tab-separated) and the fastest/slowest rule
 //   settings/  data.ini: location, format, atomic write
+//   record/    the run record beside data.ini that outlives a crash, and its restore rule
 //   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
 //   about/     frmAbout
 //   platform/  the toolkit controls (PictureBox, ListBox, CheckBox, ScrollBar, ...), the
@@ -22,9 +23,11 @@
 // delivery), and makes its own pass at it: a lap records that pass and the next lap runs
 // from it, and Stop freezes the read-outs at it, so laps sum exactly to the split.
 
+#include "BootInfo.h"
 #include "Clock.h"
 #include "FileSaveDialog.h"
 #include "LapSlots.h"
+#include "RecordFile.h"
 #include "RemoteCommand.h"
 #include "Services.h"
 #include "cTimeChannel.h"
@@ -56,6 +59,7 @@ public:
         platform::UrlOpener& urlOpener;
         platform::Paths& paths;
         platform::ProgramEnd& programEnd;
+        record::BootInfo& bootInfo;
     };
 
     explicit frmMain(const Services& services);
@@ -109,6 +113,11 @@ public:
     int LoopDepth() const { return intLoopDepth; }
     // Where data.ini is read and written.
     QString SettingsPath() const { return strSettingsPath; }
+    // Where this copy keeps its run record; empty when it keeps none.
+    QString RunRecordPath() const { return m_record.Path(); }
+    // Waits until the run record of the latest command is on disk (it is written by a
+    // thread of its own).
+    void FlushRunRecord() { m_record.Flush(); }
 
     // Commands from outside the window (the session bus): each presses its button, so it
     // runs the button's own handler, with lngArrivalTick as the time of its input.
@@ -134,6 +143,15 @@ private:
     void Form_Load();
     void Form_Unload();
     void SaveSettings();
+
+    // The run record: written after every command that changes the run or the list, removed
+    // by a normal close; one left behind is offered back at the next start.
+    void OpenRunRecord();
+    void RestoreRunRecord(const record::RunRecord& rec);
+    void GoOnRunning();
+    record::RunRecord MakeRunRecord();
+    void WriteRunRecord();
+    void RunRecordWritten(bool bolWritten, const QString& strReason);
 
     // Run control and update drivers.
     void cmdOn_Click();
@@ -211,6 +229,9 @@ private:
     laps::cLapSlots Slots;
 
     QString strSettingsPath;
+    record::cRecordFile m_record;
+    int intRecordHold = 0;          // > 0: a command in progress writes the record at its end
+    bool bolRecordFailTold = false; // a failed write was told; told again after a success
     QString strTimeFormat;
     qint64 lngClockSetTick = 0; // tick at which the clock read-out was last written
     qint64 lngClockDueTick = 0; // tick at which its second changes next

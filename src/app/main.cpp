@@ -58,8 +58,9 @@ int main(int argc, char* argv[]) {
     platform::QtUrlOpener urlOpener;
     platform::QtPaths paths;
     platform::QtProgramEnd programEnd;
+    record::SystemBootInfo bootInfo;
 
-    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd});
+    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
     window.show();
     // The first copy answers on the session bus; a later one runs without the interface.
     remote::BusService bus(window, clock, QDBusConnection::sessionBus());

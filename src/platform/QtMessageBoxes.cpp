@@ -37,10 +37,10 @@ void QtMessageBoxes::Show(QObject* objOwner, const QString& strText, MessageIcon
     box.exec();
 }
 
-bool QtMessageBoxes::AskYesNo(QObject* objOwner, const QString& strText) {
+bool QtMessageBoxes::AskYesNo(QObject* objOwner, const QString& strText, DefaultAnswer answer) {
     QMessageBox box(QMessageBox::Question, ApplicationTitle(), strText,
                     QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(objOwner));
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(u"はい(&Y)"_s);
     box.button(QMessageBox::No)->setText(u"いいえ(&N)"_s);
     return box.exec() == QMessageBox::Yes;

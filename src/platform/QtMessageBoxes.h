@@ -11,7 +11,8 @@ QString ApplicationTitle();
 class QtMessageBoxes final : public MessageBoxes {
 public:
     void Show(QObject* objOwner, const QString& strText, MessageIcon icon) override;
-    bool AskYesNo(QObject* objOwner, const QString& strText) override;
+    bool AskYesNo(QObject* objOwner, const QString& strText,
+                  DefaultAnswer answer = DefaultAnswer::No) override;
 };
 
 } // namespace platform

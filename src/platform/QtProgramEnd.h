@@ -7,8 +7,8 @@ namespace platform {
 
 class QtProgramEnd final : public ProgramEnd {
 public:
-    // Flushes what the process buffered and leaves with status 0, from wherever it is
-    // called, also from inside nested event loops.
+    // Hands the clipboard to a clipboard manager, flushes what the process buffered and
+    // leaves with status 0, from wherever it is called, also from inside nested event loops.
     [[noreturn]] void EndProgram() override;
 };
 

@@ -131,10 +131,20 @@ zj_find_window() {
     done
 }
 
-# Starts the program from its copy, with the current directory cwd/, and waits for its window.
-zj_start() {
-    (cd "$ZJ_CWD" && exec "$ZJ_APPDIR/zoraki-j") >"$ZJ_TMP/program.log" 2>&1 &
+# Starts the program from its copy, with the current directory cwd/ (ZJ_PID; its output
+# goes to program.log, appended when $1 is "append").
+zj_launch() {
+    if [[ "${1:-}" == append ]]; then
+        (cd "$ZJ_CWD" && exec "$ZJ_APPDIR/zoraki-j") >>"$ZJ_TMP/program.log" 2>&1 &
+    else
+        (cd "$ZJ_CWD" && exec "$ZJ_APPDIR/zoraki-j") >"$ZJ_TMP/program.log" 2>&1 &
+    fi
     ZJ_PID=$!
+}
+
+# zj_start [append]: zj_launch, then waits for the main window and activates it.
+zj_start() {
+    zj_launch "$@"
     ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "no window titled $ZJ_TITLE"
     zj_activate "$ZJ_WID"
     # Input is queued from here on; the wait is for the screenshots, which should show

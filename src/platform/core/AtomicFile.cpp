@@ -9,30 +9,31 @@ namespace platform {
 
 namespace {
 
-bool Failed(const QString& strPath, const QString& strReason, QString* strReasonOut) {
-    qCWarning(lcFiles).nospace().noquote() << "Cannot write " << strPath << ": " << strReason;
-    if (strReasonOut != nullptr)
-        *strReasonOut = strReason;
+bool Failed(const QString& strPath, const QString& strReason, QString* pstrReason) {
+    if (pstrReason)
+        *pstrReason = strReason;
+    else
+        qCWarning(lcFiles).nospace().noquote() << "Cannot write " << strPath << ": " << strReason;
     return false;
 }
 
 } // namespace
 
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
-                         QString* strReasonOut) {
+                         QString* pstrReason) {
     QSaveFile file(strPath);
     if (!file.open(QIODevice::WriteOnly))
-        return Failed(strPath, file.errorString(), strReasonOut);
+        return Failed(strPath, file.errorString(), pstrReason);
     // commit() in Qt 6.4 does not notice a final flush that wrote only part of the buffer
     // (a full disk, a file size limit) and would rename the cut-off file over the old one:
     // flush first and give up on any shortfall.
     if (file.write(bytContent) != bytContent.size() || !file.flush()) {
         const QString strReason = file.errorString();
         file.cancelWriting();
-        return Failed(strPath, strReason, strReasonOut);
+        return Failed(strPath, strReason, pstrReason);
     }
     if (!file.commit())
-        return Failed(strPath, file.errorString(), strReasonOut);
+        return Failed(strPath, file.errorString(), pstrReason);
     return true;
 }
 

@@ -8,8 +8,9 @@ namespace platform {
 
 // Replaces the file with exactly these bytes, or leaves the old one whole: written to a
 // temporary file beside it and renamed over it. False when opening, writing or the rename
-// failed; strReasonOut, where given, then receives the system's reason.
+// failed. The reason of a failure goes to the log, or into *pstrReason where one is given
+// (a caller that tells a repeated failure only once).
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
-                         QString* strReasonOut = nullptr);
+                         QString* pstrReason = nullptr);
 
 } // namespace platform

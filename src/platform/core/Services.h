@@ -19,14 +19,18 @@ public:
 
 enum class MessageIcon { Critical = 16, Question = 32, Warning = 48, Information = 64 };
 
+// The button that Enter presses in a Yes/No question.
+enum class DefaultAnswer { No, Yes };
+
 // Modal message boxes captioned with the application title.
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // OK only; returns when the user dismissed it.
     virtual void Show(QObject* objOwner, const QString& strText, MessageIcon icon) = 0;
-    // Yes and No; true for Yes.
-    virtual bool AskYesNo(QObject* objOwner, const QString& strText) = 0;
+    // Yes and No, with the question icon; true for Yes.
+    virtual bool AskYesNo(QObject* objOwner, const QString& strText,
+                          DefaultAnswer answer = DefaultAnswer::No) = 0;
 };
 
 // Opens a URL with the desktop's handler (browser, mail program). The result is only

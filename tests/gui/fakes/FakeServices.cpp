@@ -41,8 +41,9 @@ void FakeMessageBoxes::Show(QObject*, const QString& strText, platform::MessageI
         fnWhileOpen();
 }
 
-bool FakeMessageBoxes::AskYesNo(QObject*, const QString& strText) {
+bool FakeMessageBoxes::AskYesNo(QObject*, const QString& strText, platform::DefaultAnswer answer) {
     lstAsked.append(strText);
+    lstAskedDefaults.append(answer);
     if (fnWhileOpen)
         fnWhileOpen();
     return bolAnswer;
@@ -89,9 +90,14 @@ MainRig::MainRig() {
 MainRig::~MainRig() = default;
 
 frmMain& MainRig::Create(platform::FileSaveDialog* dialog) {
-    m_form = std::make_unique<frmMain>(frmMain::Services{
-        clock, sound, messages, dialog ? *dialog : fileDialog, urlOpener, paths, programEnd});
+    m_form = std::make_unique<frmMain>(frmMain::Services{clock, sound, messages,
+                                                         dialog ? *dialog : fileDialog, urlOpener,
+                                                         paths, programEnd, bootInfo});
     return *m_form;
+}
+
+void MainRig::Drop() {
+    m_form.reset();
 }
 
 void MainRig::WriteSettings(const QByteArray& bytContent) {

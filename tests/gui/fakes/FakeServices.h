@@ -3,6 +3,7 @@
 
 // Fakes of the system services for GUI tests, and a rig that builds frmMain with them.
 
+#include "BootInfo.h"
 #include "Clock.h"
 #include "FakeUrlOpener.h"
 #include "FileSaveDialog.h"
@@ -63,10 +64,12 @@ public:
         platform::MessageIcon icon;
     };
     void Show(QObject* objOwner, const QString& strText, platform::MessageIcon icon) override;
-    bool AskYesNo(QObject* objOwner, const QString& strText) override;
+    bool AskYesNo(QObject* objOwner, const QString& strText,
+                  platform::DefaultAnswer answer = platform::DefaultAnswer::No) override;
 
     QList<Message> lstShown;
     QStringList lstAsked;
+    QList<platform::DefaultAnswer> lstAskedDefaults;
     bool bolAnswer = true;
     // Runs while a message is "open" (the modal box would be on screen then).
     std::function<void()> fnWhileOpen;
@@ -101,6 +104,16 @@ public:
     bool bolInstalled = false;
 };
 
+// The boot's id and the wall clock as the test sets them; the tick is FakeClock's.
+class FakeBootInfo final : public record::BootInfo {
+public:
+    QString BootId() override { return strBootId; }
+    qint64 WallMs() override { return lngWallMs; }
+
+    QString strBootId = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-112233445566");
+    qint64 lngWallMs = 1'766'246'400'000;
+};
+
 class FakeProgramEnd final : public platform::ProgramEnd {
 public:
     void EndProgram() override { ++intEnded; }
@@ -117,6 +130,8 @@ public:
     // With a dialog, the window uses it instead of the fake one (the real QFileDialog).
     frmMain& Create(platform::FileSaveDialog* dialog = nullptr);
     frmMain& Form() { return *m_form; }
+    // The window is gone without being closed, as when the program is killed.
+    void Drop();
     QString ProgramFolder() const { return m_dir.path(); }
     QString SettingsFile() const { return m_dir.path() + QStringLiteral("/data.ini"); }
     void WriteSettings(const QByteArray& bytContent);
@@ -134,6 +149,7 @@ public:
     FakeUrlOpener urlOpener;
     FakePaths paths;
     FakeProgramEnd programEnd;
+    FakeBootInfo bootInfo;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#include "BootInfo.h"
+
+#include <QDateTime>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace record {
+
+QString SystemBootInfo::BootId() {
+    // The id does not change while the process lives: read it once.
+    if (!m_bolRead) {
+        m_bolRead = true;
+        QFile file(u"/proc/sys/kernel/random/boot_id"_s);
+        if (file.open(QIODevice::ReadOnly))
+            m_strBootId = QString::fromLatin1(file.read(64).trimmed());
+    }
+    return m_strBootId;
+}
+
+qint64 SystemBootInfo::WallMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace record

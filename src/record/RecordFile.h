@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "RunRecord.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QObject;
+
+namespace record {
+
+inline constexpr int MAX_RECORD_FILES = 9;
+
+enum class ReadOutcome {
+    None, // no record: the last run ended normally, or there was none
+    Good,
+    Bad, // something stands under the record's name that is not a record this program reads
+};
+
+struct RecordRead {
+    ReadOutcome outcome = ReadOutcome::None;
+    RunRecord rec;
+};
+
+// The record's name beside the settings file: run-record.json for the first copy of the
+// program, run-record-N.json for the N-th copy running at the same time from the same folder.
+QString RecordFilePath(const QString& strSettingsPath, int intNumber);
+
+// The record file of this copy of the program, held with a lock file (run-record.lock,
+// run-record-N.lock) for as long as the copy runs, so that two copies never write over each
+// other's record. A lock left by a copy that died is taken over.
+//
+// WriteLater hands the record to a writer thread: formatting takes a fraction of a
+// millisecond and the sync to disk milliseconds, more on a busy or slow disk, and the
+// stopwatch must not wait for either.
+class cRecordFile {
+public:
+    cRecordFile();
+    ~cRecordFile();
+    cRecordFile(const cRecordFile&) = delete;
+    cRecordFile& operator=(const cRecordFile&) = delete;
+
+    // Takes the first record beside strSettingsPath whose lock no running copy holds,
+    // creating the folder where missing. False when none could be had: the copy keeps no
+    // record then.
+    bool Claim(const QString& strSettingsPath);
+    bool Claimed() const { return m_intNumber > 0; }
+    int Number() const { return m_intNumber; }
+    QString Path() const { return m_strPath; }
+
+    // Never blocks: a folder, a pipe or a device under the record's name reads as Bad.
+    RecordRead Read() const;
+    // Whatever stands under the record's name moves to the same name with ".bad" (or
+    // ".bad.2" up to ".bad.9" when that is taken), so that nothing is lost.
+    bool MoveAside() const;
+    // Replaces the record atomically (temporary file, sync, rename); the reason of a failure
+    // goes into *pstrReason where one is given, else to the log.
+    bool Write(const RunRecord& rec, QString* pstrReason = nullptr) const;
+    // Hands rec over and returns; the writer thread formats it and replaces the record with
+    // it as Write does.
+    // A record still waiting for the writer is replaced by the newer one. Each write's
+    // outcome is handed to fnWritten on objContext's thread (see SetReport).
+    void WriteLater(RunRecord rec);
+    // Waits until the records handed over so far are written (or failed).
+    void Flush();
+    // Where WriteLater's outcomes go: fnWritten(bolWritten, strReason), called in objContext's
+    // thread while objContext lives.
+    void SetReport(QObject* objContext, std::function<void(bool, const QString&)> fnWritten);
+    // True when no record is left. A record still waiting for the writer is dropped and one
+    // being written is waited for.
+    bool Remove();
+    // Removes the lock; the record stays as it is.
+    void Release();
+
+private:
+    struct Writer;
+    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_strPath;
+    int m_intNumber = 0;
+};
+
+} // namespace record

@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+#include "RunRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace record {
+
+namespace {
+
+const QString FORMAT_NAME = u"zoraki-j run record"_s;
+// Integers beyond 2^53 do not survive a JSON number.
+constexpr double MAX_EXACT = 9007199254740992.0;
+// Time texts and entry texts are short; a long one is not ours.
+constexpr qsizetype MAX_TEXT = 256;
+
+// The record is written by hand rather than through QJsonDocument, which takes over a
+// millisecond to build a full list. Every character outside printable ASCII is escaped, so
+// that any text the reader accepted (a lone surrogate included) reads back the same.
+class JsonOut {
+public:
+    JsonOut() { m_bytOut.reserve(64 * 1024); }
+    QByteArray Take() { return std::move(m_bytOut); }
+
+    JsonOut& Raw(const char* szText) {
+        m_bytOut += szText;
+        return *this;
+    }
+    JsonOut& Key(const char* szKey) {
+        Comma();
+        m_bytOut += '"';
+        m_bytOut += szKey;
+        m_bytOut += "\":";
+        m_bolFirst = true; // the value that follows takes no comma
+        return *this;
+    }
+    JsonOut& Number(qint64 lng) {
+        Comma();
+        m_bytOut += QByteArray::number(lng);
+        return *this;
+    }
+    JsonOut& Bool(bool bol) {
+        Comma();
+        m_bytOut += bol ? "true" : "false";
+        return *this;
+    }
+    JsonOut& Text(const QString& str) {
+        static const char HEX[] = "0123456789abcdef";
+        Comma();
+        // Written straight into room for the longest form (six bytes a character), then cut.
+        const qsizetype intStart = m_bytOut.size();
+        m_bytOut.resize(intStart + 2 + 6 * str.size());
+        char* p = m_bytOut.data() + intStart;
+        *p++ = '"';
+        for (const QChar ch : str) {
+            const char16_t u = ch.unicode();
+            if (u == u'"' || u == u'\\') {
+                *p++ = '\\';
+                *p++ = char(u);
+            } else if (u >= 0x20 && u < 0x7f) {
+                *p++ = char(u);
+            } else {
+                *p++ = '\\';
+                *p++ = 'u';
+                *p++ = HEX[(u >> 12) & 15];
+                *p++ = HEX[(u >> 8) & 15];
+                *p++ = HEX[(u >> 4) & 15];
+                *p++ = HEX[u & 15];
+            }
+        }
+        *p++ = '"';
+        m_bytOut.truncate(p - m_bytOut.constData());
+        return *this;
+    }
+    JsonOut& Open(char chBracket) {
+        Comma();
+        m_bytOut += chBracket;
+        m_bolFirst = true;
+        return *this;
+    }
+    JsonOut& Close(char chBracket) {
+        m_bytOut += chBracket;
+        m_bolFirst = false;
+        return *this;
+    }
+
+private:
+    void Comma() {
+        if (!m_bolFirst)
+            m_bytOut += ',';
+        m_bolFirst = false;
+    }
+    QByteArray m_bytOut;
+    bool m_bolFirst = true;
+};
+
+void WriteChannel(JsonOut& out, const char* szKey, const ChannelRecord& ch) {
+    out.Key(szKey).Open('{');
+    out.Key("start").Number(ch.lngStart);
+    out.Key("carry").Number(ch.lngCarry);
+    out.Key("elapsed").Number(ch.lngElapsed);
+    out.Key("text").Text(ch.strText);
+    out.Close('}');
+}
+
+std::optional<qint64> Integer(const QJsonValue& value, qint64 lngMin, qint64 lngMax) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double dbl = value.toDouble();
+    if (!std::isfinite(dbl) || std::trunc(dbl) != dbl || std::fabs(dbl) > MAX_EXACT)
+        return std::nullopt;
+    const auto lng = qint64(dbl);
+    if (lng < lngMin || lng > lngMax)
+        return std::nullopt;
+    return lng;
+}
+
+std::optional<qint64> AnyInteger(const QJsonValue& value) {
+    return Integer(value, -qint64(MAX_EXACT), qint64(MAX_EXACT));
+}
+
+std::optional<QString> Text(const QJsonValue& value) {
+    if (!value.isString())
+        return std::nullopt;
+    QString str = value.toString();
+    if (str.size() > MAX_TEXT)
+        return std::nullopt;
+    return str;
+}
+
+std::optional<ChannelRecord> Channel(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject obj = value.toObject();
+    const auto lngStart = AnyInteger(obj[u"start"_s]);
+    const auto lngCarry = Integer(obj[u"carry"_s], 0, qint64(MAX_EXACT));
+    const auto lngElapsed = Integer(obj[u"elapsed"_s], 0, qint64(MAX_EXACT));
+    const auto strText = Text(obj[u"text"_s]);
+    if (!lngStart || !lngCarry || !lngElapsed || !strText)
+        return std::nullopt;
+    return ChannelRecord{*lngStart, *lngCarry, *lngElapsed, *strText};
+}
+
+} // namespace
+
+QByteArray FormatRecord(const RunRecord& rec) {
+    JsonOut out;
+    out.Open('{');
+    out.Key("format").Text(FORMAT_NAME);
+    out.Key("version").Number(RECORD_VERSION);
+    out.Key("running").Bool(rec.bolRunning);
+    out.Key("written").Open('{');
+    out.Key("tick").Number(rec.lngWrittenTick);
+    out.Key("boot_id").Text(rec.strBootId);
+    out.Key("wall_ms").Number(rec.lngWrittenWallMs);
+    out.Close('}');
+    WriteChannel(out, "split", rec.split);
+    WriteChannel(out, "lap", rec.lap);
+    out.Key("lap_count").Number(rec.intLapCount);
+    out.Key("list").Open('[');
+    for (const ListEntryRecord& entry : rec.entries) {
+        out.Open('{');
+        out.Key("lap").Number(entry.intLap);
+        out.Key("text").Text(entry.strText);
+        out.Close('}');
+    }
+    out.Close(']');
+    out.Key("selected").Number(rec.intSelected);
+    out.Key("scroll").Open('{');
+    out.Key("max").Number(rec.intScrollMax);
+    out.Key("value").Number(rec.intScrollValue);
+    out.Close('}');
+    out.Key("recall").Open('[').Text(rec.strRecallUpper).Text(rec.strRecallLower).Close(']');
+    out.Key("slots").Open('[');
+    for (int n = 1; n <= RECORD_MAX_LAPS; ++n) {
+        const SlotRecord& slot = rec.lapSlots[size_t(n)];
+        if (slot.strEntry.isEmpty() && slot.strLapAt.isEmpty() && slot.strSplitAt.isEmpty() &&
+            !slot.lngMarkWallMs)
+            continue;
+        out.Open('{');
+        out.Key("lap").Number(n);
+        out.Key("entry").Text(slot.strEntry);
+        out.Key("lap_at").Text(slot.strLapAt);
+        out.Key("split_at").Text(slot.strSplitAt);
+        if (slot.lngMarkWallMs)
+            out.Key("mark_wall_ms").Number(*slot.lngMarkWallMs);
+        out.Close('}');
+    }
+    out.Close(']');
+    out.Close('}');
+    out.Raw("\n");
+    return out.Take();
+}
+
+std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {
+    if (bytContent.size() > MAX_RECORD_BYTES)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytContent, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject root = doc.object();
+    if (root[u"format"_s] != QJsonValue(FORMAT_NAME))
+        return std::nullopt;
+    // A newer version may mean something else by the same members.
+    if (!Integer(root[u"version"_s], 1, RECORD_VERSION))
+        return std::nullopt;
+
+    RunRecord rec;
+    if (!root[u"running"_s].isBool())
+        return std::nullopt;
+    rec.bolRunning = root[u"running"_s].toBool();
+
+    const QJsonObject written = root[u"written"_s].toObject();
+    const auto lngTick = AnyInteger(written[u"tick"_s]);
+    const auto strBootId = Text(written[u"boot_id"_s]);
+    const auto lngWall = AnyInteger(written[u"wall_ms"_s]);
+    if (!lngTick || !strBootId || !lngWall)
+        return std::nullopt;
+    rec.lngWrittenTick = *lngTick;
+    rec.strBootId = *strBootId;
+    rec.lngWrittenWallMs = *lngWall;
+
+    const auto split = Channel(root[u"split"_s]);
+    const auto lap = Channel(root[u"lap"_s]);
+    if (!split || !lap)
+        return std::nullopt;
+    rec.split = *split;
+    rec.lap = *lap;
+
+    const auto intCount = Integer(root[u"lap_count"_s], 0, RECORD_MAX_LAPS);
+    if (!intCount)
+        return std::nullopt;
+    rec.intLapCount = int(*intCount);
+
+    const QJsonValue list = root[u"list"_s];
+    if (!list.isArray() || list.toArray().size() > RECORD_MAX_LAPS)
+        return std::nullopt;
+    for (const QJsonValue& value : list.toArray()) {
+        const QJsonObject obj = value.toObject();
+        const auto intLap = Integer(obj[u"lap"_s], 1, RECORD_MAX_LAPS);
+        const auto strText = Text(obj[u"text"_s]);
+        if (!intLap || !strText)
+            return std::nullopt;
+        rec.entries.append({int(*intLap), *strText});
+    }
+
+    const auto intSelected = Integer(root[u"selected"_s], -1, rec.entries.size() - 1);
+    if (!intSelected)
+        return std::nullopt;
+    rec.intSelected = int(*intSelected);
+
+    const QJsonObject scroll = root[u"scroll"_s].toObject();
+    const auto intMax = Integer(scroll[u"max"_s], -1, RECORD_MAX_LAPS);
+    if (!intMax)
+        return std::nullopt;
+    const auto intValue = Integer(scroll[u"value"_s], -1, *intMax);
+    if (!intValue)
+        return std::nullopt;
+    rec.intScrollMax = int(*intMax);
+    rec.intScrollValue = int(*intValue);
+
+    const QJsonArray recall = root[u"recall"_s].toArray();
+    if (recall.size() != 2)
+        return std::nullopt;
+    const auto strUpper = Text(recall[0]);
+    const auto strLower = Text(recall[1]);
+    if (!strUpper || !strLower)
+        return std::nullopt;
+    rec.strRecallUpper = *strUpper;
+    rec.strRecallLower = *strLower;
+
+    const QJsonValue valSlots = root[u"slots"_s];
+    if (!valSlots.isArray())
+        return std::nullopt;
+    std::array<bool, RECORD_MAX_LAPS + 1> seen{};
+    for (const QJsonValue& value : valSlots.toArray()) {
+        const QJsonObject obj = value.toObject();
+        const auto intLap = Integer(obj[u"lap"_s], 1, RECORD_MAX_LAPS);
+        const auto strEntry = Text(obj[u"entry"_s]);
+        const auto strLapAt = Text(obj[u"lap_at"_s]);
+        const auto strSplitAt = Text(obj[u"split_at"_s]);
+        if (!intLap || seen[size_t(*intLap)] || !strEntry || !strLapAt || !strSplitAt)
+            return std::nullopt;
+        seen[size_t(*intLap)] = true;
+        SlotRecord& slot = rec.lapSlots[size_t(*intLap)];
+        slot = {*strEntry, *strLapAt, *strSplitAt, std::nullopt};
+        if (obj.contains(u"mark_wall_ms"_s)) {
+            slot.lngMarkWallMs = AnyInteger(obj[u"mark_wall_ms"_s]);
+            if (!slot.lngMarkWallMs)
+                return std::nullopt;
+        }
+    }
+    return rec;
+}
+
+} // namespace record

@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: MIT
+// The run record: written after the commands, removed by a normal close, offered back after
+// an end nobody chose, and set aside when it cannot be read.
+#include "FakeServices.h"
+#include "RecordFile.h"
+#include "RunRecord.h"
+#include "TimeText.h"
+#include "frmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using fakes::MainRig;
+using fakes::Time;
+
+namespace {
+
+const QString QUESTION = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
+const QString UNREADABLE = u"前回の記録を読み込めませんでした。"_s;
+
+QByteArray ReadRaw(const QString& strPath) {
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The record of the window's latest command, once its writer has put it on disk.
+QByteArray RecordBytes(frmMain& form) {
+    form.FlushRunRecord();
+    return ReadRaw(form.RunRecordPath());
+}
+
+bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
+    QFile file(strPath);
+    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+}
+
+struct Shown {
+    QStringList entries;
+    int intIndex;
+    int intMax;
+    int intValue;
+    QStringList recall;
+    QString strSplit;
+    QString strLap;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+Shown Show(const frmMain& form) {
+    Shown shown{{},
+                form.lstLap->ListIndex(),
+                form.vscLap->Max(),
+                form.vscLap->Value(),
+                {form.picLLap->Text(), form.picLSplit->Text()},
+                form.picSplit->Text(),
+                form.picLap->Text()};
+    for (int i = 0; i < form.lstLap->ListCount(); ++i)
+        shown.entries << form.lstLap->List(i);
+    return shown;
+}
+
+} // namespace
+
+class TestRunRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void WrittenAfterCommandsRemovedByClose();
+    void RestoreRunning_data();
+    void RestoreRunning();
+    void RestoreStopped();
+    void AnswerNoStartsAfresh();
+    void ClockBackRestoresStopped();
+    void BadRecordSetAside();
+    void WriteFailureIsToldOnce();
+    void SecondCopyKeepsItsOwnRecord();
+
+private:
+    // Start, three laps of 1, 2 and 3 s, then the window is dropped while it runs, as a kill
+    // would leave it. Returns the tick of the Start.
+    qint64 KilledWhileRunning(MainRig& rig, Shown* shown);
+};
+
+qint64 TestRunRecord::KilledWhileRunning(MainRig& rig, Shown* shown) {
+    frmMain& form = rig.Create();
+    const qint64 lngStart = rig.clock.lngTick;
+    QByteArray bytRunning;
+    const bool bolRan =
+        rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
+                       [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
+                       [&] { rig.clock.Advance(3000); },
+                       [&] {
+                           form.cmdLap->click();
+                           *shown = Show(form);
+                           bytRunning = RecordBytes(form);
+                       }});
+    if (!bolRan)
+        return -1;
+    // The Stop at the end of the script wrote a stopped record; the kill came before it.
+    const QString strPath = form.RunRecordPath();
+    rig.Drop();
+    if (!WriteRaw(strPath, bytRunning))
+        return -1;
+    return lngStart;
+}
+
+void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
+    MainRig rig;
+    frmMain& form = rig.Create();
+    const QString strPath = form.RunRecordPath();
+    QCOMPARE(QFileInfo(strPath).dir(), QFileInfo(rig.SettingsFile()).dir());
+    QVERIFY(!QFileInfo::exists(strPath));
+    std::optional<record::RunRecord> recRunning;
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1500); },
+                           [&] {
+                               form.cmdLap->click();
+                               recRunning = record::ParseRecord(RecordBytes(form));
+                           }}));
+    QVERIFY(recRunning);
+    QVERIFY(recRunning->bolRunning);
+    QCOMPARE(recRunning->entries.size(), 1);
+    QCOMPARE(recRunning->entries[0].strText, u"1 | Split %1 | Lap %1"_s.arg(Time(1500)));
+    QCOMPARE(recRunning->strBootId, rig.bootInfo.strBootId);
+    QCOMPARE(recRunning->lngWrittenWallMs, rig.bootInfo.lngWallMs);
+    // Stopped: written again as stopped.
+    std::optional<record::RunRecord> rec = record::ParseRecord(RecordBytes(form));
+    QVERIFY(rec);
+    QVERIFY(!rec->bolRunning);
+    QCOMPARE(rec->split.strText, Time(1500));
+    // Delete one: the list in the record follows.
+    form.lstLap->SetListIndex(0);
+    form.cmdDel->click();
+    rec = record::ParseRecord(RecordBytes(form));
+    QVERIFY(rec);
+    QVERIFY(rec->entries.isEmpty());
+    // Reset while stopped: nothing left to lose, no record.
+    form.cmdReset->click();
+    form.FlushRunRecord();
+    QVERIFY(!QFileInfo::exists(strPath));
+    // A normal close, also while running, leaves no record and no lock.
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(500); },
+                           [&] {
+                               form.FlushRunRecord();
+                               QVERIFY(QFileInfo::exists(strPath));
+                               form.close();
+                           }}));
+    QCOMPARE(rig.programEnd.intEnded, 1);
+    QVERIFY(!QFileInfo::exists(strPath));
+    QCOMPARE(QDir(rig.ProgramFolder()).entryList(QDir::Files), QStringList{u"data.ini"_s});
+}
+
+void TestRunRecord::RestoreRunning_data() {
+    QTest::addColumn<bool>("bolReboot");
+    QTest::addColumn<qint64>("lngDown"); // how long the program was gone
+    QTest::newRow("same boot") << false << qint64(4'000);
+    QTest::newRow("same boot, suspended an hour") << false << qint64(3'600'000);
+    QTest::newRow("after a reboot") << true << qint64(95'000);
+}
+
+void TestRunRecord::RestoreRunning() {
+    QFETCH(bool, bolReboot);
+    QFETCH(qint64, lngDown);
+    MainRig rig;
+    Shown before{};
+    const qint64 lngStart = KilledWhileRunning(rig, &before);
+    QVERIFY(lngStart >= 0);
+    const qint64 lngKilled = rig.clock.lngTick;
+    if (bolReboot) {
+        // A new boot: its clock starts near zero, the wall clock goes on.
+        rig.bootInfo.strBootId = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
+        rig.clock.lngTick = 30'000;
+        rig.bootInfo.lngWallMs += lngDown;
+    } else {
+        rig.clock.Advance(lngDown);
+        rig.bootInfo.lngWallMs += lngDown;
+    }
+    const qint64 lngTrue = lngKilled - lngStart + lngDown; // the run's true time now
+
+    rig.messages.bolAnswer = true;
+    frmMain& form = rig.Create();
+    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(rig.messages.lstAskedDefaults,
+             QList<platform::DefaultAnswer>{platform::DefaultAnswer::Yes});
+    QCOMPARE(form.Running(), 1);
+    QCOMPARE(form.Stopped(), 0);
+    QVERIFY(form.cmdStop->IsDefault());
+    Shown after = Show(form);
+    QCOMPARE(after.strSplit, Time(lngTrue));
+    QCOMPARE(after.strLap, Time(lngTrue - 6000));
+    after.strSplit = before.strSplit;
+    after.strLap = before.strLap;
+    QVERIFY(after == before);
+    QCOMPARE(after.entries.size(), 3);
+
+    // It goes on counting: 2 s later a lap records the true times.
+    QTimer::singleShot(0, &form, [&] {
+        rig.clock.Advance(2000);
+        form.cmdLap->click();
+        form.cmdStop->click();
+    });
+    QTRY_COMPARE(form.Stopped(), 1);
+    QTRY_COMPARE(form.LoopDepth(), 0);
+    QCOMPARE(form.lstLap->List(3),
+             u"4 | Split %1 | Lap %2"_s.arg(Time(lngTrue + 2000), Time(lngTrue - 6000 + 2000)));
+}
+
+void TestRunRecord::RestoreStopped() {
+    MainRig rig;
+    frmMain& form = rig.Create();
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1234); }, [&] { form.cmdLap->click(); }}));
+    const Shown before = Show(form);
+    rig.Drop();
+    rig.clock.Advance(60'000);
+    rig.bootInfo.lngWallMs += 60'000;
+    frmMain& again = rig.Create();
+    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(again.Stopped(), 1);
+    QCOMPARE(again.Running(), 0);
+    QVERIFY(Show(again) == before);
+    // Start goes on from the time shown.
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }}));
+    QCOMPARE(again.picSplit->Text(), Time(2234));
+}
+
+void TestRunRecord::AnswerNoStartsAfresh() {
+    MainRig rig;
+    Shown before{};
+    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    const QString strPath = record::RecordFilePath(rig.SettingsFile(), 1);
+    QVERIFY(QFileInfo::exists(strPath));
+    rig.messages.bolAnswer = false;
+    frmMain& form = rig.Create();
+    QCOMPARE(rig.messages.lstAsked.size(), 1);
+    QVERIFY(!QFileInfo::exists(strPath));
+    QCOMPARE(form.lstLap->ListCount(), 0);
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.picSplit->Text(), Time(0));
+    QCOMPARE(form.picLLap->Text(), QString());
+    // And the next start asks nothing.
+    rig.Drop();
+    rig.Create();
+    QCOMPARE(rig.messages.lstAsked.size(), 1);
+}
+
+void TestRunRecord::ClockBackRestoresStopped() {
+    MainRig rig;
+    Shown before{};
+    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    // After a reboot the wall clock reads an hour earlier than the record.
+    rig.bootInfo.strBootId = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
+    rig.clock.lngTick = 30'000;
+    rig.bootInfo.lngWallMs -= 3'600'000;
+    frmMain& form = rig.Create();
+    QCOMPARE(rig.messages.lstAsked.size(), 1);
+    QVERIFY(rig.messages.lstAsked[0].startsWith(QUESTION + u"\r\n"_s));
+    QVERIFY(rig.messages.lstAsked[0].size() > QUESTION.size() + 2);
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.Running(), 0);
+    // Stopped at the time of the record: the third lap's mark.
+    QCOMPARE(form.picSplit->Text(), Time(6000));
+    QCOMPARE(form.picLap->Text(), Time(0));
+    QCOMPARE(Show(form).entries, before.entries);
+}
+
+void TestRunRecord::BadRecordSetAside() {
+    MainRig rig;
+    const QString strPath = record::RecordFilePath(rig.SettingsFile(), 1);
+    QVERIFY(WriteRaw(strPath, QByteArray(1024 * 1024, 'x')));
+    frmMain& form = rig.Create();
+    QVERIFY(rig.messages.lstAsked.isEmpty());
+    QCOMPARE(rig.messages.lstShown.size(), 1);
+    QCOMPARE(rig.messages.lstShown[0].strText, UNREADABLE);
+    QVERIFY(!QFileInfo::exists(strPath));
+    QCOMPARE(QFileInfo(strPath + u".bad"_s).size(), 1024 * 1024);
+    QCOMPARE(form.lstLap->ListCount(), 0);
+    QCOMPARE(form.picSplit->Text(), Time(0));
+    // Told once: the next start finds nothing.
+    rig.Drop();
+    rig.Create();
+    QCOMPARE(rig.messages.lstShown.size(), 1);
+}
+
+void TestRunRecord::WriteFailureIsToldOnce() {
+    MainRig rig;
+    frmMain& form = rig.Create();
+    const QString strPath = form.RunRecordPath();
+    // A folder under the record's name: no write can replace it.
+    QVERIFY(QDir().mkpath(strPath + u"/x"_s));
+    int intWarnings = 0;
+    static int* s_pintWarnings = nullptr;
+    s_pintWarnings = &intWarnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& strText) {
+            if (type == QtWarningMsg && strText.contains(u"run record"_s))
+                ++*s_pintWarnings;
+        });
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
+                           [&] { form.cmdLap->click(); }}));
+    // The writer thread has posted every outcome once the records are flushed; the window
+    // takes them from its event queue.
+    form.FlushRunRecord();
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    QVERIFY(!form.accessibleDescription().isEmpty());
+    QCOMPARE(intWarnings, 1);
+    QVERIFY(rig.messages.lstShown.isEmpty());
+    // The stopwatch went on: both laps are there.
+    QCOMPARE(form.lstLap->ListCount(), 2);
+    // Once writing works again the status goes.
+    QVERIFY(QDir(strPath).removeRecursively());
+    form.cmdDel->click();
+    form.FlushRunRecord();
+    QCoreApplication::processEvents();
+    QVERIFY(form.accessibleDescription().isEmpty());
+    QVERIFY(record::ParseRecord(RecordBytes(form)));
+}
+
+void TestRunRecord::SecondCopyKeepsItsOwnRecord() {
+    MainRig first;
+    MainRig second;
+    second.paths.strProgramFolder = first.ProgramFolder();
+    frmMain& formFirst = first.Create();
+    frmMain& formSecond = second.Create();
+    QCOMPARE(formFirst.RunRecordPath(), record::RecordFilePath(first.SettingsFile(), 1));
+    QCOMPARE(formSecond.RunRecordPath(), record::RecordFilePath(first.SettingsFile(), 2));
+    QVERIFY(
+        first.RunScript({[&] { first.clock.Advance(1000); }, [&] { formFirst.cmdLap->click(); }}));
+    QVERIFY(second.RunScript(
+        {[&] { second.clock.Advance(2000); }, [&] { formSecond.cmdLap->click(); }}));
+    const auto recFirst = record::ParseRecord(RecordBytes(formFirst));
+    const auto recSecond = record::ParseRecord(RecordBytes(formSecond));
+    QVERIFY(recFirst && recSecond);
+    QCOMPARE(recFirst->split.strText, Time(1000));
+    QCOMPARE(recSecond->split.strText, Time(2000));
+    QVERIFY(second.messages.lstShown.isEmpty() && second.messages.lstAsked.isEmpty());
+}
+
+QTEST_MAIN(TestRunRecord)
+#include "tst_RunRecord.moc"

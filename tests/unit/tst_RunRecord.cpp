@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+#include "RestoreRule.h"
+#include "RunRecord.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using record::RunRecord;
+
+namespace {
+
+const QString BOOT_A = u"2b1c6a4e-0d7f-4f55-9a40-6f2c3f1e7a01"_s;
+const QString BOOT_B = u"9e0f4a21-77c3-4b8e-8d1a-0c5e2b6f9d42"_s;
+
+// A run of three laps, the middle one deleted, the last one selected, still running.
+RunRecord Sample() {
+    RunRecord rec;
+    rec.bolRunning = true;
+    rec.lngWrittenTick = 5'000'000;
+    rec.strBootId = BOOT_A;
+    rec.lngWrittenWallMs = 1'766'246'400'000;
+    rec.split = {4'990'000, 1'500, 11'500, u"00:00'11\"500"_s};
+    rec.lap = {4'996'000, 0, 4'000, u"00:00'04\"000"_s};
+    rec.intLapCount = 3;
+    rec.entries = {{1, u"1 | Split 00:00'03\"000 | Lap 00:00'03\"000"_s},
+                   {3, u"3 | Split 00:00'07\"500 | Lap 00:00'02\"000"_s}};
+    rec.intSelected = 1;
+    rec.intScrollMax = 2;
+    rec.intScrollValue = 1;
+    rec.strRecallUpper = u"00:00'07\"500"_s;
+    rec.strRecallLower = u"00:00'02\"000"_s;
+    rec.lapSlots[1] = {rec.entries[0].strText, u"00:00'03\"000"_s, u"00:00'03\"000"_s,
+                       std::nullopt};
+    rec.lapSlots[2] = {u"2 | Split 00:00'05\"500 | Lap 00:00'02\"500"_s, u"00:00'02\"500"_s,
+                       u"00:00'05\"500"_s, 1'766'246'390'000};
+    rec.lapSlots[3] = {rec.entries[1].strText, u"00:00'02\"000"_s, u"00:00'07\"500"_s,
+                       std::nullopt};
+    // Kept by recall after a delete all, with no entry text.
+    rec.lapSlots[255] = {QString(), u"00:00'00\"001"_s, u"99:59'59\"999"_s, std::nullopt};
+    return rec;
+}
+
+QJsonObject SampleObject() {
+    return QJsonDocument::fromJson(record::FormatRecord(Sample())).object();
+}
+
+QByteArray Bytes(const QJsonObject& obj) {
+    return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class tst_RunRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void RoundTrip();
+    void RoundTripEmpty();
+    void RoundTripOddTexts();
+    void UnknownMembersAreIgnored();
+    void BadRecords_data();
+    void BadRecords();
+    void TruncatedAtEveryLength();
+    void RestoreRule_data();
+    void RestoreRule();
+};
+
+void tst_RunRecord::RoundTrip() {
+    const QByteArray bytRecord = record::FormatRecord(Sample());
+    const std::optional<RunRecord> rec = record::ParseRecord(bytRecord);
+    QVERIFY(rec);
+    QVERIFY(*rec == Sample());
+    // Stable bytes: a second round gives the same file.
+    QCOMPARE(record::FormatRecord(*rec), bytRecord);
+}
+
+void tst_RunRecord::RoundTripEmpty() {
+    const RunRecord empty;
+    const std::optional<RunRecord> rec = record::ParseRecord(record::FormatRecord(empty));
+    QVERIFY(rec);
+    QVERIFY(*rec == empty);
+}
+
+void tst_RunRecord::RoundTripOddTexts() {
+    // Quotes, a backslash, control characters, Japanese, a lone surrogate: all come back.
+    RunRecord rec = Sample();
+    rec.strBootId = u"a\"b\\c\r\n\t\x01"_s;
+    rec.strRecallUpper = u"前回の計測"_s;
+    rec.strRecallLower = QString(QChar(0xd800)) + u"x"_s + QChar(0xdfff);
+    rec.lapSlots[7].strEntry = QString(QChar(0x7f)) + QChar(0xffff) + u"🙂"_s;
+    const QByteArray bytRecord = record::FormatRecord(rec);
+    const std::optional<RunRecord> again = record::ParseRecord(bytRecord);
+    QVERIFY(again);
+    QCOMPARE(again->strBootId, rec.strBootId);
+    QCOMPARE(again->strRecallUpper, rec.strRecallUpper);
+    QCOMPARE(again->strRecallLower, rec.strRecallLower);
+    QCOMPARE(again->lapSlots[7].strEntry, rec.lapSlots[7].strEntry);
+    QVERIFY(*again == rec);
+}
+
+void tst_RunRecord::UnknownMembersAreIgnored() {
+    // A later version 1 writer may add members; this reader keeps what it knows.
+    QJsonObject obj = SampleObject();
+    obj.insert(u"future"_s, u"something"_s);
+    const std::optional<RunRecord> rec = record::ParseRecord(Bytes(obj));
+    QVERIFY(rec);
+    QVERIFY(*rec == Sample());
+}
+
+void tst_RunRecord::BadRecords_data() {
+    QTest::addColumn<QByteArray>("bytContent");
+    const auto with = [](const QString& strKey, const QJsonValue& value) {
+        QJsonObject obj = SampleObject();
+        obj.insert(strKey, value);
+        return Bytes(obj);
+    };
+    const auto without = [](const QString& strKey) {
+        QJsonObject obj = SampleObject();
+        obj.remove(strKey);
+        return Bytes(obj);
+    };
+    const auto inside = [](const QString& strKey, const QString& strMember,
+                           const QJsonValue& value) {
+        QJsonObject obj = SampleObject();
+        QJsonObject part = obj[strKey].toObject();
+        part.insert(strMember, value);
+        obj.insert(strKey, part);
+        return Bytes(obj);
+    };
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not json") << QByteArray("1,1,1,1\r\n");
+    QTest::newRow("json array") << QByteArray("[1,2,3]");
+    QTest::newRow("1 MB of junk") << QByteArray(1024 * 1024, '\x5a');
+    QTest::newRow("1 MB of json spaces")
+        << QByteArray(1024 * 1024, ' ') + record::FormatRecord(Sample());
+    QTest::newRow("foreign format") << with(u"format"_s, u"another program"_s);
+    QTest::newRow("newer version") << with(u"version"_s, record::RECORD_VERSION + 1);
+    QTest::newRow("version 0") << with(u"version"_s, 0);
+    QTest::newRow("version as text") << with(u"version"_s, u"1"_s);
+    QTest::newRow("no version") << without(u"version"_s);
+    QTest::newRow("running not bool") << with(u"running"_s, 1);
+    QTest::newRow("no written") << without(u"written"_s);
+    QTest::newRow("tick a fraction") << inside(u"written"_s, u"tick"_s, 1.5);
+    QTest::newRow("tick beyond 2^53") << inside(u"written"_s, u"tick"_s, 1e300);
+    QTest::newRow("no split") << without(u"split"_s);
+    QTest::newRow("negative carry") << inside(u"lap"_s, u"carry"_s, -1);
+    QTest::newRow("text not a string") << inside(u"split"_s, u"text"_s, 12);
+    QTest::newRow("text far too long") << inside(u"split"_s, u"text"_s, QString(300, u'0'));
+    QTest::newRow("lap count 256") << with(u"lap_count"_s, 256);
+    QTest::newRow("entry of lap 0")
+        << with(u"list"_s, QJsonArray{QJsonObject{{u"lap"_s, 0}, {u"text"_s, u"x"_s}}});
+    QTest::newRow("selected past the list") << with(u"selected"_s, 2);
+    QTest::newRow("selected below -1") << with(u"selected"_s, -2);
+    QTest::newRow("scroll value above max") << inside(u"scroll"_s, u"value"_s, 3);
+    QTest::newRow("one recall box") << with(u"recall"_s, QJsonArray{u"a"_s});
+    QTest::newRow("slot 256") << with(
+        u"slots"_s,
+        QJsonArray{QJsonObject{
+            {u"lap"_s, 256}, {u"entry"_s, u""_s}, {u"lap_at"_s, u""_s}, {u"split_at"_s, u""_s}}});
+    const QJsonObject slot{
+        {u"lap"_s, 4}, {u"entry"_s, u""_s}, {u"lap_at"_s, u""_s}, {u"split_at"_s, u""_s}};
+    QTest::newRow("slot twice") << with(u"slots"_s, QJsonArray{slot, slot});
+    QJsonObject slotBadMark = slot;
+    slotBadMark.insert(u"mark_wall_ms"_s, u"noon"_s);
+    QTest::newRow("mark time not a number") << with(u"slots"_s, QJsonArray{slotBadMark});
+}
+
+void tst_RunRecord::BadRecords() {
+    QFETCH(QByteArray, bytContent);
+    QVERIFY(!record::ParseRecord(bytContent));
+}
+
+void tst_RunRecord::TruncatedAtEveryLength() {
+    // Only the final line end may go missing: every shorter cut is refused.
+    const QByteArray bytRecord = record::FormatRecord(Sample());
+    for (qsizetype n = 0; n < bytRecord.size() - 1; ++n) {
+        if (record::ParseRecord(bytRecord.left(n)))
+            QFAIL(qPrintable(
+                u"a record cut at %1 of %2 bytes was read"_s.arg(n).arg(bytRecord.size())));
+    }
+}
+
+void tst_RunRecord::RestoreRule_data() {
+    QTest::addColumn<bool>("bolRunning");
+    QTest::addColumn<QString>("strBootNow");
+    QTest::addColumn<qint64>("lngTickNow");
+    QTest::addColumn<qint64>("lngWallNow");
+    QTest::addColumn<bool>("bolGoesOn");
+    QTest::addColumn<bool>("bolClockBack");
+    QTest::addColumn<qint64>("lngSplit"); // elapsed ms at the moment now
+    QTest::addColumn<qint64>("lngLap");
+
+    // Written at tick 5'000'000 (split 11.5 s, lap 4 s), wall 1'766'246'400'000.
+    const qint64 lngWall = 1'766'246'400'000;
+    // Same boot, 2 s later on the boot clock; the wall clock was moved back meanwhile.
+    QTest::newRow("same boot") << true << BOOT_A << qint64(5'002'000) << lngWall - 3'600'000 << true
+                               << false << qint64(13'500) << qint64(6'000);
+    // A suspend of an hour: the boot clock counts it.
+    QTest::newRow("same boot, suspended")
+        << true << BOOT_A << qint64(8'600'000) << lngWall + 3'600'000 << true << false
+        << qint64(3'611'500) << qint64(3'604'000);
+    // After a reboot the tick starts again near zero: the wall clock says 90 s went by.
+    QTest::newRow("other boot") << true << BOOT_B << qint64(20'000) << lngWall + 90'000 << true
+                                << false << qint64(101'500) << qint64(94'000);
+    QTest::newRow("boot id unknown now") << true << QString() << qint64(20'000) << lngWall + 90'000
+                                         << true << false << qint64(101'500) << qint64(94'000);
+    QTest::newRow("other boot, wall clock back")
+        << true << BOOT_B << qint64(20'000) << lngWall - 1 << false << true << qint64(11'500)
+        << qint64(4'000);
+    QTest::newRow("other boot, wall clock the same")
+        << true << BOOT_B << qint64(20'000) << lngWall << true << false << qint64(11'500)
+        << qint64(4'000);
+    // Stopped runs show what they showed, whatever the clocks say.
+    QTest::newRow("stopped, other boot, wall clock back")
+        << false << BOOT_B << qint64(20'000) << lngWall - 90'000 << false << false << qint64(11'500)
+        << qint64(4'000);
+    QTest::newRow("stopped, same boot") << false << BOOT_A << qint64(9'000'000) << lngWall << false
+                                        << false << qint64(11'500) << qint64(4'000);
+}
+
+void tst_RunRecord::RestoreRule() {
+    QFETCH(bool, bolRunning);
+    QFETCH(QString, strBootNow);
+    QFETCH(qint64, lngTickNow);
+    QFETCH(qint64, lngWallNow);
+    QFETCH(bool, bolGoesOn);
+    QFETCH(bool, bolClockBack);
+    QFETCH(qint64, lngSplit);
+    QFETCH(qint64, lngLap);
+
+    RunRecord rec = Sample();
+    rec.bolRunning = bolRunning;
+    const record::RestoredRun run =
+        record::RestoreRun(rec, record::Moment{lngTickNow, lngWallNow, strBootNow});
+    QCOMPARE(run.bolRunning, bolGoesOn);
+    QCOMPARE(run.bolClockBack, bolClockBack);
+    QCOMPARE(run.chSplit.lngElapsed, lngSplit);
+    QCOMPARE(run.chLap.lngElapsed, lngLap);
+    QCOMPARE(run.chSplit.strText,
+             engine::FormatTimeText(lngSplit / 3'600'000, lngSplit / 60'000 % 60,
+                                    lngSplit / 1000 % 60, lngSplit % 1000));
+    // The channels go on counting from now: one second later they show one second more.
+    engine::cTimeChannel chSplit = run.chSplit;
+    if (run.bolRunning) {
+        chSplit.UpdateChannel(lngTickNow + 1000);
+        QCOMPARE(chSplit.lngElapsed, lngSplit + 1000);
+    } else {
+        // Start resumes from the time shown.
+        chSplit.Resume(lngTickNow + 5000);
+        chSplit.UpdateChannel(lngTickNow + 6000);
+        QCOMPARE(chSplit.lngElapsed, lngSplit + 1000);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_RunRecord)
+#include "tst_RunRecord.moc"
