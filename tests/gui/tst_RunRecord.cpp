@@ -72,6 +72,7 @@ private slots:
     void RestoreRunning_data();
     void RestoreRunning();
     void RestoreStopped();
+    void RestoreKeepsMarksAndTheirTimes();
     void AnswerNoStartsAfresh();
     void ClockBackRestoresStopped();
     void BadRecordSetAside();
@@ -223,6 +224,26 @@ void TestRunRecord::RestoreStopped() {
     // Start goes on from the time shown.
     QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }}));
     QCOMPARE(again.picSplit->Text(), Time(2234));
+}
+
+// The CSV's mark times and the fastest/slowest marks come back with the list.
+void TestRunRecord::RestoreKeepsMarksAndTheirTimes() {
+    MainRig rig;
+    Shown before{};
+    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    frmMain& again = rig.Create();
+    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    // Laps of 1, 2 and 3 s, marked 1, 3 and 6 s after the Start.
+    const QDateTime dtmFirst = again.LapSlots().dtmMarkedAt[1];
+    QVERIFY(dtmFirst.isValid());
+    QCOMPARE(again.LapSlots().dtmMarkedAt[2], dtmFirst.addMSecs(2000));
+    QCOMPARE(again.LapSlots().dtmMarkedAt[3], dtmFirst.addMSecs(5000));
+    QVERIFY(!again.LapSlots().dtmMarkedAt[4].isValid());
+    QVERIFY(again.lstLap->ItemMarkOf(0).colMark.isValid());
+    QVERIFY(!again.lstLap->ItemMarkOf(1).colMark.isValid());
+    QVERIFY(again.lstLap->ItemMarkOf(2).colMark.isValid());
+    QVERIFY(again.lstLap->ItemMarkOf(0).strDescription !=
+            again.lstLap->ItemMarkOf(2).strDescription);
 }
 
 void TestRunRecord::AnswerNoStartsAfresh() {
