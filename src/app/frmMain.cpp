@@ -13,6 +13,8 @@
 #include "cCommonDlg.h"
 #include "frmAbout.h"
 
+#include "FrameTicker.h"
+
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -238,6 +240,7 @@ void frmMain::WireEvents() {
     connect(chkSplit, &CheckBox::Click, this, &frmMain::chkSplit_Click);
     connect(chkLap, &CheckBox::Click, this, &frmMain::chkLap_Click);
     connect(cmdAbout, &CommandButton::Click, this, &frmMain::cmdAbout_Click);
+    connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
 // ---- Start-up and exit ----------------------------------------------------------------
@@ -392,7 +395,7 @@ void frmMain::loopMain() {
         // A Stop handled in the pump has made the last pass of the run.
         if (bolEnded || bytStopped == 1)
             break;
-        TickUpdate();
+        FramePass();
     }
     --intLoopDepth;
     // The last pass showed the final times: they are told now, not at the end of the
@@ -423,14 +426,41 @@ void frmMain::TickUpdate(qint64 lngTick) {
     }
 }
 
-void frmMain::tmrTikor_Timer() {
+void frmMain::FramePass() {
+    const qint64 lngFrame = platform::FrameTicker::Instance().Frame();
+    if (lngFrame == lngPassFrame && !platform::EventPump::Spinning())
+        return;
+    lngPassFrame = lngFrame;
     TickUpdate();
+}
+
+void frmMain::Form_Exposed() {
+    if (bytStopped == 0) {
+        lngPassFrame = platform::FrameTicker::Instance().Frame();
+        TickUpdate();
+    }
+    tmrTime->Wake();
+    tmrTime_Timer();
+    // The expose shows the backing store as it is: the new times go into it first.
+    platform::PictureBox::PaintPending();
+}
+
+void frmMain::tmrTikor_Timer() {
+    FramePass();
 }
 
 void frmMain::tmrTime_Timer() {
     // The shown time of day changes once a second; between two changes only the tick
     // timer's rule needs applying (reading the time of day costs a time-zone look-up).
     const qint64 lngTick = m_services.clock.Tick();
+    const bool bolUnseen = m_pump->Unseen();
+    if (bolUnseen) {
+        // Nothing can be seen and no pass runs: only the rule, once a second, and the
+        // read-out when the window is exposed again.
+        tmrTikor->SetEnabled(false);
+        tmrTime->SleepFor(1000);
+        return;
+    }
     if (lngTick >= lngClockDueTick || lngTick < lngClockSetTick) {
         const QTime timeNow = m_services.clock.TimeOfDay();
         picTime->Cls();

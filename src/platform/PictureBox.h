@@ -51,6 +51,9 @@ public:
     // How many times the box has painted: paint events and paints straight into the window
     // (benchmarks).
     qint64 PaintCount() const { return m_lngPaints; }
+    // Paints what every read-out left for the return to the event loop now: for a window
+    // that is about to show its backing store (an expose) and must not show it stale.
+    static void PaintPending() { OnLoopReturn(); }
 
 signals:
     // The first line changed (accessibility follows it).

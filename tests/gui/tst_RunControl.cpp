@@ -42,6 +42,10 @@ private slots:
     void TickTimerFollowsTheOption();
     void FramesStopWithTheRun_data();
     void FramesStopWithTheRun();
+    void HiddenWindowRestsAndCatchesUpWhenShown_data();
+    void HiddenWindowRestsAndCatchesUpWhenShown();
+    void OnePassPerFrame_data();
+    void OnePassPerFrame();
     void AccessKeysPressTheirButtons();
     void TabWalksTheTabSequence();
 
@@ -301,6 +305,109 @@ void TestRunControl::FramesStopWithTheRun() {
     QTest::qWait(100);
     QVERIFY(!platform::FrameTicker::Instance().Ticking());
     QCOMPARE(form.PassCount(), lngPasses);
+}
+
+void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown_data() {
+    QTest::addColumn<int>("esp");
+    QTest::newRow("tick timer on") << 1;
+    QTest::newRow("tick timer off") << 0;
+}
+
+void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown() {
+    // Minimized while running: no passes and no frames; shown again, the read-outs are
+    // right in the very first paint.
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        QSKIP("offscreen windows stay exposed when minimized: the xcb run covers this");
+    QFETCH(int, esp);
+    frmMain& form = rig->Form();
+    QVERIFY(form.chkEsp->SetValue(esp));
+    qint64 lngPassesHidden = -1;
+    qint64 lngPassesAfter = -1;
+    bool bolRested = false;
+    bool bolTikorHidden = true;
+    // What the read-out shows when the window itself handles the expose, that is, once the
+    // backing store is about to go to the screen.
+    QString strAtExpose;
+    qint64 lngPaintsAtExpose = -1;
+    struct ExposeWatch : QObject {
+        std::function<void()> fnExposed;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Expose && fnExposed)
+                fnExposed();
+            return false;
+        }
+    } watch;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 50; },
+        [&] {
+            form.showMinimized();
+            QTRY_VERIFY(!form.windowHandle()->isExposed());
+            QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
+            lngPassesHidden = form.PassCount();
+            // A window in which frames would arrive if anything still asked for them.
+            QTest::qWait(200);
+            bolRested =
+                !platform::FrameTicker::Instance().Ticking() && form.PassCount() == lngPassesHidden;
+            bolTikorHidden = form.tmrTikor->Enabled();
+            rig->clock.lngTick += 5000;
+            const qint64 lngPaintsHidden = form.picSplit->PaintCount();
+            watch.fnExposed = [&] {
+                if (!form.windowHandle()->isExposed() || lngPaintsAtExpose >= 0)
+                    return;
+                strAtExpose = form.picSplit->Text();
+                lngPaintsAtExpose = form.picSplit->PaintCount() - lngPaintsHidden;
+            };
+            form.windowHandle()->installEventFilter(&watch);
+            form.showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            lngPassesAfter = form.PassCount();
+        },
+        [&] {},
+    }));
+    QVERIFY(lngPassesHidden > 0);
+    QVERIFY(bolRested);
+    QVERIFY(!bolTikorHidden);
+    QCOMPARE(lngPassesAfter, lngPassesHidden + 1); // the pass at the expose
+    QCOMPARE(strAtExpose, u"00:00'05\"050"_s);
+    QVERIFY(lngPaintsAtExpose > 0);
+}
+
+void TestRunControl::OnePassPerFrame_data() {
+    QTest::addColumn<int>("esp");
+    QTest::newRow("tick timer on") << 1;
+    QTest::newRow("tick timer off") << 0;
+}
+
+void TestRunControl::OnePassPerFrame() {
+    // The tick timer and the loop both want a pass each frame: one serves both. A lap adds
+    // its own pass and no other.
+    QFETCH(int, esp);
+    frmMain& form = rig->Form();
+    QVERIFY(form.chkEsp->SetValue(esp));
+    qint64 lngFrames = 0;
+    const int intFrameId = platform::FrameTicker::Instance().Subscribe([&] { ++lngFrames; });
+    qint64 lngPasses0 = 0, lngFrames0 = 0, lngPasses1 = 0, lngFrames1 = 0;
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
+        lngPasses0 = form.PassCount();
+        lngFrames0 = lngFrames;
+    });
+    for (int i = 0; i < 30; ++i)
+        steps.push_back([&] { rig->clock.lngTick += 5; });
+    steps.push_back([&] { QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier); });
+    for (int i = 0; i < 10; ++i)
+        steps.push_back([&] { rig->clock.lngTick += 5; });
+    steps.push_back([&] {
+        lngPasses1 = form.PassCount();
+        lngFrames1 = lngFrames;
+    });
+    QVERIFY(rig->RunScript(steps));
+    platform::FrameTicker::Instance().Unsubscribe(intFrameId);
+    QCOMPARE(form.LapSlots().bytLapCount, 1);
+    // Every step waits for a pass; the passes between the two counts are the frames plus
+    // the lap's own.
+    QVERIFY(lngFrames1 - lngFrames0 >= 41);
+    QCOMPARE(lngPasses1 - lngPasses0, (lngFrames1 - lngFrames0) + 1);
 }
 
 void TestRunControl::AccessKeysPressTheirButtons() {
