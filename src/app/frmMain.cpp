@@ -353,6 +353,7 @@ void frmMain::cmdStop_Click() {
     bytRunning = 0;
     tmrTikor->SetEnabled(false);
     bytStopped = 1;
+    m_pump->Interrupt(); // a hidden window's pump waits for no frame: the loop ends now
 }
 
 void frmMain::cmdReset_Click() {
