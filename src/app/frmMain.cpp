@@ -13,6 +13,7 @@
 #include "cCommonDlg.h"
 #include "frmAbout.h"
 
+#include "FixedSizeHints.h"
 #include "FrameTicker.h"
 
 #include <QClipboard>
@@ -51,7 +52,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
     auto* label = Place(new QLabel(strCaption, parent), strName, rect);
     QString strShown = strCaption;
     strShown.remove(u'&');
-    label->setFont(platform::FitFont(font, strShown, rect.width()));
+    const QFont fontFit = platform::FitFont(font, strShown, rect.width());
+    label->setFont(fontFit);
+    label->setGeometry(platform::FitInk(rect, fontFit, strShown));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -79,6 +82,7 @@ void frmMain::BuildControls() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(platform::Twips(8880), platform::Twips(4635));
+    platform::AdvertiseFixedSizeOnly(this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
