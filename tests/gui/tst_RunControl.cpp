@@ -3,6 +3,7 @@
 #include "FakeServices.h"
 #include "FrameTicker.h"
 #include "ProgramIcon.h"
+#include "Timer.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -21,6 +22,13 @@ void Click(QWidget* widget) {
 }
 void Click(platform::CheckBox* box) {
     QTest::mouseClick(box->Widget(), Qt::LeftButton);
+}
+
+// The column "esp": the tick timer option on and off.
+void TickTimerRows() {
+    QTest::addColumn<int>("esp");
+    QTest::newRow("tick timer on") << 1;
+    QTest::newRow("tick timer off") << 0;
 }
 
 } // namespace
@@ -44,6 +52,7 @@ private slots:
     void FramesStopWithTheRun();
     void HiddenWindowRestsAndCatchesUpWhenShown_data();
     void HiddenWindowRestsAndCatchesUpWhenShown();
+    void ASleepingTimerAsksForNoFrame();
     void OnePassPerFrame_data();
     void OnePassPerFrame();
     void AccessKeysPressTheirButtons();
@@ -279,9 +288,7 @@ void TestRunControl::TickTimerFollowsTheOption() {
 }
 
 void TestRunControl::FramesStopWithTheRun_data() {
-    QTest::addColumn<int>("esp");
-    QTest::newRow("tick timer on") << 1;
-    QTest::newRow("tick timer off") << 0;
+    TickTimerRows();
 }
 
 void TestRunControl::FramesStopWithTheRun() {
@@ -308,9 +315,7 @@ void TestRunControl::FramesStopWithTheRun() {
 }
 
 void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown_data() {
-    QTest::addColumn<int>("esp");
-    QTest::newRow("tick timer on") << 1;
-    QTest::newRow("tick timer off") << 0;
+    TickTimerRows();
 }
 
 void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown() {
@@ -372,10 +377,28 @@ void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown() {
     QVERIFY(lngPaintsAtExpose > 0);
 }
 
+void TestRunControl::ASleepingTimerAsksForNoFrame() {
+    // Stopped, the clock timer wakes once a second and goes back to sleep: that wake must
+    // not start the frame ticker, which would wake the program once more a frame later.
+    QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
+    platform::Timer timer;
+    timer.SetInterval(1);
+    int intEvents = 0;
+    QList<bool> ticking;
+    connect(&timer, &platform::Timer::TimerEvent, &timer, [&] {
+        ++intEvents;
+        timer.SleepFor(20);
+        ticking.append(platform::FrameTicker::Instance().Ticking());
+    });
+    timer.SetEnabled(true); // the first event comes with a frame
+    QTRY_VERIFY(intEvents >= 3);
+    timer.SetEnabled(false);
+    QCOMPARE(ticking.first(), true);
+    QCOMPARE(ticking.mid(1), QList<bool>(ticking.size() - 1, false));
+}
+
 void TestRunControl::OnePassPerFrame_data() {
-    QTest::addColumn<int>("esp");
-    QTest::newRow("tick timer on") << 1;
-    QTest::newRow("tick timer off") << 0;
+    TickTimerRows();
 }
 
 void TestRunControl::OnePassPerFrame() {
