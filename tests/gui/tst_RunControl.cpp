@@ -354,7 +354,10 @@ void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown() {
             bolRested =
                 !platform::FrameTicker::Instance().Ticking() && form.PassCount() == lngPassesHidden;
             bolTikorHidden = form.tmrTikor->Enabled();
-            rig->clock.lngTick += 5000;
+            // A lap given meanwhile takes the time it was given at.
+            rig->clock.lngTick += 1000;
+            form.cmdLap->click();
+            rig->clock.lngTick += 4000;
             const qint64 lngPaintsHidden = form.picSplit->PaintCount();
             watch.fnExposed = [&] {
                 if (!form.windowHandle()->isExposed() || lngPaintsAtExpose >= 0)
@@ -372,7 +375,10 @@ void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown() {
     QVERIFY(lngPassesHidden > 0);
     QVERIFY(bolRested);
     QVERIFY(!bolTikorHidden);
-    QCOMPARE(lngPassesAfter, lngPassesHidden + 1); // the pass at the expose
+    QCOMPARE(form.LapSlots().bytLapCount, 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], u"00:00'01\"050"_s);
+    // The lap's own pass, and the pass at the expose.
+    QCOMPARE(lngPassesAfter, lngPassesHidden + 2);
     QCOMPARE(strAtExpose, u"00:00'05\"050"_s);
     QVERIFY(lngPaintsAtExpose > 0);
 }
