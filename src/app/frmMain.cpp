@@ -16,6 +16,9 @@
 #include "cCommonDlg.h"
 #include "frmAbout.h"
 
+#include "FixedSizeHints.h"
+#include "FrameTicker.h"
+
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -53,7 +56,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
     auto* label = Place(new QLabel(strCaption, parent), strName, rect);
     QString strShown = strCaption;
     strShown.remove(u'&');
-    label->setFont(platform::FitFont(font, strShown, rect.width()));
+    const QFont fontFit = platform::FitFont(font, strShown, rect.width());
+    label->setFont(fontFit);
+    label->setGeometry(platform::FitInk(rect, fontFit, strShown));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -83,6 +88,7 @@ void frmMain::BuildControls() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(platform::Twips(8880), platform::Twips(4635));
+    platform::AdvertiseFixedSizeOnly(this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
@@ -256,6 +262,7 @@ void frmMain::WireEvents() {
     connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
     connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
     connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
+    connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
 // ---- Start-up and exit ----------------------------------------------------------------
@@ -532,6 +539,7 @@ void frmMain::cmdStop_Click() {
     bytRunning = 0;
     tmrTikor->SetEnabled(false);
     bytStopped = 1;
+    m_pump->Interrupt(); // a hidden window's pump waits for no frame: the loop ends now
     WriteRunRecord();
     if (bolWasRunning)
         emit RunStopped();
@@ -608,7 +616,7 @@ void frmMain::loopMain() {
         // A Stop handled in the pump has made the last pass of the run.
         if (bolEnded || bytStopped == 1)
             break;
-        TickUpdate();
+        FramePass();
     }
     --intLoopDepth;
     // The last pass showed the final times: they are told now, not at the end of the
@@ -639,14 +647,41 @@ void frmMain::TickUpdate(qint64 lngTick) {
     }
 }
 
-void frmMain::tmrTikor_Timer() {
+void frmMain::FramePass() {
+    const qint64 lngFrame = platform::FrameTicker::Instance().Frame();
+    if (lngFrame == lngPassFrame && !platform::EventPump::Spinning())
+        return;
+    lngPassFrame = lngFrame;
     TickUpdate();
+}
+
+void frmMain::Form_Exposed() {
+    if (bytStopped == 0) {
+        lngPassFrame = platform::FrameTicker::Instance().Frame();
+        TickUpdate();
+    }
+    tmrTime->Wake();
+    tmrTime_Timer();
+    // The expose shows the backing store as it is: the new times go into it first.
+    platform::PictureBox::PaintPending();
+}
+
+void frmMain::tmrTikor_Timer() {
+    FramePass();
 }
 
 void frmMain::tmrTime_Timer() {
     // The shown time of day changes once a second; between two changes only the tick
     // timer's rule needs applying (reading the time of day costs a time-zone look-up).
     const qint64 lngTick = m_services.clock.Tick();
+    const bool bolUnseen = m_pump->Unseen();
+    if (bolUnseen) {
+        // Nothing can be seen and no pass runs: only the rule, once a second, and the
+        // read-out when the window is exposed again.
+        tmrTikor->SetEnabled(false);
+        tmrTime->SleepFor(1000);
+        return;
+    }
     if (lngTick >= lngClockDueTick || lngTick < lngClockSetTick) {
         const QTime timeNow = m_services.clock.TimeOfDay();
         picTime->Cls();

@@ -166,6 +166,11 @@ private:
     void TickUpdate();
     // One update pass at lngTick.
     void TickUpdate(qint64 lngTick);
+    // The pass of a screen frame, whichever driver asks first; the others find it made.
+    void FramePass();
+    // Back on the screen after being hidden (no passes ran meanwhile): one pass before the
+    // window paints, and the clock timer's rule applied at once.
+    void Form_Exposed();
     void tmrTikor_Timer();
     void tmrTime_Timer();
 
@@ -237,5 +242,6 @@ private:
     qint64 lngClockDueTick = 0; // tick at which its second changes next
     bool bolEnded = false;
     qint64 lngPasses = 0;
+    qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
     int intLoopDepth = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWindow>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +21,11 @@ EventPump::~EventPump() {
         FrameTicker::Instance().Unsubscribe(m_intFrame);
 }
 
+bool EventPump::Unseen() const {
+    return m_window && m_window->isVisible() && m_window->windowHandle() != nullptr &&
+           !m_window->windowHandle()->isExposed();
+}
+
 void EventPump::Run() {
     ++m_intDepth;
     m_bolWake = false;
@@ -26,11 +33,11 @@ void EventPump::Run() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else {
         // The subscription outlives a Run: the loop makes its pass and is back here within
-        // the frame. A tick that finds no Run waiting ends it.
-        if (m_intFrame == 0) {
+        // the frame. A tick that finds no Run waiting, or nothing to be seen, ends it.
+        if (m_intFrame == 0 && !Unseen()) {
             m_intFrame = FrameTicker::Instance().Subscribe([this] {
                 m_bolWake = true;
-                if (m_intDepth == 0) {
+                if (m_intDepth == 0 || Unseen()) {
                     FrameTicker::Instance().Unsubscribe(m_intFrame);
                     m_intFrame = 0;
                 }
@@ -44,6 +51,21 @@ void EventPump::Run() {
 
 bool EventPump::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::Expose: {
+        // Sent before the window paints what it uncovers; a window manager without a
+        // compositor sends one for every part uncovered, only the first after a hide counts.
+        QWindow* handle = m_window ? m_window->windowHandle() : nullptr;
+        if (handle == nullptr || watched != handle)
+            break;
+        if (!handle->isExposed()) {
+            m_bolHidden = true;
+        } else if (std::exchange(m_bolHidden, false)) {
+            if (m_intDepth > 0)
+                m_bolWake = true; // back to the loop, which asks for frames again
+            emit Exposed();
+        }
+        break;
+    }
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -10,7 +10,9 @@ namespace platform {
 
 // The event pump of an update loop. Run() handles every event that arrives, nested, and
 // returns at the next screen frame or right after a user input was delivered to the window,
-// whichever comes first, so the loop makes one pass per frame instead of spinning.
+// whichever comes first, so the loop makes one pass per frame instead of spinning. While the
+// window is shown but not exposed (minimized, on another desktop) nothing can be seen: Run()
+// waits for input or for the window to be exposed again, and asks for no frames.
 class EventPump : public QObject {
     Q_OBJECT
 public:
@@ -21,9 +23,17 @@ public:
     // Makes every running Run() return as soon as its current event is handled.
     void Interrupt() { m_bolWake = true; }
     int Depth() const { return m_intDepth; }
+    // The window is shown but nothing of it can be seen.
+    bool Unseen() const;
     // Benchmarks only: every Run() handles what is pending and returns at once, the busy
     // loop that waiting replaced, kept so that its cost can be measured beside it.
     static void SetSpin(bool bolSpin) { s_bolSpin = bolSpin; }
+    static bool Spinning() { return s_bolSpin; }
+
+signals:
+    // The window has just become exposed again after being hidden, before it paints: the moment to
+    // bring what it shows up to date.
+    void Exposed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +41,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     bool m_bolWake = false;
+    bool m_bolHidden = false; // the window was unexposed since it was last exposed
     int m_intDepth = 0;
     int m_intFrame = 0; // the frame subscription, 0 when none
     static inline bool s_bolSpin = false;

@@ -64,6 +64,7 @@ void FrameTicker::OnTimeout() {
     if (m_dblNextDueMs < dblNow)
         m_dblNextDueMs = dblNow + m_dblPeriodMs;
     ArmNext();
+    ++m_lngFrame;
     // A subscriber may subscribe or leave from inside its tick; walk a snapshot of ids
     // (on the stack: this runs every frame).
     QVarLengthArray<int, 16> ids;

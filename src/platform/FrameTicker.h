@@ -23,6 +23,9 @@ public:
     double PeriodMs() const { return m_dblPeriodMs; }
     // Whether a tick is due: false once nobody has wanted one for a tick.
     bool Ticking() const { return m_timer.isActive(); }
+    // The number of the latest tick that reached a subscriber: what happened under one
+    // number happened within one frame.
+    qint64 Frame() const { return m_lngFrame; }
     // Tests and benchmarks may set another cadence.
     void SetPeriodMs(double dblMs);
 
@@ -41,6 +44,7 @@ private:
     double m_dblPeriodMs = 1000.0 / 60.0;
     double m_dblNextDueMs = 0; // on m_clock
     int m_intNextId = 1;
+    qint64 m_lngFrame = 0;
 };
 
 } // namespace platform

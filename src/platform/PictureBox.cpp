@@ -110,15 +110,15 @@ quint32 SourceOver(quint32 dst, quint32 src) {
     return src + (quint32(t) | quint32(t >> 24));
 }
 
-// The backing stores a read-out can write to itself: 32-bit pixels, one per logical pixel.
-QImage* DirectImage(QBackingStore* store) {
+// The backing stores a read-out can write to itself: 32-bit pixels at the window's ratio.
+QImage* DirectImage(QBackingStore* store, qreal dblRatio) {
     QPaintDevice* device = store->paintDevice();
     if (device == nullptr || device->devType() != QInternal::Image)
         return nullptr;
     auto* image = static_cast<QImage*>(device);
     const bool bolFormat = image->format() == QImage::Format_RGB32 ||
                            image->format() == QImage::Format_ARGB32_Premultiplied;
-    return bolFormat && image->devicePixelRatio() == 1.0 ? image : nullptr;
+    return bolFormat && image->devicePixelRatio() == dblRatio ? image : nullptr;
 }
 
 // What the read-outs leave for the return to the event loop: a Cls that no Print followed
@@ -220,12 +220,12 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
     static const bool bolPlatform = QGuiApplication::platformName() == u"xcb" ||
                                     QGuiApplication::platformName() == u"offscreen";
     if (!bolPlatform || !isVisible() || graphicsEffect() != nullptr ||
-        !TextArea().contains(rectDirty) || devicePixelRatioF() != 1.0)
+        !TextArea().contains(rectDirty))
         return false;
     QWidget* top = window();
     if (parentWidget() != top || top->windowHandle() == nullptr ||
         !top->windowHandle()->isExposed() || top->backingStore() == nullptr ||
-        DirectImage(top->backingStore()) == nullptr)
+        DirectImage(top->backingStore(), devicePixelRatioF()) == nullptr)
         return false;
     // A sibling above the box would be painted over.
     const QRect rectBox = geometry();
@@ -247,33 +247,61 @@ QRect PictureBox::PaintDirect(const QRect& rectDirty) {
     if (!CanPaintDirect(rectDirty))
         return QRect();
     QBackingStore* store = window()->backingStore();
+    const Grid grid = DeviceGrid();
+    const QRect rectDevice = DeviceRect(rectDirty, grid) & DeviceTextArea(grid);
     const QRect rectWindow = rectDirty.translated(pos());
+    if (rectDevice.isEmpty())
+        return rectWindow; // nothing of the text area lies there
     Placements placed;
-    PlaceTiles(rectDirty, placed);
+    PlaceTiles(rectDevice, grid, placed);
     store->beginPaint(rectWindow);
-    QImage* image = DirectImage(store); // beginPaint may have replaced it
-    if (image == nullptr || !image->rect().contains(rectWindow)) {
+    QImage* image = DirectImage(store, grid.dblRatio); // beginPaint may have replaced it
+    if (image == nullptr || !image->rect().contains(rectDevice)) {
         store->endPaint();
         return QRect();
     }
     uchar* bits = image->bits();
     const qsizetype intStride = image->bytesPerLine();
     const auto fnRow = [&](int y) { return reinterpret_cast<quint32*>(bits + y * intStride); };
-    for (int y = rectWindow.top(); y <= rectWindow.bottom(); ++y)
-        std::fill(fnRow(y) + rectWindow.left(), fnRow(y) + rectWindow.right() + 1, 0xffffffffU);
+    for (int y = rectDevice.top(); y <= rectDevice.bottom(); ++y)
+        std::fill(fnRow(y) + rectDevice.left(), fnRow(y) + rectDevice.right() + 1, 0xffffffffU);
     for (const Placed& p : placed) {
-        const QPoint ptAt = p.ptAt + pos();
-        const QRect rectAt = QRect(ptAt, p.image.size()).intersected(rectWindow);
+        const QRect rectAt = QRect(p.ptAt, p.image.size()).intersected(rectDevice);
         for (int y = rectAt.top(); y <= rectAt.bottom(); ++y) {
-            const auto* src = reinterpret_cast<const quint32*>(p.image.constScanLine(y - ptAt.y()));
+            const auto* src =
+                reinterpret_cast<const quint32*>(p.image.constScanLine(y - p.ptAt.y()));
             quint32* dst = fnRow(y);
             for (int x = rectAt.left(); x <= rectAt.right(); ++x)
-                dst[x] = SourceOver(dst[x], src[x - ptAt.x()]);
+                dst[x] = SourceOver(dst[x], src[x - p.ptAt.x()]);
         }
     }
     store->endPaint();
     ++m_lngPaints;
     return rectWindow;
+}
+
+PictureBox::Grid PictureBox::DeviceGrid() const {
+    const qreal dblRatio = devicePixelRatioF();
+    const QPoint ptInWindow = mapTo(window(), QPoint(0, 0));
+    return {dblRatio, QPoint(qRound(ptInWindow.x() * dblRatio), qRound(ptInWindow.y() * dblRatio))};
+}
+
+QRect PictureBox::DeviceRect(const QRect& rectLocal, const Grid& grid) const {
+    const qreal r = grid.dblRatio;
+    return QRectF(rectLocal.x() * r, rectLocal.y() * r, rectLocal.width() * r,
+                  rectLocal.height() * r)
+        .toAlignedRect()
+        .translated(grid.ptOrigin);
+}
+
+QRect PictureBox::DeviceTextArea(const Grid& grid) const {
+    // The device pixels wholly inside the text area: the frame and the focus rectangle,
+    // drawn in logical pixels outside it, never reach them at any ratio.
+    const qreal r = grid.dblRatio;
+    const QPoint ptTopLeft(int(std::ceil(MARGIN * r)), int(std::ceil(MARGIN * r)));
+    const QPoint ptEnd(int(std::floor((width() - MARGIN) * r)),
+                       int(std::floor((height() - MARGIN) * r)));
+    return QRect(ptTopLeft, ptEnd - QPoint(1, 1)).translated(grid.ptOrigin);
 }
 
 void PictureBox::Announce() {
@@ -370,11 +398,10 @@ const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
 }
 
 const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPointF ptOrigin,
-                                           QPoint* ptWhole) const {
+                                           qreal dblRatio, QPoint* ptWhole) const {
     // A running read-out draws a few characters every frame: each is rasterised once per
-    // position within a pixel and then only copied, which costs a fraction of drawing the
-    // glyphs anew.
-    const qreal dblRatio = devicePixelRatioF();
+    // position within a device pixel and then only copied, which costs a fraction of
+    // drawing the glyphs anew.
     if (dblRatio != m_dblTileRatio) {
         m_tiles.clear();
         m_dblTileRatio = dblRatio;
@@ -388,38 +415,35 @@ const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPoin
     if (it == m_tiles.constEnd()) {
         const QPointF ptPhase(qreal(intPhaseX) / PHASES, qreal(intPhaseY) / PHASES);
         // A pixel of room on every side for antialiasing and hinting.
-        const QRect rectTile =
-            shaped.rectInk.translated(ptPhase).toAlignedRect().adjusted(-1, -1, 1, 1);
+        const QRectF rectInk(shaped.rectInk.topLeft() * dblRatio, shaped.rectInk.size() * dblRatio);
+        const QRect rectTile = rectInk.translated(ptPhase).toAlignedRect().adjusted(-1, -1, 1, 1);
         Tile tile;
         tile.ptOffset = rectTile.topLeft();
-        tile.image = QImage(rectTile.size() * dblRatio, QImage::Format_ARGB32_Premultiplied);
-        tile.image.setDevicePixelRatio(dblRatio);
+        tile.image = QImage(rectTile.size(), QImage::Format_ARGB32_Premultiplied);
         tile.image.fill(Qt::transparent);
         {
             QPainter tilePainter(&tile.image);
             tilePainter.setPen(Qt::black);
+            tilePainter.translate(ptPhase - QPointF(tile.ptOffset));
+            tilePainter.scale(dblRatio, dblRatio);
             for (const QGlyphRun& run : shaped.runs)
-                tilePainter.drawGlyphRun(ptPhase - QPointF(tile.ptOffset), run);
+                tilePainter.drawGlyphRun(QPointF(0, 0), run);
         }
         it = m_tiles.insert(key, tile);
     }
     return *it;
 }
 
-void PictureBox::PlaceTiles(const QRect& rectDirty, Placements& placed) const {
+void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const {
+    const qreal r = grid.dblRatio;
     for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
         const int intTop = LineTop(int(i));
         if (intTop >= height())
             break;
-        if (intTop + m_intLineHeight <= rectDirty.top() || intTop > rectDirty.bottom())
-            continue;
         const QString& strLine = m_shown[i];
         const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
         for (qsizetype c = 0; c < strLine.size(); ++c) {
             const Glyph& glyph = glyphs[size_t(c)];
-            if (glyph.dblX > rectDirty.right() + 1 ||
-                glyph.dblX + glyph.dblWidth < rectDirty.left())
-                continue;
             const QChar ch = strLine[c];
             const Shaped& shaped = Shape(ch);
             // Digits are centred in their cell.
@@ -427,8 +451,11 @@ void PictureBox::PlaceTiles(const QRect& rectDirty, Placements& placed) const {
             const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
                                    intTop + m_intAscent - shaped.dblAscent);
             QPoint ptWhole;
-            const Tile& tile = TileAt(ch, shaped, ptOrigin, &ptWhole);
-            placed.push_back({tile.image, ptWhole + tile.ptOffset});
+            const Tile& tile =
+                TileAt(ch, shaped, ptOrigin * r + QPointF(grid.ptOrigin), r, &ptWhole);
+            const QPoint ptAt = ptWhole + tile.ptOffset;
+            if (QRect(ptAt, tile.image.size()).intersects(rectDevice))
+                placed.push_back({tile.image, ptAt});
         }
     }
 }
@@ -625,14 +652,24 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     // focus rectangle are drawn only when the paint reaches them, and the text never
     // reaches into them.
     const bool bolEdges = !TextArea().contains(rectDirty);
-    if (bolEdges)
-        painter.setClipRect(TextArea(), Qt::IntersectClip);
+    // The characters go on the window's device pixels, as a paint straight into the window
+    // puts them, whatever the ratio: the painter works in those pixels meanwhile.
+    // The painter's device is the window's backing store, or a pixmap of the box alone
+    // (a grab): the box's origin on it is where the painter puts it.
+    const Grid grid{devicePixelRatioF(), painter.deviceTransform().map(QPointF(0, 0)).toPoint()};
+    const QRect rectDevice = DeviceRect(rectDirty, grid);
+    const QRect rectText = DeviceTextArea(grid);
+    const QTransform transformLogical = painter.worldTransform();
+    painter.setWorldTransform(painter.deviceTransform().inverted() * transformLogical);
+    if (!rectText.contains(rectDevice))
+        painter.setClipRect(rectText, Qt::IntersectClip);
     Placements placed;
-    PlaceTiles(rectDirty, placed);
+    PlaceTiles(rectDevice & rectText, grid, placed);
     for (const Placed& p : placed)
         painter.drawImage(p.ptAt, p.image);
     if (!bolEdges)
         return;
+    painter.setWorldTransform(transformLogical);
     painter.setClipping(false);
     if (hasFocus()) {
         QStyleOptionFocusRect option;

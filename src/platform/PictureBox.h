@@ -51,6 +51,9 @@ public:
     // How many times the box has painted: paint events and paints straight into the window
     // (benchmarks).
     qint64 PaintCount() const { return m_lngPaints; }
+    // Paints what every read-out left for the return to the event loop now: for a window
+    // that is about to show its backing store (an expose) and must not show it stale.
+    static void PaintPending() { OnLoopReturn(); }
 
 signals:
     // The first line changed (accessibility follows it).
@@ -99,14 +102,27 @@ private:
         QImage image;
         QPoint ptOffset; // of the image from the whole-pixel origin
     };
-    const Tile& TileAt(QChar ch, const Shaped& shaped, QPointF ptOrigin, QPoint* ptWhole) const;
-    // The character tiles a paint of rectDirty draws, in drawing order.
+    // ptOrigin and the tile in device pixels.
+    const Tile& TileAt(QChar ch, const Shaped& shaped, QPointF ptOrigin, qreal dblRatio,
+                       QPoint* ptWhole) const;
+    // The window's device pixels: the ratio, and the box's origin on them, at a whole pixel.
+    struct Grid {
+        qreal dblRatio;
+        QPoint ptOrigin;
+    };
+    Grid DeviceGrid() const;
+    // A rectangle of the box, as the device pixels it touches, in the window's.
+    QRect DeviceRect(const QRect& rectLocal, const Grid& grid) const;
+    // The device pixels of the text area that no frame or focus rectangle reaches.
+    QRect DeviceTextArea(const Grid& grid) const;
+    // The character tiles that reach rectDevice (window device pixels), in drawing order,
+    // placed in window device pixels.
     struct Placed {
         QImage image;
         QPoint ptAt;
     };
     using Placements = QVarLengthArray<Placed, 16>;
-    void PlaceTiles(const QRect& rectDirty, Placements& placed) const;
+    void PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;

@@ -47,8 +47,12 @@ void Timer::Wake() {
 
 void Timer::OnSleepEnd() {
     m_bolSleeping = false;
-    Arm();
-    emit TimerEvent(); // the handler may put it to sleep again
+    emit TimerEvent();
+    // The handler may have put it to sleep again or turned it off; only if neither, the usual
+    // cadence resumes. Asking for a frame before the handler would start the frame ticker
+    // for nothing: one more wake-up a frame later, every time.
+    if (!m_bolSleeping && !m_timer.isActive() && !m_sleep.isActive() && m_intFrameId == 0)
+        Arm();
 }
 
 void Timer::Disarm() {

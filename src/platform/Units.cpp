@@ -37,4 +37,16 @@ QFont FitFont(const QFont& font, const QString& strText, int intWidth) {
     return fontFit;
 }
 
+QRect FitInk(const QRect& rect, const QFont& font, const QString& strText) {
+    const QFontMetricsF metrics(font);
+    // The ink from the baseline point, and a pixel of room for antialiasing and for the
+    // hinting at other device pixel ratios.
+    const QRectF rectInk =
+        metrics.tightBoundingRect(strText).translated(0, std::ceil(metrics.ascent()));
+    QRect rectFit = rect;
+    rectFit.setWidth(std::max(rect.width(), int(std::ceil(rectInk.right())) + 1));
+    rectFit.setHeight(std::max(rect.height(), int(std::ceil(rectInk.bottom())) + 1));
+    return rectFit;
+}
+
 } // namespace platform

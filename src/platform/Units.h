@@ -28,4 +28,9 @@ void InstallFontSubstitutes();
 // faces are wider than the ones the layout was drawn for.
 QFont FitFont(const QFont& font, const QString& strText, int intWidth);
 
+// rect, made larger where strText in font, drawn from its top left corner, inks outside it:
+// the stand-in faces reach further below the baseline than the ones the layout was drawn
+// for, and a descender would be cut off flat.
+QRect FitInk(const QRect& rect, const QFont& font, const QString& strText);
+
 } // namespace platform

@@ -106,6 +106,12 @@ zj_e2e_init() {
     unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR
     export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 
+    # A case that brings a display server of its own (a Wayland compositor) sets ZJ_E2E_X=no.
+    if [[ "${ZJ_E2E_X:-yes}" == no ]]; then
+        unset DISPLAY XAUTHORITY
+        zj_log "no X server, folder $ZJ_TMP"
+        return 0
+    fi
     zj_x_start "$ZJ_TMP" || zj_fail "no X server"
     zj_wm_start "$ZJ_TMP" || zj_fail "openbox did not start or does not answer"
     zj_log "display $DISPLAY, folder $ZJ_TMP"

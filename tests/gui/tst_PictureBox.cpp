@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using fakes::DarkPixels;
@@ -76,6 +77,8 @@ private:
     // reaches loses the mark.
     void MarkOnScreen();
     void Show(const QStringList& lines);
+    // A rectangle of the box in the pixels of OnScreen (device pixels).
+    QRect Device(const QRect& rectLocal) const;
     static constexpr QRgb MARK = 0xffff00ff;
 
     std::unique_ptr<QWidget> window;
@@ -99,22 +102,37 @@ void TestPictureBox::cleanup() {
 }
 
 QImage TestPictureBox::OnScreen() const {
-    const QPoint ptAt = pic->mapTo(window.get(), QPoint(0, 0));
-    return window->screen()
-        ->grabWindow(window->winId(), ptAt.x(), ptAt.y(), pic->width(), pic->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    QImage imageWindow;
+    if (QGuiApplication::platformName() == u"offscreen"_s) {
+        // There the screen is the backing store.
+        imageWindow = *static_cast<QImage*>(window->backingStore()->paintDevice());
+    } else {
+        // What the display server shows of the window.
+        imageWindow = window->screen()->grabWindow(window->winId()).toImage();
+    }
+    imageWindow.setDevicePixelRatio(1);
+    return imageWindow.copy(Device(pic->geometry())).convertToFormat(QImage::Format_RGB32);
+}
+
+QRect TestPictureBox::Device(const QRect& rectLocal) const {
+    const qreal r = pic->devicePixelRatioF();
+    return QRectF(rectLocal.x() * r, rectLocal.y() * r, rectLocal.width() * r,
+                  rectLocal.height() * r)
+        .toAlignedRect();
 }
 
 void TestPictureBox::MarkOnScreen() {
     QBackingStore* store = window->backingStore();
-    const QRect rectBox = pic->geometry();
+    // A pixel beyond the box on every side: at a fractional ratio its edges cut device
+    // pixels.
+    const QRect rectBox = pic->geometry().adjusted(-1, -1, 1, 1);
     store->beginPaint(rectBox);
     {
         QPainter painter(store->paintDevice());
         painter.fillRect(rectBox, QColor::fromRgb(MARK));
     }
     store->endPaint();
+    store->flush(rectBox, window->windowHandle());
 }
 
 void TestPictureBox::Show(const QStringList& lines) {
@@ -166,21 +184,23 @@ void TestPictureBox::RepaintsOnlyTheChangedDigits() {
     Show({u"00:00'01\"220"_s});
     MarkOnScreen();
     Show({u"00:00'01\"221"_s});
-    const QRect rectPainted = Bounds(OnScreen(), pic->rect(), MARK);
+    const QRect rectBox(QPoint(0, 0), OnScreen().size());
+    const QRect rectPainted = Bounds(OnScreen(), rectBox, MARK);
     QVERIFY(!rectPainted.isEmpty());
     // The last digit's cell and a pixel or two beside it, inside the frame.
-    QVERIFY2(rectPainted.width() < pic->width() / 6,
-             qPrintable(u"painted %1 of %2 px"_s.arg(rectPainted.width()).arg(pic->width())));
-    QVERIFY(rectPainted.left() > pic->width() / 2);
+    QVERIFY2(rectPainted.width() < rectBox.width() / 6,
+             qPrintable(u"painted %1 of %2 px"_s.arg(rectPainted.width()).arg(rectBox.width())));
+    QVERIFY(rectPainted.left() > rectBox.width() / 2);
     // Neither the frame nor the focus rectangle (two pixels in) is painted again.
-    QVERIFY(pic->rect().adjusted(3, 3, -3, -3).contains(rectPainted));
+    QVERIFY(Device(pic->rect().adjusted(3, 3, -3, -3)).contains(rectPainted));
     // Only the rows the characters ink (and three pixels of room each way), not the whole line
     // box of the face.
     pic->update();
     QCoreApplication::processEvents();
     const QRect rectInk =
-        Bounds(OnScreen(), pic->rect().adjusted(3, 3, -3, -3), qRgb(255, 255, 255));
-    QVERIFY2(rectPainted.height() <= rectInk.height() + 6,
+        Bounds(OnScreen(), Device(pic->rect().adjusted(3, 3, -3, -3)), qRgb(255, 255, 255));
+    QVERIFY2(rectPainted.height() <=
+                 rectInk.height() + int(std::ceil(6 * pic->devicePixelRatioF())),
              qPrintable(
                  u"painted %1 rows, ink in %2"_s.arg(rectPainted.height()).arg(rectInk.height())));
 }
@@ -199,7 +219,9 @@ void TestPictureBox::DrawsEachCharacterWhole() {
     const QImage imageEmpty = OnScreen();
     Show({text});
     const qint64 lngShown = Ink(OnScreen()) - Ink(imageEmpty);
-    QImage imageQt(pic->size() * 2, QImage::Format_RGB32);
+    const qreal r = pic->devicePixelRatioF();
+    QImage imageQt(pic->size() * 2 * r, QImage::Format_RGB32);
+    imageQt.setDevicePixelRatio(r);
     imageQt.fill(Qt::white);
     {
         QPainter painter(&imageQt);
@@ -248,7 +270,8 @@ void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
     QCOMPARE(recorder.rects.isEmpty(), direct);
     const QImage imageShown = OnScreen();
     if (sibling == 2) {
-        const QPoint ptPatch = patch->geometry().center() - pic->pos();
+        const QPoint ptPatch =
+            Device(patch->geometry()).center() - Device(pic->geometry()).topLeft();
         QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
     }
     pic->update();

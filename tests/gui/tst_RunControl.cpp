@@ -3,6 +3,7 @@
 #include "FakeServices.h"
 #include "FrameTicker.h"
 #include "ProgramIcon.h"
+#include "Timer.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -21,6 +22,13 @@ void Click(QWidget* widget) {
 }
 void Click(platform::CheckBox* box) {
     QTest::mouseClick(box->Widget(), Qt::LeftButton);
+}
+
+// The column "esp": the tick timer option on and off.
+void TickTimerRows() {
+    QTest::addColumn<int>("esp");
+    QTest::newRow("tick timer on") << 1;
+    QTest::newRow("tick timer off") << 0;
 }
 
 } // namespace
@@ -42,6 +50,11 @@ private slots:
     void TickTimerFollowsTheOption();
     void FramesStopWithTheRun_data();
     void FramesStopWithTheRun();
+    void HiddenWindowRestsAndCatchesUpWhenShown_data();
+    void HiddenWindowRestsAndCatchesUpWhenShown();
+    void ASleepingTimerAsksForNoFrame();
+    void OnePassPerFrame_data();
+    void OnePassPerFrame();
     void AccessKeysPressTheirButtons();
     void TabWalksTheTabSequence();
 
@@ -275,9 +288,7 @@ void TestRunControl::TickTimerFollowsTheOption() {
 }
 
 void TestRunControl::FramesStopWithTheRun_data() {
-    QTest::addColumn<int>("esp");
-    QTest::newRow("tick timer on") << 1;
-    QTest::newRow("tick timer off") << 0;
+    TickTimerRows();
 }
 
 void TestRunControl::FramesStopWithTheRun() {
@@ -301,6 +312,131 @@ void TestRunControl::FramesStopWithTheRun() {
     QTest::qWait(100);
     QVERIFY(!platform::FrameTicker::Instance().Ticking());
     QCOMPARE(form.PassCount(), lngPasses);
+}
+
+void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown_data() {
+    TickTimerRows();
+}
+
+void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown() {
+    // Minimized while running: no passes and no frames; shown again, the read-outs are
+    // right in the very first paint.
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        QSKIP("offscreen windows stay exposed when minimized: the xcb run covers this");
+    QFETCH(int, esp);
+    frmMain& form = rig->Form();
+    QVERIFY(form.chkEsp->SetValue(esp));
+    qint64 lngPassesHidden = -1;
+    qint64 lngPassesAfter = -1;
+    bool bolRested = false;
+    bool bolTikorHidden = true;
+    // What the read-out shows when the window itself handles the expose, that is, once the
+    // backing store is about to go to the screen.
+    QString strAtExpose;
+    qint64 lngPaintsAtExpose = -1;
+    struct ExposeWatch : QObject {
+        std::function<void()> fnExposed;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Expose && fnExposed)
+                fnExposed();
+            return false;
+        }
+    } watch;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 50; },
+        [&] {
+            form.showMinimized();
+            QTRY_VERIFY(!form.windowHandle()->isExposed());
+            QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
+            lngPassesHidden = form.PassCount();
+            // A window in which frames would arrive if anything still asked for them.
+            QTest::qWait(200);
+            bolRested =
+                !platform::FrameTicker::Instance().Ticking() && form.PassCount() == lngPassesHidden;
+            bolTikorHidden = form.tmrTikor->Enabled();
+            // A lap given meanwhile takes the time it was given at.
+            rig->clock.lngTick += 1000;
+            form.cmdLap->click();
+            rig->clock.lngTick += 4000;
+            const qint64 lngPaintsHidden = form.picSplit->PaintCount();
+            watch.fnExposed = [&] {
+                if (!form.windowHandle()->isExposed() || lngPaintsAtExpose >= 0)
+                    return;
+                strAtExpose = form.picSplit->Text();
+                lngPaintsAtExpose = form.picSplit->PaintCount() - lngPaintsHidden;
+            };
+            form.windowHandle()->installEventFilter(&watch);
+            form.showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            lngPassesAfter = form.PassCount();
+        },
+        [&] {},
+    }));
+    QVERIFY(lngPassesHidden > 0);
+    QVERIFY(bolRested);
+    QVERIFY(!bolTikorHidden);
+    QCOMPARE(form.LapSlots().bytLapCount, 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], u"00:00'01\"050"_s);
+    // The lap's own pass, and the pass at the expose.
+    QCOMPARE(lngPassesAfter, lngPassesHidden + 2);
+    QCOMPARE(strAtExpose, u"00:00'05\"050"_s);
+    QVERIFY(lngPaintsAtExpose > 0);
+}
+
+void TestRunControl::ASleepingTimerAsksForNoFrame() {
+    // Stopped, the clock timer wakes once a second and goes back to sleep: that wake must
+    // not start the frame ticker, which would wake the program once more a frame later.
+    QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
+    platform::Timer timer;
+    timer.SetInterval(1);
+    int intEvents = 0;
+    QList<bool> ticking;
+    connect(&timer, &platform::Timer::TimerEvent, &timer, [&] {
+        ++intEvents;
+        timer.SleepFor(20);
+        ticking.append(platform::FrameTicker::Instance().Ticking());
+    });
+    timer.SetEnabled(true); // the first event comes with a frame
+    QTRY_VERIFY(intEvents >= 3);
+    timer.SetEnabled(false);
+    QCOMPARE(ticking.first(), true);
+    QCOMPARE(ticking.mid(1), QList<bool>(ticking.size() - 1, false));
+}
+
+void TestRunControl::OnePassPerFrame_data() {
+    TickTimerRows();
+}
+
+void TestRunControl::OnePassPerFrame() {
+    // The tick timer and the loop both want a pass each frame: one serves both. A lap adds
+    // its own pass and no other.
+    QFETCH(int, esp);
+    frmMain& form = rig->Form();
+    QVERIFY(form.chkEsp->SetValue(esp));
+    qint64 lngFrames = 0;
+    const int intFrameId = platform::FrameTicker::Instance().Subscribe([&] { ++lngFrames; });
+    qint64 lngPasses0 = 0, lngFrames0 = 0, lngPasses1 = 0, lngFrames1 = 0;
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
+        lngPasses0 = form.PassCount();
+        lngFrames0 = lngFrames;
+    });
+    for (int i = 0; i < 30; ++i)
+        steps.push_back([&] { rig->clock.lngTick += 5; });
+    steps.push_back([&] { QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier); });
+    for (int i = 0; i < 10; ++i)
+        steps.push_back([&] { rig->clock.lngTick += 5; });
+    steps.push_back([&] {
+        lngPasses1 = form.PassCount();
+        lngFrames1 = lngFrames;
+    });
+    QVERIFY(rig->RunScript(steps));
+    platform::FrameTicker::Instance().Unsubscribe(intFrameId);
+    QCOMPARE(form.LapSlots().bytLapCount, 1);
+    // Every step waits for a pass; the passes between the two counts are the frames plus
+    // the lap's own.
+    QVERIFY(lngFrames1 - lngFrames0 >= 41);
+    QCOMPARE(lngPasses1 - lngPasses0, (lngFrames1 - lngFrames0) + 1);
 }
 
 void TestRunControl::AccessKeysPressTheirButtons() {
