@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// A build without X11 (-DZJ_X11=OFF): the X11-only steps have nothing to do.
+#include "ClipboardHandOver.h"
+#include "FixedSizeHints.h"
+
+namespace platform {
+
+bool HandOverClipboard(int /*intTimeoutMs*/) {
+    return false;
+}
+
+void AdvertiseFixedSizeOnly(QWidget* /*window*/) {}
+
+} // namespace platform
