@@ -12,9 +12,12 @@
 //   record/    the run record beside data.ini that outlives a crash, and its restore rule
 //   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
 //   about/     frmAbout
-//   platform/  the toolkit controls (PictureBox, ListBox, CheckBox, ScrollBar, ...), the
-//              event pump and frame ticker, and the system services (clock, sound,
-//              message boxes, file dialog, URL opener, paths, program end)
+//   platform/  the service interfaces (clock, sound, message boxes, file dialog, URL opener,
+//              paths, program end) and the system helpers that need no display
+//   controls/  the toolkit controls over Qt widgets (PictureBox, ListBox, CheckBox, ...)
+//   eventloop/ the frame ticker, the timer control and the update loop's event pump
+//   desktop/, sound/, x11/  the Qt implementations of the services; only sound/ links
+//              libcanberra and only x11/ speaks X11 (no-ops in a -DZJ_X11=OFF build)
 //
 // Start runs the update loop inside its own handler: every other handler runs nested in the
 // loop's event pump, between two update passes. The pump waits for the next screen frame or

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The system services the windows use. Each has one Qt implementation (src/platform) and
+// The system services the windows use. Each has one Qt implementation (src/desktop, src/sound) and
 // one fake for tests (tests/gui/fakes); main.cpp builds the real ones.
 
 #include <QObject>
