@@ -347,7 +347,8 @@ void frmMain::OpenRunRecord() {
     const record::RecordRead read = m_record.Read();
     if (read.outcome == record::ReadOutcome::None)
         return;
-    if (read.outcome == record::ReadOutcome::Bad) {
+    run::RunModel restored;
+    if (read.outcome == record::ReadOutcome::Bad || !restored.readFrom(read.rec)) {
         // Kept for whoever wants to look at it, and not offered again.
         m_record.MoveAside();
         m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
@@ -364,39 +365,23 @@ void frmMain::OpenRunRecord() {
         m_record.Remove();
         return;
     }
-    RestoreRunRecord(read.rec);
+    RestoreRunRecord(read.rec, restored);
     WriteRunRecord();
 }
 
-void frmMain::RestoreRunRecord(const record::RunRecord& rec) {
+void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored) {
     // The time of the answer, not of the question: the run went on while it was open.
     const qint64 lngTick = m_services.clock.Tick();
     const record::RestoredRun run = record::RestoreRun(
         rec, {lngTick, m_services.bootInfo.WallMs(), m_services.bootInfo.BootId()});
-    Slots.bytLapCount = quint8(rec.intLapCount);
-    for (size_t n = 1; n <= size_t(laps::MAX_LAPS); ++n) {
-        Slots.strEntry[n] = rec.lapSlots[n].strEntry;
-        Slots.strLapAt[n] = rec.lapSlots[n].strLapAt;
-        Slots.strSplitAt[n] = rec.lapSlots[n].strSplitAt;
-        // The record keeps the instant; the offset is the one in force at that instant here.
-        Slots.dtmMarkedAt[n] = QDateTime();
-        if (const std::optional<qint64>& lngMarkWallMs = rec.lapSlots[n].lngMarkWallMs) {
-            const QDateTime dtmLocal = QDateTime::fromMSecsSinceEpoch(*lngMarkWallMs);
-            Slots.dtmMarkedAt[n] = dtmLocal.toOffsetFromUtc(dtmLocal.offsetFromUtc());
-        }
-    }
-    for (const record::ListEntryRecord& entry : rec.entries)
-        lstLap->AddItem(entry.strText, entry.intLap);
+    m_run = restored;
+    for (const int intLap : m_run.listedLaps())
+        lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
     ShowLapMarks();
     vscLap->SetMax(rec.intScrollMax);
     vscLap->SetValue(rec.intScrollValue);
     lstLap->SetListIndex(rec.intSelected);
-    picLLap->Cls();
-    picLSplit->Cls();
-    if (!rec.strRecallUpper.isEmpty())
-        picLLap->Print(rec.strRecallUpper);
-    if (!rec.strRecallLower.isEmpty())
-        picLSplit->Print(rec.strRecallLower);
+    ShowRecall(m_run.recallLap());
 
     chSplit = run.chSplit;
     chLap = run.chLap;
@@ -439,21 +424,10 @@ record::RunRecord frmMain::MakeRunRecord() {
     rec.lngWrittenWallMs = m_services.bootInfo.WallMs();
     rec.split = channel(chSplit);
     rec.lap = channel(chLap);
-    rec.intLapCount = Slots.bytLapCount;
-    for (int i = 0; i < lstLap->ListCount(); ++i)
-        rec.entries.append({lstLap->ItemData(i), lstLap->List(i)});
+    m_run.writeTo(rec);
     rec.intSelected = lstLap->ListIndex();
     rec.intScrollMax = vscLap->Max();
     rec.intScrollValue = vscLap->Value();
-    rec.strRecallUpper = picLLap->Text();
-    rec.strRecallLower = picLSplit->Text();
-    for (size_t n = 1; n <= size_t(laps::MAX_LAPS); ++n) {
-        std::optional<qint64> lngMarkWallMs;
-        if (Slots.dtmMarkedAt[n].isValid())
-            lngMarkWallMs = Slots.dtmMarkedAt[n].toMSecsSinceEpoch();
-        rec.lapSlots[n] = {Slots.strEntry[n], Slots.strLapAt[n], Slots.strSplitAt[n],
-                           lngMarkWallMs};
-    }
     return rec;
 }
 
@@ -576,7 +550,7 @@ void frmMain::cmdLap_Click() {
     if (bytStopped != 1)
         TickUpdate(lngTick);
     PlayCommandSound();
-    if (bytStopped != 1 && Slots.CanRecord()) {
+    if (bytStopped != 1 && m_run.canRecord()) {
         RecordLap();
         WriteRunRecord();
     }
@@ -604,7 +578,7 @@ remote::Snapshot frmMain::Now() {
     const auto elapsed = [&](const engine::cTimeChannel& ch) {
         return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
     };
-    return {bytStopped == 0, elapsed(chSplit), elapsed(chLap), int(Slots.bytLapCount)};
+    return {bytStopped == 0, elapsed(chSplit), elapsed(chLap), m_run.lapCount()};
 }
 
 // ---- Update drivers -------------------------------------------------------------------
@@ -698,42 +672,44 @@ void frmMain::tmrTime_Timer() {
 // ---- Lap log --------------------------------------------------------------------------
 
 void frmMain::RecordLap() {
+    // The times of the mark's own pass, before the lap channel starts the next lap.
+    const qint64 lngSplitMs = chSplit.lngElapsed;
+    const qint64 lngLapMs = chLap.lngElapsed;
     chLap.Restart(lngNow); // from the mark's own pass; strText keeps that pass's time
-    const int n = ++Slots.bytLapCount;
-    if (const auto strEntry = laps::MakeEntryText(n, chSplit.strText, chLap.strText,
-                                                  chkSplit->Value(), chkLap->Value()))
-        Slots.strEntry[size_t(n)] = *strEntry;
-    lstLap->AddItem(Slots.strEntry[size_t(n)], n);
+    // The wall clock at the mark's own tick, not at the moment this line runs.
+    const QDateTime dtmWall = m_services.clock.WallClock();
+    const int n =
+        m_run.recordLap(lngSplitMs, lngLapMs, dtmWall.addMSecs(lngNow - m_services.clock.Tick()),
+                        chkSplit->Value(), chkLap->Value());
+    const QString& strEntry = m_run.texts().strEntry[size_t(n)];
+    lstLap->AddItem(strEntry, n);
     // After a deletion the list is shorter than the lap count: the new entry is the last.
     const int intPosition = lstLap->ListCount() - 1;
     lstLap->SetListIndex(intPosition);
-    Slots.strLapAt[size_t(n)] = chLap.strText;
-    Slots.strSplitAt[size_t(n)] = chSplit.strText;
-    // The wall clock at the mark's own tick, not at the moment this line runs.
-    const QDateTime dtmWall = m_services.clock.WallClock();
-    Slots.dtmMarkedAt[size_t(n)] = dtmWall.addMSecs(lngNow - m_services.clock.Tick());
     ShowLapMarks();
     ShowRecall(n);
     vscLap->SetMax(lstLap->ListIndex());
     vscLap->SetValue(lstLap->ListIndex());
     picSplit->AnnounceNow();
     picLap->AnnounceNow();
-    emit LapRecorded(n, Slots.strEntry[size_t(n)]);
+    emit LapRecorded(n, strEntry);
 }
 
 void frmMain::ShowRecall(int intLap) {
     // The upper box sits beside "SPLIIT", the lower one beside "LAP".
+    m_run.setRecallLap(intLap);
     picLLap->Cls();
     picLSplit->Cls();
-    picLLap->Print(Slots.strSplitAt[size_t(intLap)]);
-    picLSplit->Print(Slots.strLapAt[size_t(intLap)]);
+    if (m_run.recallLap() == 0)
+        return;
+    picLLap->Print(m_run.recallSplitText());
+    picLSplit->Print(m_run.recallLapText());
 }
 
 void frmMain::lstLap_Click() {
     const int intIndex = lstLap->ListIndex();
     if (intIndex < 0) {
-        picLLap->Cls();
-        picLSplit->Cls();
+        ShowRecall(0);
         return;
     }
     // Each entry keeps its lap number, so recall stays right after a deletion.
@@ -755,8 +731,7 @@ void frmMain::cmdSea_Click() {
         // 0 removes the selection and empties the recall boxes, also when nothing was
         // selected (then the list raises no Click).
         lstLap->SetListIndex(-1);
-        picLLap->Cls();
-        picLSplit->Cls();
+        ShowRecall(0);
         return;
     }
     if (intTarget) {
@@ -784,23 +759,18 @@ void frmMain::txtSea_LostFocus() {
 }
 
 void frmMain::cmdDel_Click() {
-    if (lstLap->RemoveItem(lstLap->ListIndex()))
+    const int intIndex = lstLap->ListIndex();
+    if (lstLap->RemoveItem(intIndex)) {
+        m_run.removeListed(intIndex);
         ShowLapMarks();
+    }
     WriteRunRecord();
 }
 
 void frmMain::cmdAdel_Click() {
     lstLap->Clear();
-    Slots.DeleteAll();
+    m_run.deleteAll();
     WriteRunRecord();
-}
-
-QList<int> frmMain::ListedLaps() const {
-    QList<int> colLaps;
-    colLaps.reserve(lstLap->ListCount());
-    for (int i = 0; i < lstLap->ListCount(); ++i)
-        colLaps.append(lstLap->ItemData(i));
-    return colLaps;
 }
 
 void frmMain::ShowLapMarks() {
@@ -810,7 +780,7 @@ void frmMain::ShowLapMarks() {
         u"速"_s, QColor(0, 115, 55), QColor(214, 240, 221), Qt::SolidLine, u"最速のラップ"_s};
     static const platform::ListBox::ItemMark SLOWEST = {
         u"遅"_s, QColor(200, 55, 20), QColor(255, 226, 210), Qt::DashLine, u"最遅のラップ"_s};
-    const laps::cLapMarks marks = laps::FindLapMarks(Slots, ListedLaps());
+    const laps::cLapMarks marks = m_run.marks();
     for (int i = 0; i < lstLap->ListCount(); ++i) {
         if (i == marks.intFastest)
             lstLap->SetItemMark(i, FASTEST);
@@ -920,7 +890,7 @@ void frmMain::mnuCsvSave_Click() {
         u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
         u"csv"_s,
         laps::WithCsvExtension,
-        [this] { return laps::LapCsvBytes(Slots, ListedLaps()); },
+        [this] { return m_run.csvBytes(); },
         [](const QString& strTarget, const QString& strReason) {
             const QString strFile =
                 strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
@@ -930,7 +900,7 @@ void frmMain::mnuCsvSave_Click() {
 }
 
 void frmMain::mnuSheetCopy_Click() {
-    const QString strText = laps::LapSheetText(Slots, ListedLaps());
+    const QString strText = m_run.sheetText();
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(strText);
 }

@@ -32,6 +32,7 @@
 #include "LapSlots.h"
 #include "RecordFile.h"
 #include "RemoteCommand.h"
+#include "RunModel.h"
 #include "Services.h"
 #include "cTimeChannel.h"
 
@@ -108,7 +109,9 @@ public:
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return chSplit; }
     const engine::cTimeChannel& LapChannel() const { return chLap; }
-    const laps::cLapSlots& LapSlots() const { return Slots; }
+    // The texts of the lap slots, made from the run model's numbers.
+    const laps::cLapSlots& LapSlots() const { return m_run.texts(); }
+    const run::RunModel& RunModel() const { return m_run; }
     quint8 Stopped() const { return bytStopped; }
     quint8 Running() const { return bytRunning; }
     // How many update passes ran, and how deep the update loops are nested right now.
@@ -150,7 +153,7 @@ private:
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.
     void OpenRunRecord();
-    void RestoreRunRecord(const record::RunRecord& rec);
+    void RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored);
     void GoOnRunning();
     record::RunRecord MakeRunRecord();
     void WriteRunRecord();
@@ -186,9 +189,8 @@ private:
     void txtSea_LostFocus();
     void cmdDel_Click();
     void cmdAdel_Click();
+    // The recall boxes show lap intLap's times; 0 empties them.
     void ShowRecall(int intLap);
-    // The lap number of every entry, in list order (the selection does not move).
-    QList<int> ListedLaps() const;
     // Marks the fastest and the slowest lap among the entries.
     void ShowLapMarks();
 
@@ -234,7 +236,7 @@ private:
     qint64 lngFloorTick = 0; // no input may be older: the latest pass or command tick
     quint8 bytStopped = 1;
     quint8 bytRunning = 0;
-    laps::cLapSlots Slots;
+    run::RunModel m_run;
 
     QString strSettingsPath;
     record::cRecordFile m_record;

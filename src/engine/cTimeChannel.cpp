@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cTimeChannel.h"
 
+#include <algorithm>
+
 namespace engine {
 
 QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs) {
@@ -22,6 +24,12 @@ QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngM
     strText += QChar(u'0' + char16_t(lngMs / 10 % 10));
     strText += QChar(u'0' + char16_t(lngMs % 10));
     return strText;
+}
+
+QString TimeText(qint64 elapsedMs) {
+    const qint64 seconds = std::max<qint64>(elapsedMs, 0) / 1000;
+    return FormatTimeText(seconds / 3600, seconds / 60 % 60, seconds % 60,
+                          std::max<qint64>(elapsedMs, 0) % 1000);
 }
 
 void cTimeChannel::UpdateChannel(qint64 lngNow) {

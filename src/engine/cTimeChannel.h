@@ -11,6 +11,8 @@ inline constexpr char16_t ZERO_TEXT[] = u"00:00'00\"000";
 
 // Hours at least two digits (more as they grow), minutes and seconds two, milliseconds three.
 QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs);
+// The time text of an elapsed time (negative counts as 0).
+QString TimeText(qint64 elapsedMs);
 
 // One elapsed-time channel (split or lap). The shown time is always derived from the true
 // elapsed milliseconds: the time carried over from earlier running stretches plus the

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "LapSlots.h"
+#include "LapTable.h"
+#include "RunRecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace run {
+
+// The lap log of a run as numbers: each lap's split and lap milliseconds and the wall-clock
+// time of its mark, by lap number; the lap count; the lap numbers of the list entries in
+// list order; the lap whose times the recall boxes show. Every text (entries, recall,
+// copies, files, the lap table, the run record) is made from these numbers; the texts of
+// each slot are made once, when its lap is recorded, because an entry's text depends on
+// the show options of that moment.
+class RunModel {
+public:
+    int lapCount() const { return m_texts.bytLapCount; }
+    bool canRecord() const { return m_texts.CanRecord(); }
+    const laps::LapTimes& times(int lap) const { return m_times[size_t(lap)]; }
+    // The texts of every slot, made from the numbers.
+    const laps::cLapSlots& texts() const { return m_texts; }
+    const laps::LapTimesTable& timesTable() const { return m_times; }
+    const QList<int>& listedLaps() const { return m_listed; }
+    // The lap the recall boxes show, 0 for none (both boxes empty).
+    int recallLap() const { return m_recallLap; }
+    QString recallSplitText() const;
+    QString recallLapText() const;
+    void setRecallLap(int lap);
+
+    // Records the next lap and lists it last; its entry text follows the show options.
+    // Returns the new lap's number, or 0 when the log is full.
+    int recordLap(qint64 splitMs, qint64 lapMs, const QDateTime& markedAt, int showSplit,
+                  int showLap);
+    // Takes the entry at list position out of the list (the slot keeps its lap).
+    bool removeListed(int position);
+    // Empties the list and every entry text and sets the count back to 0; the times stay,
+    // so recall keeps showing them until they are overwritten.
+    void deleteAll();
+
+    laps::cLapMarks marks() const { return laps::FindLapMarks(m_times, m_listed); }
+    QByteArray csvBytes() const { return laps::LapCsvBytes(m_times, m_listed); }
+    QString sheetText() const { return laps::LapSheetText(m_times, m_listed); }
+
+    // The lap part of the run record, and back. A record whose times do not read as
+    // numbers, or whose entries and recall boxes are not the texts of its slots, is refused:
+    // nothing is changed then.
+    void writeTo(record::RunRecord& rec) const;
+    bool readFrom(const record::RunRecord& rec);
+
+private:
+    void setSlot(int lap, const laps::LapTimes& lapTimes, const QString& entry);
+
+    laps::LapTimesTable m_times;
+    laps::cLapSlots m_texts;
+    QList<int> m_listed;
+    int m_recallLap = 0;
+};
+
+} // namespace run
