@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
@@ -234,6 +235,20 @@ void frmMain::BuildLapMenu() {
     mnuCsvSave->setObjectName(u"mnuCsvSave"_s);
     mnuSheetCopy = mnuLap->addAction(u"表計算用にコピー"_s);
     mnuSheetCopy->setObjectName(u"mnuSheetCopy"_s);
+    mnuLap->addSeparator();
+    mnuUndo = mnuLap->addAction(u"元に戻す"_s);
+    mnuUndo->setObjectName(u"mnuUndo"_s);
+    mnuUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = mnuLap->addAction(u"やり直し"_s);
+    mnuRedo->setObjectName(u"mnuRedo"_s);
+    mnuRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // The shortcuts work anywhere in the window (the search box keeps its own undo).
+    for (QAction* act : {mnuUndo, mnuRedo}) {
+        act->setShortcutContext(Qt::WindowShortcut);
+        act->setShortcutVisibleInContextMenu(true);
+        addAction(act);
+    }
+    UpdateUndoActions();
 }
 
 void frmMain::WireEvents() {
@@ -262,6 +277,8 @@ void frmMain::WireEvents() {
     connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
     connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
     connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
+    connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
+    connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
@@ -388,12 +405,7 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
     lngNow = lngTick;
     lngElapsed = chLap.lngElapsed;
     lngFloorTick = std::max(lngFloorTick, lngTick);
-    picSplit->Cls();
-    if (chkSplit->Value() != 0)
-        picSplit->Print(chSplit.strText);
-    picLap->Cls();
-    if (chkLap->Value() != 0)
-        picLap->Print(chLap.strText);
+    ShowStoppedTimes();
     if (!run.bolRunning)
         return;
     bytStopped = 0;
@@ -432,6 +444,7 @@ record::RunRecord frmMain::MakeRunRecord() {
 }
 
 void frmMain::WriteRunRecord() {
+    UpdateUndoActions(); // every change to the lap log ends here
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
     // Stopped at zero with an empty list there is nothing to lose.
@@ -521,6 +534,8 @@ void frmMain::cmdStop_Click() {
 
 void frmMain::cmdReset_Click() {
     const qint64 lngTick = CommandTick(cmdReset);
+    // What the reset throws away, at its own tick, for its undo.
+    m_run.reset(lstLap->ListIndex(), ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick));
     chSplit.Restart(0);
     lngNow = 0;
     lngElapsed = 0;
@@ -575,10 +590,8 @@ void frmMain::Press(remote::Command command, qint64 lngArrivalTick) {
 remote::Snapshot frmMain::Now() {
     // While running, the time since the latest pass counts too.
     const qint64 lngTick = m_services.clock.Tick();
-    const auto elapsed = [&](const engine::cTimeChannel& ch) {
-        return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
-    };
-    return {bytStopped == 0, elapsed(chSplit), elapsed(chLap), m_run.lapCount()};
+    return {bytStopped == 0, ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick),
+            m_run.lapCount()};
 }
 
 // ---- Update drivers -------------------------------------------------------------------
@@ -768,8 +781,9 @@ void frmMain::cmdDel_Click() {
 }
 
 void frmMain::cmdAdel_Click() {
+    const int intSelected = lstLap->ListIndex();
     lstLap->Clear();
-    m_run.deleteAll();
+    m_run.deleteAll(intSelected);
     WriteRunRecord();
 }
 
@@ -942,4 +956,79 @@ void frmMain::ApplyShowOption(platform::CheckBox* chkOwn, platform::CheckBox* ch
 void frmMain::cmdAbout_Click() {
     about::frmAbout dlgAbout(this, m_services.urlOpener);
     dlgAbout.ShowModal();
+}
+
+// ---- Undo -----------------------------------------------------------------------------
+
+void frmMain::mnuUndo_Click() {
+    ApplyUndo(m_run.undo(), false);
+}
+
+void frmMain::mnuRedo_Click() {
+    ApplyUndo(m_run.redo(), true);
+}
+
+void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
+    using Outcome = run::RunModel::Outcome;
+    if (result.outcome == Outcome::Nothing)
+        return;
+    if (result.outcome == Outcome::TooManyLaps) {
+        m_services.messages.Show(this, u"元に戻せません。ラップが 255 個を超えます。"_s,
+                                 platform::MessageIcon::Information);
+        return;
+    }
+    // The time a Reset threw away, given back (or taken again): a running run goes on from
+    // its true elapsed time.
+    chSplit.ShiftBy(result.splitShiftMs);
+    chLap.ShiftBy(result.lapShiftMs);
+    if (bytStopped == 0)
+        TickUpdate(std::max(lngFloorTick, m_services.clock.Tick()));
+    else if (result.splitShiftMs != 0 || result.lapShiftMs != 0)
+        ShowStoppedTimes();
+
+    const int intRecall = m_run.recallLap();
+    lstLap->Clear();
+    for (const int intLap : m_run.listedLaps())
+        lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
+    ShowLapMarks();
+    if (lstLap->ListCount() > 0)
+        vscLap->SetMax(lstLap->ListCount() - 1);
+    // A selected entry shows its own times; with none the boxes show what they showed.
+    if (result.selected >= 0)
+        lstLap->SetListIndex(result.selected);
+    else
+        ShowRecall(intRecall);
+    WriteRunRecord();
+
+    QString strCommand;
+    switch (result.command) {
+    case record::UndoCommand::Delete:
+        strCommand = u"削除"_s;
+        break;
+    case record::UndoCommand::DeleteAll:
+        strCommand = u"全削除"_s;
+        break;
+    case record::UndoCommand::Reset:
+        strCommand = u"リセット"_s;
+        break;
+    }
+    emit UndoApplied(strCommand + (bolRedo ? u"をやり直しました"_s : u"を元に戻しました"_s));
+}
+
+void frmMain::UpdateUndoActions() {
+    mnuUndo->setEnabled(m_run.canUndo());
+    mnuRedo->setEnabled(m_run.canRedo());
+}
+
+qint64 frmMain::ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const {
+    return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
+}
+
+void frmMain::ShowStoppedTimes() {
+    picSplit->Cls();
+    if (chkSplit->Value() != 0)
+        picSplit->Print(chSplit.strText);
+    picLap->Cls();
+    if (chkLap->Value() != 0)
+        picLap->Print(chLap.strText);
 }

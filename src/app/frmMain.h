@@ -105,6 +105,9 @@ public:
     QMenu* mnuLap;
     QAction* mnuCsvSave;
     QAction* mnuSheetCopy;
+    // Undo and redo of Reset, 削除 and 全削除; also Ctrl+Z and Ctrl+Shift+Z in the window.
+    QAction* mnuUndo;
+    QAction* mnuRedo;
 
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return chSplit; }
@@ -136,6 +139,8 @@ signals:
     void RunStopped();
     void LapRecorded(int intLap, const QString& strEntry);
     void ResetDone();
+    // An undo or a redo was done; strWhat says which, as a screen reader may speak it.
+    void UndoApplied(const QString& strWhat);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -225,6 +230,16 @@ private:
                          platform::PictureBox* pic, const QString& strText);
 
     void cmdAbout_Click();
+
+    // Undo and redo.
+    void mnuUndo_Click();
+    void mnuRedo_Click();
+    void ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo);
+    void UpdateUndoActions();
+    // The elapsed time of ch at lngTick, also while running between two passes.
+    qint64 ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const;
+    // A stopped run's read-outs, as the show options let them be seen.
+    void ShowStoppedTimes();
 
     Services m_services;
     std::unique_ptr<platform::EventPump> m_pump;

@@ -36,6 +36,18 @@ void cTimeChannel::UpdateChannel(qint64 lngNow) {
     lngElapsed = lngCarry + (lngNow - lngStart);
     if (lngElapsed < 0)
         lngElapsed = 0; // a tick read before lngStart (two separate readings): not yet started
+    ShowElapsed();
+}
+
+void cTimeChannel::ShiftBy(qint64 lngShiftMs) {
+    if (lngShiftMs == 0)
+        return;
+    lngCarry += lngShiftMs;
+    lngElapsed = std::max<qint64>(lngElapsed + lngShiftMs, 0);
+    ShowElapsed();
+}
+
+void cTimeChannel::ShowElapsed() {
     lngMs = lngElapsed % 1000;
     lngSecLast = lngSecNow;
     lngSecNow = lngElapsed / 1000;

@@ -36,6 +36,13 @@ public:
     void Resume(qint64 lngTick);
     // Reset or lap mark: all numbers zero, measuring from lngTick; strText is kept.
     void Restart(qint64 lngTick);
+    // Undo or redo of a Reset: lngMs more (or less) elapsed, now and from here on; strText
+    // shows it at once.
+    void ShiftBy(qint64 lngMs);
+
+private:
+    // The counters and strText of lngElapsed.
+    void ShowElapsed();
 };
 
 } // namespace engine
