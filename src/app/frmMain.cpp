@@ -2,7 +2,6 @@
 #include "frmMain.h"
 
 #include "AtomicFile.h"
-#include "InputTime.h"
 #include "LapTable.h"
 #include "LapText.h"
 #include "Logging.h"
@@ -66,8 +65,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
 
 } // namespace
 
-frmMain::frmMain(const Services& services) : m_services(services) {
-    lngFloorTick = m_services.clock.Tick(); // no input is older than the window
+frmMain::frmMain(const Services& services)
+    : m_services(services), m_commandTime(services.clock) { // no input is older than the window
     m_pump = std::make_unique<platform::EventPump>(this);
     strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
     BuildControls();
@@ -373,7 +372,8 @@ void frmMain::OpenRunRecord() {
         return;
     }
     QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
-    const record::Moment now{m_services.clock.Tick(), m_services.bootInfo.WallMs(),
+    const record::Moment now{m_services.clock.Tick(),
+                             m_services.clock.WallClock().toMSecsSinceEpoch(),
                              m_services.bootInfo.BootId()};
     if (record::RestoreRun(read.rec, now).bolClockBack)
         strQuestion +=
@@ -389,8 +389,9 @@ void frmMain::OpenRunRecord() {
 void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored) {
     // The time of the answer, not of the question: the run went on while it was open.
     const qint64 lngTick = m_services.clock.Tick();
-    const record::RestoredRun run = record::RestoreRun(
-        rec, {lngTick, m_services.bootInfo.WallMs(), m_services.bootInfo.BootId()});
+    const record::RestoredRun run =
+        record::RestoreRun(rec, {lngTick, m_services.clock.WallClock().toMSecsSinceEpoch(),
+                                 m_services.bootInfo.BootId()});
     m_run = restored;
     for (const int intLap : m_run.listedLaps())
         lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
@@ -403,8 +404,7 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
     chSplit = run.chSplit;
     chLap = run.chLap;
     lngNow = lngTick;
-    lngElapsed = chLap.lngElapsed;
-    lngFloorTick = std::max(lngFloorTick, lngTick);
+    m_commandTime.passed(lngTick);
     ShowStoppedTimes();
     if (!run.bolRunning)
         return;
@@ -431,9 +431,9 @@ record::RunRecord frmMain::MakeRunRecord() {
     record::RunRecord rec;
     rec.bolRunning = bytStopped == 0;
     // The latest tick the window took: that of the command now being recorded.
-    rec.lngWrittenTick = lngFloorTick;
+    rec.lngWrittenTick = m_commandTime.floorTick();
     rec.strBootId = m_services.bootInfo.BootId();
-    rec.lngWrittenWallMs = m_services.bootInfo.WallMs();
+    rec.lngWrittenWallMs = m_services.clock.WallClock().toMSecsSinceEpoch();
     rec.split = channel(chSplit);
     rec.lap = channel(chLap);
     m_run.writeTo(rec);
@@ -484,18 +484,7 @@ void frmMain::PlayCommandSound() {
 
 qint64 frmMain::CommandTick(platform::CommandButton* cmd) {
     const quint64 ulngStamp = cmd->TakeInputStamp();
-    const std::optional<qint64> lngArrival = cmd->TakeInputTick();
-    const qint64 lngDelivery = m_services.clock.Tick();
-    qint64 lngTick = lngDelivery;
-    if (lngArrival) {
-        // Already on the tick: no later than now, no earlier than the latest pass.
-        lngTick = std::max(lngFloorTick, std::min(*lngArrival, lngDelivery));
-    } else if (const std::optional<qint64> lngOffsetUs = m_services.clock.InputStampOffsetUs()) {
-        lngTick = platform::InputStampTick(ulngStamp, lngDelivery, *lngOffsetUs, lngFloorTick)
-                      .value_or(lngDelivery);
-    }
-    lngFloorTick = std::max(lngFloorTick, lngTick);
-    return lngTick;
+    return m_commandTime.take(ulngStamp, cmd->TakeInputTick());
 }
 
 void frmMain::cmdOn_Click() {
@@ -538,7 +527,6 @@ void frmMain::cmdReset_Click() {
     m_run.reset(lstLap->ListIndex(), ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick));
     chSplit.Restart(0);
     lngNow = 0;
-    lngElapsed = 0;
     chSplit.strText = ZERO;
     chLap.Restart(0);
     picSplit->Cls();
@@ -619,15 +607,13 @@ void frmMain::TickUpdate() {
 void frmMain::TickUpdate(qint64 lngTick) {
     ++lngPasses;
     lngNow = lngTick;
-    lngFloorTick = std::max(lngFloorTick, lngTick);
+    m_commandTime.passed(lngTick);
     chSplit.UpdateChannel(lngNow);
-    lngElapsed = chSplit.lngElapsed;
     if (chkSplit->Value() == 1) {
         picSplit->Cls();
         picSplit->Print(chSplit.strText);
     }
     chLap.UpdateChannel(lngNow);
-    lngElapsed = chLap.lngElapsed;
     if (chkLap->Value() == 1) {
         picLap->Cls();
         picLap->Print(chLap.strText);
@@ -982,7 +968,7 @@ void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
     chSplit.ShiftBy(result.splitShiftMs);
     chLap.ShiftBy(result.lapShiftMs);
     if (bytStopped == 0)
-        TickUpdate(std::max(lngFloorTick, m_services.clock.Tick()));
+        TickUpdate(m_commandTime.now());
     else if (result.splitShiftMs != 0 || result.lapShiftMs != 0)
         ShowStoppedTimes();
 

@@ -28,6 +28,7 @@
 
 #include "BootInfo.h"
 #include "Clock.h"
+#include "CommandTime.h"
 #include "FileSaveDialog.h"
 #include "LapSlots.h"
 #include "RecordFile.h"
@@ -242,13 +243,12 @@ private:
     void ShowStoppedTimes();
 
     Services m_services;
+    platform::CommandTime m_commandTime;
     std::unique_ptr<platform::EventPump> m_pump;
 
     engine::cTimeChannel chSplit;
     engine::cTimeChannel chLap;
     qint64 lngNow = 0;
-    qint64 lngElapsed = 0;
-    qint64 lngFloorTick = 0; // no input may be older: the latest pass or command tick
     quint8 bytStopped = 1;
     quint8 bytRunning = 0;
     run::RunModel m_run;

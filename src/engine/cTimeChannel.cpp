@@ -49,7 +49,6 @@ void cTimeChannel::ShiftBy(qint64 lngShiftMs) {
 
 void cTimeChannel::ShowElapsed() {
     lngMs = lngElapsed % 1000;
-    lngSecLast = lngSecNow;
     lngSecNow = lngElapsed / 1000;
     lngSec = lngSecNow % 60;
     lngMin = lngSecNow / 60 % 60;
@@ -66,7 +65,7 @@ void cTimeChannel::Restart(qint64 lngTick) {
     lngStart = lngTick;
     lngCarry = 0;
     lngElapsed = 0;
-    lngSecNow = lngSecLast = lngSec = lngMin = lngHour = lngMs = 0;
+    lngSecNow = lngSec = lngMin = lngHour = lngMs = 0;
 }
 
 } // namespace engine

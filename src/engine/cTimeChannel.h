@@ -23,7 +23,6 @@ public:
     qint64 lngCarry = 0;   // elapsed ms of the stretches before it (resume after Stop)
     qint64 lngElapsed = 0; // total elapsed ms at the latest update
     qint64 lngSecNow = 0;  // whole seconds of lngElapsed
-    qint64 lngSecLast = 0; // whole seconds at the update before the latest one
     qint64 lngSec = 0;
     qint64 lngMin = 0;
     qint64 lngHour = 0;
