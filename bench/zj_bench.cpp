@@ -665,17 +665,28 @@ int Handlers(Bench& bench, int intRounds) {
             std::fprintf(stderr, "zj_bench: no 255-lap record\n");
             return 1;
         }
+        // The record as the window wrote it (with the undo steps of the rounds before), and
+        // the same laps without them.
+        record::RunRecord recLapsOnly = *rec;
+        recLapsOnly.undo.clear();
+        recLapsOnly.redo.clear();
         std::vector<qint64> nsFormat;
+        std::vector<qint64> nsLapsOnly;
         QElapsedTimer timer;
         for (int i = 0; i < 200; ++i) {
             timer.start();
             const QByteArray bytOut = record::FormatRecord(*rec);
             nsFormat.push_back(timer.nsecsElapsed());
-            if (bytOut.isEmpty())
+            timer.start();
+            const QByteArray bytLapsOnly = record::FormatRecord(recLapsOnly);
+            nsLapsOnly.push_back(timer.nsecsElapsed());
+            if (bytOut.isEmpty() || bytLapsOnly.isEmpty())
                 return 1;
         }
-        std::printf("handlers round=%d lap_us=%.1f format_us=%.1f\n", r + 1, median(nsLap),
-                    median(nsFormat));
+        std::printf("handlers round=%d lap_us=%.1f format_us=%.1f laps_only_format_us=%.1f "
+                    "undo_steps=%d bytes=%d\n",
+                    r + 1, median(nsLap), median(nsFormat), median(nsLapsOnly),
+                    int(rec->undo.size()), int(bytRecord.size()));
         std::fflush(stdout);
         w.cmdReset->Press();
         w.FlushRunRecord();

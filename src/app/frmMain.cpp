@@ -393,9 +393,7 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
         record::RestoreRun(rec, {lngTick, m_services.clock.WallClock().toMSecsSinceEpoch(),
                                  m_services.bootInfo.BootId()});
     m_run = restored;
-    for (const int intLap : m_run.listedLaps())
-        lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
-    ShowLapMarks();
+    ListModelLaps();
     vscLap->SetMax(rec.intScrollMax);
     vscLap->SetValue(rec.intScrollValue);
     lstLap->SetListIndex(rec.intSelected);
@@ -974,9 +972,7 @@ void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
 
     const int intRecall = m_run.recallLap();
     lstLap->Clear();
-    for (const int intLap : m_run.listedLaps())
-        lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
-    ShowLapMarks();
+    ListModelLaps();
     if (lstLap->ListCount() > 0)
         vscLap->SetMax(lstLap->ListCount() - 1);
     // A selected entry shows its own times; with none the boxes show what they showed.
@@ -986,24 +982,18 @@ void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
         ShowRecall(intRecall);
     WriteRunRecord();
 
-    QString strCommand;
-    switch (result.command) {
-    case record::UndoCommand::Delete:
-        strCommand = u"削除"_s;
-        break;
-    case record::UndoCommand::DeleteAll:
-        strCommand = u"全削除"_s;
-        break;
-    case record::UndoCommand::Reset:
-        strCommand = u"リセット"_s;
-        break;
-    }
-    emit UndoApplied(strCommand + (bolRedo ? u"をやり直しました"_s : u"を元に戻しました"_s));
+    emit UndoApplied(run::UndoText(result.command, bolRedo));
 }
 
 void frmMain::UpdateUndoActions() {
     mnuUndo->setEnabled(m_run.canUndo());
     mnuRedo->setEnabled(m_run.canRedo());
+}
+
+void frmMain::ListModelLaps() {
+    for (const int intLap : m_run.listedLaps())
+        lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
+    ShowLapMarks();
 }
 
 qint64 frmMain::ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const {

@@ -8,12 +8,15 @@
 //   engine/    cTimeChannel: elapsed time of the split and lap channels, the time text
 //   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
 //              tab-separated) and the fastest/slowest rule
+//   run/       RunModel: the laps as numbers, the list, the recall boxes, undo and redo;
+//              every lap text, copy, file and the record's lap part are made from it
 //   settings/  data.ini: location, format, atomic write
 //   record/    the run record beside data.ini that outlives a crash, and its restore rule
 //   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
 //   about/     frmAbout
 //   platform/  the service interfaces (clock, sound, message boxes, file dialog, URL opener,
-//              paths, program end) and the system helpers that need no display
+//              paths, program end), CommandTime (the tick of every command) and the system
+//              helpers that need no display
 //   controls/  the toolkit controls over Qt widgets (PictureBox, ListBox, CheckBox, ...)
 //   eventloop/ the frame ticker, the timer control and the update loop's event pump
 //   desktop/, sound/, x11/  the Qt implementations of the services; only sound/ links
@@ -237,6 +240,8 @@ private:
     void mnuRedo_Click();
     void ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo);
     void UpdateUndoActions();
+    // The model's entries into the (empty) list, with their marks.
+    void ListModelLaps();
     // The elapsed time of ch at lngTick, also while running between two passes.
     qint64 ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const;
     // A stopped run's read-outs, as the show options let them be seen.

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +42,10 @@ public:
     }
     JsonOut& Number(qint64 lng) {
         Comma();
-        m_bytOut += QByteArray::number(lng);
+        // Straight into the buffer: a full record with its undo steps holds thousands.
+        char szDigits[24];
+        const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, lng);
+        m_bytOut.append(szDigits, result.ptr - szDigits);
         return *this;
     }
     JsonOut& Null() {

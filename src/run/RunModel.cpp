@@ -325,4 +325,20 @@ bool RunModel::readFrom(const record::RunRecord& rec) {
     return true;
 }
 
+QString UndoText(record::UndoCommand command, bool redo) {
+    QString text;
+    switch (command) {
+    case record::UndoCommand::Delete:
+        text = QStringLiteral("削除");
+        break;
+    case record::UndoCommand::DeleteAll:
+        text = QStringLiteral("全削除");
+        break;
+    case record::UndoCommand::Reset:
+        text = QStringLiteral("リセット");
+        break;
+    }
+    return text + (redo ? QStringLiteral("をやり直しました") : QStringLiteral("を元に戻しました"));
+}
+
 } // namespace run

@@ -98,4 +98,8 @@ private:
     QList<record::UndoRecord> m_redo; // the next to redo last
 };
 
+// What an undo or a redo of command did, as a screen reader says it:
+// "リセットを元に戻しました", "削除をやり直しました".
+QString UndoText(record::UndoCommand command, bool redo);
+
 } // namespace run
