@@ -69,6 +69,8 @@ private slots:
     void RecordRoundTrip();
     void DamagedRecords_data();
     void DamagedRecords();
+    void UndoSteps_data();
+    void UndoSteps();
 };
 
 void tst_RunModel::Rules_data() {
@@ -245,6 +247,112 @@ void tst_RunModel::DamagedRecords() {
     run::RunModel restored = Apply({LapStep(500, 500)});
     QCOMPARE(restored.readFrom(*parsed), read);
     QCOMPARE(restored.lapCount(), read ? 2 : 1); // a refused record changes nothing
+}
+
+// Undo and redo on the model alone, the entries and the recall lap checked after every
+// step: "L s l o" records a lap (split, lap ms, show options o = "11", "01", "10"), "D p"
+// removes list position p, "A" deletes all, "R s l" resets with split and lap ms thrown away,
+// "U" undoes, "Y" redoes. Each step's check: the entries joined with "/", then "#" and the
+// recall lap, then (for U and Y) the outcome and the channel shifts.
+void tst_RunModel::UndoSteps_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("reset with a lap since, undone and redone")
+        << QStringList{u"L 1000 1000 11"_s,
+                       u"L 3000 2000 11"_s,
+                       u"R 3500 500"_s,
+                       u"L 300 300 01"_s,
+                       u"U"_s,
+                       u"Y"_s,
+                       u"U"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'03\"000 | Lap 00:00'02\"000#2"_s,
+                       u"#2"_s, u"1 | Lap 00:00'00\"300#1"_s,
+                       // The later lap renumbered, its times as if never reset, its form
+                       // that of its own show options.
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'03\"000 | Lap 00:00'02\"000/"
+                       u"3 | Lap 00:00'00\"800#3 done 3500 0"_s,
+                       u"1 | Lap 00:00'00\"300#1 done -3500 0"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'03\"000 | Lap 00:00'02\"000/"
+                       u"3 | Lap 00:00'00\"800#3 done 3500 0"_s};
+    QTest::newRow("reset with no lap since gives the lap time back")
+        << QStringList{u"L 1000 1000 11"_s, u"R 1400 400"_s, u"U"_s, u"U"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s, u"#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1 done 1400 400"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1 nothing 0 0"_s};
+    QTest::newRow("a reset of no laps and no time is no step")
+        << QStringList{u"R 0 0"_s, u"U"_s} << QStringList{u"#0"_s, u"#0 nothing 0 0"_s};
+    QTest::newRow("removals back in their places, latest first")
+        << QStringList{u"L 1000 1000 11"_s,
+                       u"L 2000 1000 10"_s,
+                       u"L 3000 1000 01"_s,
+                       u"D 0"_s,
+                       u"D 1"_s,
+                       u"U"_s,
+                       u"U"_s,
+                       u"Y"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'02\"000#2"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3"_s,
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3"_s,
+                       u"2 | Split 00:00'02\"000#3"_s,
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3 done 0 0"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3 done 0 0"_s,
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3 done 0 0"_s};
+    QTest::newRow("delete all, a lap, undo: behind; a lap then empties redo")
+        << QStringList{u"L 1000 1000 11"_s, u"A"_s, u"L 1500 500 11"_s, u"U"_s,
+                       u"L 1700 200 11"_s,  u"Y"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s,
+                       u"#1"_s,
+                       u"1 | Split 00:00'01\"500 | Lap 00:00'00\"500#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500#2 done 0 0"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500/"
+                       u"3 | Split 00:00'01\"700 | Lap 00:00'00\"200#3"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500/"
+                       u"3 | Split 00:00'01\"700 | Lap 00:00'00\"200#3 nothing 0 0"_s};
+}
+
+void tst_RunModel::UndoSteps() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, after);
+    QCOMPARE(steps.size(), after.size());
+    run::RunModel model;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QStringList words = steps[i].split(u' ');
+        const auto number = [&](int n) { return words.value(n).toLongLong(); };
+        QString outcome;
+        const auto told = [&](const run::RunModel::UndoResult& result) {
+            const QString what = result.outcome == run::RunModel::Outcome::Done      ? u"done"_s
+                                 : result.outcome == run::RunModel::Outcome::Nothing ? u"nothing"_s
+                                                                                     : u"refused"_s;
+            outcome = u" %1 %2 %3"_s.arg(what).arg(result.splitShiftMs).arg(result.lapShiftMs);
+        };
+        if (words[0] == u"L")
+            model.recordLap(number(1), number(2), MARKED_AT, words[3][0].digitValue(),
+                            words[3][1].digitValue());
+        else if (words[0] == u"D")
+            model.removeListed(int(number(1)));
+        else if (words[0] == u"A")
+            model.deleteAll();
+        else if (words[0] == u"R")
+            model.reset(-1, number(1), number(2));
+        else if (words[0] == u"U")
+            told(model.undo());
+        else
+            told(model.redo());
+        const QString shown =
+            Entries(model).join(u'/') + u'#' + QString::number(model.recallLap()) + outcome;
+        QVERIFY2(shown == after[i], qPrintable(u"after %1: %2"_s.arg(steps[i], shown)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RunModel)
