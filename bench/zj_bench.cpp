@@ -18,6 +18,9 @@
 //                               what the window pays (the hand-over to the writer
 //                               thread) and the time until it is on disk (temporary file,
 //                               sync, rename)
+//   zj_bench handlers ROUNDS    per round, the median time of the Lap handler over a run of
+//                               255 laps (record hand-over included) and of formatting the
+//                               full 255-lap record the window wrote
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
@@ -634,6 +637,63 @@ int RecordWrites(Bench& bench, int intWrites) {
     return 0;
 }
 
+int Handlers(Bench& bench, int intRounds) {
+    frmMain& w = *bench.window;
+    const auto median = [](std::vector<qint64> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : double(v[v.size() / 2]) / 1000.0;
+    };
+    for (int r = 0; r < intRounds; ++r) {
+        std::vector<qint64> nsLap;
+        QByteArray bytRecord;
+        QTimer::singleShot(0, &w, [&] {
+            QElapsedTimer timer;
+            for (int i = 0; i < 255; ++i) {
+                timer.start();
+                w.cmdLap->Press();
+                nsLap.push_back(timer.nsecsElapsed());
+            }
+            w.FlushRunRecord();
+            QFile file(w.RunRecordPath());
+            if (file.open(QIODevice::ReadOnly))
+                bytRecord = file.readAll();
+            w.cmdStop->Press();
+        });
+        w.cmdOn->Press(); // returns after the stop
+        const std::optional<record::RunRecord> rec = record::ParseRecord(bytRecord);
+        if (!rec || rec->entries.size() != 255) {
+            std::fprintf(stderr, "zj_bench: no 255-lap record\n");
+            return 1;
+        }
+        // The record as the window wrote it (with the undo steps of the rounds before), and
+        // the same laps without them.
+        record::RunRecord recLapsOnly = *rec;
+        recLapsOnly.undo.clear();
+        recLapsOnly.redo.clear();
+        std::vector<qint64> nsFormat;
+        std::vector<qint64> nsLapsOnly;
+        QElapsedTimer timer;
+        for (int i = 0; i < 200; ++i) {
+            timer.start();
+            const QByteArray bytOut = record::FormatRecord(*rec);
+            nsFormat.push_back(timer.nsecsElapsed());
+            timer.start();
+            const QByteArray bytLapsOnly = record::FormatRecord(recLapsOnly);
+            nsLapsOnly.push_back(timer.nsecsElapsed());
+            if (bytOut.isEmpty() || bytLapsOnly.isEmpty())
+                return 1;
+        }
+        std::printf("handlers round=%d lap_us=%.1f format_us=%.1f laps_only_format_us=%.1f "
+                    "undo_steps=%d bytes=%d\n",
+                    r + 1, median(nsLap), median(nsFormat), median(nsLapsOnly),
+                    int(rec->undo.size()), int(bytRecord.size()));
+        std::fflush(stdout);
+        w.cmdReset->Press();
+        w.FlushRunRecord();
+    }
+    return 0;
+}
+
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
     SetMode(bench, strMode);
     std::printf("ready\n");
@@ -704,10 +764,12 @@ int main(int argc, char* argv[]) {
     if (strCommand == u"floor"_s)
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
-        strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s) {
+        strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s &&
+        strCommand != u"handlers"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
                              "hold frame|khz|busy SECONDS [stopped] | record WRITES | "
+                             "handlers ROUNDS | "
                              "floor SECONDS\n");
         return 2;
     }
@@ -735,6 +797,8 @@ int main(int argc, char* argv[]) {
         intResult = Stamps(bench, intArg > 0 ? intArg : 100);
     else if (strCommand == u"record"_s)
         intResult = RecordWrites(bench, intArg > 0 ? intArg : 1000);
+    else if (strCommand == u"handlers"_s)
+        intResult = Handlers(bench, intArg > 0 ? intArg : 7);
     else
         intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);

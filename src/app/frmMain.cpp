@@ -2,7 +2,6 @@
 #include "frmMain.h"
 
 #include "AtomicFile.h"
-#include "InputTime.h"
 #include "LapTable.h"
 #include "LapText.h"
 #include "Logging.h"
@@ -24,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
@@ -65,8 +65,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& strName, const QString& strCap
 
 } // namespace
 
-frmMain::frmMain(const Services& services) : m_services(services) {
-    lngFloorTick = m_services.clock.Tick(); // no input is older than the window
+frmMain::frmMain(const Services& services)
+    : m_services(services), m_commandTime(services.clock) { // no input is older than the window
     m_pump = std::make_unique<platform::EventPump>(this);
     strTimeFormat = platform::TimeFormatWithSeconds(QLocale::system());
     BuildControls();
@@ -234,6 +234,20 @@ void frmMain::BuildLapMenu() {
     mnuCsvSave->setObjectName(u"mnuCsvSave"_s);
     mnuSheetCopy = mnuLap->addAction(u"表計算用にコピー"_s);
     mnuSheetCopy->setObjectName(u"mnuSheetCopy"_s);
+    mnuLap->addSeparator();
+    mnuUndo = mnuLap->addAction(u"元に戻す"_s);
+    mnuUndo->setObjectName(u"mnuUndo"_s);
+    mnuUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuRedo = mnuLap->addAction(u"やり直し"_s);
+    mnuRedo->setObjectName(u"mnuRedo"_s);
+    mnuRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // The shortcuts work anywhere in the window (the search box keeps its own undo).
+    for (QAction* act : {mnuUndo, mnuRedo}) {
+        act->setShortcutContext(Qt::WindowShortcut);
+        act->setShortcutVisibleInContextMenu(true);
+        addAction(act);
+    }
+    UpdateUndoActions();
 }
 
 void frmMain::WireEvents() {
@@ -262,6 +276,8 @@ void frmMain::WireEvents() {
     connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
     connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
     connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
+    connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
+    connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
@@ -347,7 +363,8 @@ void frmMain::OpenRunRecord() {
     const record::RecordRead read = m_record.Read();
     if (read.outcome == record::ReadOutcome::None)
         return;
-    if (read.outcome == record::ReadOutcome::Bad) {
+    run::RunModel restored;
+    if (read.outcome == record::ReadOutcome::Bad || !restored.readFrom(read.rec)) {
         // Kept for whoever wants to look at it, and not offered again.
         m_record.MoveAside();
         m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
@@ -355,7 +372,8 @@ void frmMain::OpenRunRecord() {
         return;
     }
     QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
-    const record::Moment now{m_services.clock.Tick(), m_services.bootInfo.WallMs(),
+    const record::Moment now{m_services.clock.Tick(),
+                             m_services.clock.WallClock().toMSecsSinceEpoch(),
                              m_services.bootInfo.BootId()};
     if (record::RestoreRun(read.rec, now).bolClockBack)
         strQuestion +=
@@ -364,51 +382,28 @@ void frmMain::OpenRunRecord() {
         m_record.Remove();
         return;
     }
-    RestoreRunRecord(read.rec);
+    RestoreRunRecord(read.rec, restored);
     WriteRunRecord();
 }
 
-void frmMain::RestoreRunRecord(const record::RunRecord& rec) {
+void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored) {
     // The time of the answer, not of the question: the run went on while it was open.
     const qint64 lngTick = m_services.clock.Tick();
-    const record::RestoredRun run = record::RestoreRun(
-        rec, {lngTick, m_services.bootInfo.WallMs(), m_services.bootInfo.BootId()});
-    Slots.bytLapCount = quint8(rec.intLapCount);
-    for (size_t n = 1; n <= size_t(laps::MAX_LAPS); ++n) {
-        Slots.strEntry[n] = rec.lapSlots[n].strEntry;
-        Slots.strLapAt[n] = rec.lapSlots[n].strLapAt;
-        Slots.strSplitAt[n] = rec.lapSlots[n].strSplitAt;
-        // The record keeps the instant; the offset is the one in force at that instant here.
-        Slots.dtmMarkedAt[n] = QDateTime();
-        if (const std::optional<qint64>& lngMarkWallMs = rec.lapSlots[n].lngMarkWallMs) {
-            const QDateTime dtmLocal = QDateTime::fromMSecsSinceEpoch(*lngMarkWallMs);
-            Slots.dtmMarkedAt[n] = dtmLocal.toOffsetFromUtc(dtmLocal.offsetFromUtc());
-        }
-    }
-    for (const record::ListEntryRecord& entry : rec.entries)
-        lstLap->AddItem(entry.strText, entry.intLap);
-    ShowLapMarks();
+    const record::RestoredRun run =
+        record::RestoreRun(rec, {lngTick, m_services.clock.WallClock().toMSecsSinceEpoch(),
+                                 m_services.bootInfo.BootId()});
+    m_run = restored;
+    ListModelLaps();
     vscLap->SetMax(rec.intScrollMax);
     vscLap->SetValue(rec.intScrollValue);
     lstLap->SetListIndex(rec.intSelected);
-    picLLap->Cls();
-    picLSplit->Cls();
-    if (!rec.strRecallUpper.isEmpty())
-        picLLap->Print(rec.strRecallUpper);
-    if (!rec.strRecallLower.isEmpty())
-        picLSplit->Print(rec.strRecallLower);
+    ShowRecall(m_run.recallLap());
 
     chSplit = run.chSplit;
     chLap = run.chLap;
     lngNow = lngTick;
-    lngElapsed = chLap.lngElapsed;
-    lngFloorTick = std::max(lngFloorTick, lngTick);
-    picSplit->Cls();
-    if (chkSplit->Value() != 0)
-        picSplit->Print(chSplit.strText);
-    picLap->Cls();
-    if (chkLap->Value() != 0)
-        picLap->Print(chLap.strText);
+    m_commandTime.passed(lngTick);
+    ShowStoppedTimes();
     if (!run.bolRunning)
         return;
     bytStopped = 0;
@@ -434,30 +429,20 @@ record::RunRecord frmMain::MakeRunRecord() {
     record::RunRecord rec;
     rec.bolRunning = bytStopped == 0;
     // The latest tick the window took: that of the command now being recorded.
-    rec.lngWrittenTick = lngFloorTick;
+    rec.lngWrittenTick = m_commandTime.floorTick();
     rec.strBootId = m_services.bootInfo.BootId();
-    rec.lngWrittenWallMs = m_services.bootInfo.WallMs();
+    rec.lngWrittenWallMs = m_services.clock.WallClock().toMSecsSinceEpoch();
     rec.split = channel(chSplit);
     rec.lap = channel(chLap);
-    rec.intLapCount = Slots.bytLapCount;
-    for (int i = 0; i < lstLap->ListCount(); ++i)
-        rec.entries.append({lstLap->ItemData(i), lstLap->List(i)});
+    m_run.writeTo(rec);
     rec.intSelected = lstLap->ListIndex();
     rec.intScrollMax = vscLap->Max();
     rec.intScrollValue = vscLap->Value();
-    rec.strRecallUpper = picLLap->Text();
-    rec.strRecallLower = picLSplit->Text();
-    for (size_t n = 1; n <= size_t(laps::MAX_LAPS); ++n) {
-        std::optional<qint64> lngMarkWallMs;
-        if (Slots.dtmMarkedAt[n].isValid())
-            lngMarkWallMs = Slots.dtmMarkedAt[n].toMSecsSinceEpoch();
-        rec.lapSlots[n] = {Slots.strEntry[n], Slots.strLapAt[n], Slots.strSplitAt[n],
-                           lngMarkWallMs};
-    }
     return rec;
 }
 
 void frmMain::WriteRunRecord() {
+    UpdateUndoActions(); // every change to the lap log ends here
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
     // Stopped at zero with an empty list there is nothing to lose.
@@ -497,18 +482,7 @@ void frmMain::PlayCommandSound() {
 
 qint64 frmMain::CommandTick(platform::CommandButton* cmd) {
     const quint64 ulngStamp = cmd->TakeInputStamp();
-    const std::optional<qint64> lngArrival = cmd->TakeInputTick();
-    const qint64 lngDelivery = m_services.clock.Tick();
-    qint64 lngTick = lngDelivery;
-    if (lngArrival) {
-        // Already on the tick: no later than now, no earlier than the latest pass.
-        lngTick = std::max(lngFloorTick, std::min(*lngArrival, lngDelivery));
-    } else if (const std::optional<qint64> lngOffsetUs = m_services.clock.InputStampOffsetUs()) {
-        lngTick = platform::InputStampTick(ulngStamp, lngDelivery, *lngOffsetUs, lngFloorTick)
-                      .value_or(lngDelivery);
-    }
-    lngFloorTick = std::max(lngFloorTick, lngTick);
-    return lngTick;
+    return m_commandTime.take(ulngStamp, cmd->TakeInputTick());
 }
 
 void frmMain::cmdOn_Click() {
@@ -547,9 +521,10 @@ void frmMain::cmdStop_Click() {
 
 void frmMain::cmdReset_Click() {
     const qint64 lngTick = CommandTick(cmdReset);
+    // What the reset throws away, at its own tick, for its undo.
+    m_run.reset(lstLap->ListIndex(), ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick));
     chSplit.Restart(0);
     lngNow = 0;
-    lngElapsed = 0;
     chSplit.strText = ZERO;
     chLap.Restart(0);
     picSplit->Cls();
@@ -576,7 +551,7 @@ void frmMain::cmdLap_Click() {
     if (bytStopped != 1)
         TickUpdate(lngTick);
     PlayCommandSound();
-    if (bytStopped != 1 && Slots.CanRecord()) {
+    if (bytStopped != 1 && m_run.canRecord()) {
         RecordLap();
         WriteRunRecord();
     }
@@ -601,10 +576,8 @@ void frmMain::Press(remote::Command command, qint64 lngArrivalTick) {
 remote::Snapshot frmMain::Now() {
     // While running, the time since the latest pass counts too.
     const qint64 lngTick = m_services.clock.Tick();
-    const auto elapsed = [&](const engine::cTimeChannel& ch) {
-        return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
-    };
-    return {bytStopped == 0, elapsed(chSplit), elapsed(chLap), int(Slots.bytLapCount)};
+    return {bytStopped == 0, ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick),
+            m_run.lapCount()};
 }
 
 // ---- Update drivers -------------------------------------------------------------------
@@ -632,15 +605,13 @@ void frmMain::TickUpdate() {
 void frmMain::TickUpdate(qint64 lngTick) {
     ++lngPasses;
     lngNow = lngTick;
-    lngFloorTick = std::max(lngFloorTick, lngTick);
+    m_commandTime.passed(lngTick);
     chSplit.UpdateChannel(lngNow);
-    lngElapsed = chSplit.lngElapsed;
     if (chkSplit->Value() == 1) {
         picSplit->Cls();
         picSplit->Print(chSplit.strText);
     }
     chLap.UpdateChannel(lngNow);
-    lngElapsed = chLap.lngElapsed;
     if (chkLap->Value() == 1) {
         picLap->Cls();
         picLap->Print(chLap.strText);
@@ -698,42 +669,44 @@ void frmMain::tmrTime_Timer() {
 // ---- Lap log --------------------------------------------------------------------------
 
 void frmMain::RecordLap() {
+    // The times of the mark's own pass, before the lap channel starts the next lap.
+    const qint64 lngSplitMs = chSplit.lngElapsed;
+    const qint64 lngLapMs = chLap.lngElapsed;
     chLap.Restart(lngNow); // from the mark's own pass; strText keeps that pass's time
-    const int n = ++Slots.bytLapCount;
-    if (const auto strEntry = laps::MakeEntryText(n, chSplit.strText, chLap.strText,
-                                                  chkSplit->Value(), chkLap->Value()))
-        Slots.strEntry[size_t(n)] = *strEntry;
-    lstLap->AddItem(Slots.strEntry[size_t(n)], n);
+    // The wall clock at the mark's own tick, not at the moment this line runs.
+    const QDateTime dtmWall = m_services.clock.WallClock();
+    const int n =
+        m_run.recordLap(lngSplitMs, lngLapMs, dtmWall.addMSecs(lngNow - m_services.clock.Tick()),
+                        chkSplit->Value(), chkLap->Value());
+    const QString& strEntry = m_run.texts().strEntry[size_t(n)];
+    lstLap->AddItem(strEntry, n);
     // After a deletion the list is shorter than the lap count: the new entry is the last.
     const int intPosition = lstLap->ListCount() - 1;
     lstLap->SetListIndex(intPosition);
-    Slots.strLapAt[size_t(n)] = chLap.strText;
-    Slots.strSplitAt[size_t(n)] = chSplit.strText;
-    // The wall clock at the mark's own tick, not at the moment this line runs.
-    const QDateTime dtmWall = m_services.clock.WallClock();
-    Slots.dtmMarkedAt[size_t(n)] = dtmWall.addMSecs(lngNow - m_services.clock.Tick());
     ShowLapMarks();
     ShowRecall(n);
     vscLap->SetMax(lstLap->ListIndex());
     vscLap->SetValue(lstLap->ListIndex());
     picSplit->AnnounceNow();
     picLap->AnnounceNow();
-    emit LapRecorded(n, Slots.strEntry[size_t(n)]);
+    emit LapRecorded(n, strEntry);
 }
 
 void frmMain::ShowRecall(int intLap) {
     // The upper box sits beside "SPLIIT", the lower one beside "LAP".
+    m_run.setRecallLap(intLap);
     picLLap->Cls();
     picLSplit->Cls();
-    picLLap->Print(Slots.strSplitAt[size_t(intLap)]);
-    picLSplit->Print(Slots.strLapAt[size_t(intLap)]);
+    if (m_run.recallLap() == 0)
+        return;
+    picLLap->Print(m_run.recallSplitText());
+    picLSplit->Print(m_run.recallLapText());
 }
 
 void frmMain::lstLap_Click() {
     const int intIndex = lstLap->ListIndex();
     if (intIndex < 0) {
-        picLLap->Cls();
-        picLSplit->Cls();
+        ShowRecall(0);
         return;
     }
     // Each entry keeps its lap number, so recall stays right after a deletion.
@@ -755,8 +728,7 @@ void frmMain::cmdSea_Click() {
         // 0 removes the selection and empties the recall boxes, also when nothing was
         // selected (then the list raises no Click).
         lstLap->SetListIndex(-1);
-        picLLap->Cls();
-        picLSplit->Cls();
+        ShowRecall(0);
         return;
     }
     if (intTarget) {
@@ -784,23 +756,19 @@ void frmMain::txtSea_LostFocus() {
 }
 
 void frmMain::cmdDel_Click() {
-    if (lstLap->RemoveItem(lstLap->ListIndex()))
+    const int intIndex = lstLap->ListIndex();
+    if (lstLap->RemoveItem(intIndex)) {
+        m_run.removeListed(intIndex);
         ShowLapMarks();
+    }
     WriteRunRecord();
 }
 
 void frmMain::cmdAdel_Click() {
+    const int intSelected = lstLap->ListIndex();
     lstLap->Clear();
-    Slots.DeleteAll();
+    m_run.deleteAll(intSelected);
     WriteRunRecord();
-}
-
-QList<int> frmMain::ListedLaps() const {
-    QList<int> colLaps;
-    colLaps.reserve(lstLap->ListCount());
-    for (int i = 0; i < lstLap->ListCount(); ++i)
-        colLaps.append(lstLap->ItemData(i));
-    return colLaps;
 }
 
 void frmMain::ShowLapMarks() {
@@ -810,7 +778,7 @@ void frmMain::ShowLapMarks() {
         u"速"_s, QColor(0, 115, 55), QColor(214, 240, 221), Qt::SolidLine, u"最速のラップ"_s};
     static const platform::ListBox::ItemMark SLOWEST = {
         u"遅"_s, QColor(200, 55, 20), QColor(255, 226, 210), Qt::DashLine, u"最遅のラップ"_s};
-    const laps::cLapMarks marks = laps::FindLapMarks(Slots, ListedLaps());
+    const laps::cLapMarks marks = m_run.marks();
     for (int i = 0; i < lstLap->ListCount(); ++i) {
         if (i == marks.intFastest)
             lstLap->SetItemMark(i, FASTEST);
@@ -920,7 +888,7 @@ void frmMain::mnuCsvSave_Click() {
         u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
         u"csv"_s,
         laps::WithCsvExtension,
-        [this] { return laps::LapCsvBytes(Slots, ListedLaps()); },
+        [this] { return m_run.csvBytes(); },
         [](const QString& strTarget, const QString& strReason) {
             const QString strFile =
                 strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
@@ -930,7 +898,7 @@ void frmMain::mnuCsvSave_Click() {
 }
 
 void frmMain::mnuSheetCopy_Click() {
-    const QString strText = laps::LapSheetText(Slots, ListedLaps());
+    const QString strText = m_run.sheetText();
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(strText);
 }
@@ -972,4 +940,71 @@ void frmMain::ApplyShowOption(platform::CheckBox* chkOwn, platform::CheckBox* ch
 void frmMain::cmdAbout_Click() {
     about::frmAbout dlgAbout(this, m_services.urlOpener);
     dlgAbout.ShowModal();
+}
+
+// ---- Undo -----------------------------------------------------------------------------
+
+void frmMain::mnuUndo_Click() {
+    ApplyUndo(m_run.undo(), false);
+}
+
+void frmMain::mnuRedo_Click() {
+    ApplyUndo(m_run.redo(), true);
+}
+
+void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
+    using Outcome = run::RunModel::Outcome;
+    if (result.outcome == Outcome::Nothing)
+        return;
+    if (result.outcome == Outcome::TooManyLaps) {
+        m_services.messages.Show(this, u"元に戻せません。ラップが 255 個を超えます。"_s,
+                                 platform::MessageIcon::Information);
+        return;
+    }
+    // The time a Reset threw away, given back (or taken again): a running run goes on from
+    // its true elapsed time.
+    chSplit.ShiftBy(result.splitShiftMs);
+    chLap.ShiftBy(result.lapShiftMs);
+    if (bytStopped == 0)
+        TickUpdate(m_commandTime.now());
+    else if (result.splitShiftMs != 0 || result.lapShiftMs != 0)
+        ShowStoppedTimes();
+
+    const int intRecall = m_run.recallLap();
+    lstLap->Clear();
+    ListModelLaps();
+    if (lstLap->ListCount() > 0)
+        vscLap->SetMax(lstLap->ListCount() - 1);
+    // A selected entry shows its own times; with none the boxes show what they showed.
+    if (result.selected >= 0)
+        lstLap->SetListIndex(result.selected);
+    else
+        ShowRecall(intRecall);
+    WriteRunRecord();
+
+    emit UndoApplied(run::UndoText(result.command, bolRedo));
+}
+
+void frmMain::UpdateUndoActions() {
+    mnuUndo->setEnabled(m_run.canUndo());
+    mnuRedo->setEnabled(m_run.canRedo());
+}
+
+void frmMain::ListModelLaps() {
+    for (const int intLap : m_run.listedLaps())
+        lstLap->AddItem(m_run.texts().strEntry[size_t(intLap)], intLap);
+    ShowLapMarks();
+}
+
+qint64 frmMain::ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const {
+    return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
+}
+
+void frmMain::ShowStoppedTimes() {
+    picSplit->Cls();
+    if (chkSplit->Value() != 0)
+        picSplit->Print(chSplit.strText);
+    picLap->Cls();
+    if (chkLap->Value() != 0)
+        picLap->Print(chLap.strText);
 }

@@ -8,12 +8,15 @@
 //   engine/    cTimeChannel: elapsed time of the split and lap channels, the time text
 //   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
 //              tab-separated) and the fastest/slowest rule
+//   run/       RunModel: the laps as numbers, the list, the recall boxes, undo and redo;
+//              every lap text, copy, file and the record's lap part are made from it
 //   settings/  data.ini: location, format, atomic write
 //   record/    the run record beside data.ini that outlives a crash, and its restore rule
 //   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
 //   about/     frmAbout
 //   platform/  the service interfaces (clock, sound, message boxes, file dialog, URL opener,
-//              paths, program end) and the system helpers that need no display
+//              paths, program end), CommandTime (the tick of every command) and the system
+//              helpers that need no display
 //   controls/  the toolkit controls over Qt widgets (PictureBox, ListBox, CheckBox, ...)
 //   eventloop/ the frame ticker, the timer control and the update loop's event pump
 //   desktop/, sound/, x11/  the Qt implementations of the services; only sound/ links
@@ -28,10 +31,12 @@
 
 #include "BootInfo.h"
 #include "Clock.h"
+#include "CommandTime.h"
 #include "FileSaveDialog.h"
 #include "LapSlots.h"
 #include "RecordFile.h"
 #include "RemoteCommand.h"
+#include "RunModel.h"
 #include "Services.h"
 #include "cTimeChannel.h"
 
@@ -104,11 +109,16 @@ public:
     QMenu* mnuLap;
     QAction* mnuCsvSave;
     QAction* mnuSheetCopy;
+    // Undo and redo of Reset, 削除 and 全削除; also Ctrl+Z and Ctrl+Shift+Z in the window.
+    QAction* mnuUndo;
+    QAction* mnuRedo;
 
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return chSplit; }
     const engine::cTimeChannel& LapChannel() const { return chLap; }
-    const laps::cLapSlots& LapSlots() const { return Slots; }
+    // The texts of the lap slots, made from the run model's numbers.
+    const laps::cLapSlots& LapSlots() const { return m_run.texts(); }
+    const run::RunModel& RunModel() const { return m_run; }
     quint8 Stopped() const { return bytStopped; }
     quint8 Running() const { return bytRunning; }
     // How many update passes ran, and how deep the update loops are nested right now.
@@ -133,6 +143,8 @@ signals:
     void RunStopped();
     void LapRecorded(int intLap, const QString& strEntry);
     void ResetDone();
+    // An undo or a redo was done; strWhat says which, as a screen reader may speak it.
+    void UndoApplied(const QString& strWhat);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,7 +162,7 @@ private:
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.
     void OpenRunRecord();
-    void RestoreRunRecord(const record::RunRecord& rec);
+    void RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored);
     void GoOnRunning();
     record::RunRecord MakeRunRecord();
     void WriteRunRecord();
@@ -186,9 +198,8 @@ private:
     void txtSea_LostFocus();
     void cmdDel_Click();
     void cmdAdel_Click();
+    // The recall boxes show lap intLap's times; 0 empties them.
     void ShowRecall(int intLap);
-    // The lap number of every entry, in list order (the selection does not move).
-    QList<int> ListedLaps() const;
     // Marks the fastest and the slowest lap among the entries.
     void ShowLapMarks();
 
@@ -224,17 +235,28 @@ private:
 
     void cmdAbout_Click();
 
+    // Undo and redo.
+    void mnuUndo_Click();
+    void mnuRedo_Click();
+    void ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo);
+    void UpdateUndoActions();
+    // The model's entries into the (empty) list, with their marks.
+    void ListModelLaps();
+    // The elapsed time of ch at lngTick, also while running between two passes.
+    qint64 ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const;
+    // A stopped run's read-outs, as the show options let them be seen.
+    void ShowStoppedTimes();
+
     Services m_services;
+    platform::CommandTime m_commandTime;
     std::unique_ptr<platform::EventPump> m_pump;
 
     engine::cTimeChannel chSplit;
     engine::cTimeChannel chLap;
     qint64 lngNow = 0;
-    qint64 lngElapsed = 0;
-    qint64 lngFloorTick = 0; // no input may be older: the latest pass or command tick
     quint8 bytStopped = 1;
     quint8 bytRunning = 0;
-    laps::cLapSlots Slots;
+    run::RunModel m_run;
 
     QString strSettingsPath;
     record::cRecordFile m_record;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cTimeChannel.h"
 
+#include <algorithm>
+
 namespace engine {
 
 QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs) {
@@ -24,12 +26,29 @@ QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngM
     return strText;
 }
 
+QString TimeText(qint64 elapsedMs) {
+    const qint64 seconds = std::max<qint64>(elapsedMs, 0) / 1000;
+    return FormatTimeText(seconds / 3600, seconds / 60 % 60, seconds % 60,
+                          std::max<qint64>(elapsedMs, 0) % 1000);
+}
+
 void cTimeChannel::UpdateChannel(qint64 lngNow) {
     lngElapsed = lngCarry + (lngNow - lngStart);
     if (lngElapsed < 0)
         lngElapsed = 0; // a tick read before lngStart (two separate readings): not yet started
+    ShowElapsed();
+}
+
+void cTimeChannel::ShiftBy(qint64 lngShiftMs) {
+    if (lngShiftMs == 0)
+        return;
+    lngCarry += lngShiftMs;
+    lngElapsed = std::max<qint64>(lngElapsed + lngShiftMs, 0);
+    ShowElapsed();
+}
+
+void cTimeChannel::ShowElapsed() {
     lngMs = lngElapsed % 1000;
-    lngSecLast = lngSecNow;
     lngSecNow = lngElapsed / 1000;
     lngSec = lngSecNow % 60;
     lngMin = lngSecNow / 60 % 60;
@@ -46,7 +65,7 @@ void cTimeChannel::Restart(qint64 lngTick) {
     lngStart = lngTick;
     lngCarry = 0;
     lngElapsed = 0;
-    lngSecNow = lngSecLast = lngSec = lngMin = lngHour = lngMs = 0;
+    lngSecNow = lngSec = lngMin = lngHour = lngMs = 0;
 }
 
 } // namespace engine

@@ -11,6 +11,8 @@ inline constexpr char16_t ZERO_TEXT[] = u"00:00'00\"000";
 
 // Hours at least two digits (more as they grow), minutes and seconds two, milliseconds three.
 QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs);
+// The time text of an elapsed time (negative counts as 0).
+QString TimeText(qint64 elapsedMs);
 
 // One elapsed-time channel (split or lap). The shown time is always derived from the true
 // elapsed milliseconds: the time carried over from earlier running stretches plus the
@@ -21,7 +23,6 @@ public:
     qint64 lngCarry = 0;   // elapsed ms of the stretches before it (resume after Stop)
     qint64 lngElapsed = 0; // total elapsed ms at the latest update
     qint64 lngSecNow = 0;  // whole seconds of lngElapsed
-    qint64 lngSecLast = 0; // whole seconds at the update before the latest one
     qint64 lngSec = 0;
     qint64 lngMin = 0;
     qint64 lngHour = 0;
@@ -34,6 +35,13 @@ public:
     void Resume(qint64 lngTick);
     // Reset or lap mark: all numbers zero, measuring from lngTick; strText is kept.
     void Restart(qint64 lngTick);
+    // Undo or redo of a Reset: lngMs more (or less) elapsed, now and from here on; strText
+    // shows it at once.
+    void ShiftBy(qint64 lngMs);
+
+private:
+    // The counters and strText of lngElapsed.
+    void ShowElapsed();
 };
 
 } // namespace engine

@@ -8,6 +8,8 @@ namespace laps {
 namespace {
 
 const QString CRLF = u"\r\n"_s;
+// The most hours whose time still fits 2^53 ms, the largest integer a JSON number keeps.
+constexpr qint64 MAX_HOURS = (qint64(1) << 53) / 3'600'000 - 1;
 
 QString TwoDigits(qint64 lngValue) {
     return QString::number(lngValue).rightJustified(2, u'0');
@@ -37,12 +39,13 @@ std::optional<qint64> TimeTextMs(const QString& strText) {
     const auto lngMin = number(p + 1, 2);
     const auto lngSec = number(p + 4, 2);
     const auto lngMs = number(p + 7, 3);
-    if (!lngHour || !lngMin || !lngSec || !lngMs || *lngMin >= 60 || *lngSec >= 60)
+    if (!lngHour || !lngMin || !lngSec || !lngMs || *lngMin >= 60 || *lngSec >= 60 ||
+        *lngHour > MAX_HOURS)
         return std::nullopt;
     return ((*lngHour * 60 + *lngMin) * 60 + *lngSec) * 1000 + *lngMs;
 }
 
-cLapMarks FindLapMarks(const cLapSlots& lapSlots, const QList<int>& lapNumbers) {
+cLapMarks FindLapMarks(const LapTimesTable& times, const QList<int>& lapNumbers) {
     cLapMarks marks;
     std::optional<qint64> lngFastest;
     std::optional<qint64> lngSlowest;
@@ -51,7 +54,7 @@ cLapMarks FindLapMarks(const cLapSlots& lapSlots, const QList<int>& lapNumbers) 
         const int intLap = lapNumbers[i];
         if (intLap < 1 || intLap > MAX_LAPS)
             continue;
-        const std::optional<qint64> lngLap = TimeTextMs(lapSlots.strLapAt[size_t(intLap)]);
+        const std::optional<qint64> lngLap = times[size_t(intLap)].lapMs;
         if (!lngLap)
             continue;
         ++intTimed;
@@ -89,35 +92,35 @@ QString MarkedAtText(const QDateTime& dtmMarkedAt) {
            TwoDigits(intMinutes / 60) + u':' + TwoDigits(intMinutes % 60);
 }
 
-QString LapTableText(const cLapSlots& lapSlots, const QList<int>& lapNumbers, QChar chSeparator) {
+QString LapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar chSeparator) {
     const QStringList colHeader = {u"lap"_s,      u"split"_s,  u"lap_time"_s,
                                    u"split_ms"_s, u"lap_ms"_s, u"marked_at"_s};
     QString strTable = colHeader.join(chSeparator) + CRLF;
     for (const int intLap : lapNumbers) {
         if (intLap < 1 || intLap > MAX_LAPS)
             continue;
-        const size_t n = size_t(intLap);
-        const std::optional<qint64> lngSplit = TimeTextMs(lapSlots.strSplitAt[n]);
-        const std::optional<qint64> lngLap = TimeTextMs(lapSlots.strLapAt[n]);
+        const LapTimes& lap = times[size_t(intLap)];
+        const std::optional<qint64>& lngSplit = lap.splitMs;
+        const std::optional<qint64>& lngLap = lap.lapMs;
         const QStringList colFields = {
             QString::number(intLap),
             lngSplit ? TableTimeText(*lngSplit) : QString(),
             lngLap ? TableTimeText(*lngLap) : QString(),
             lngSplit ? QString::number(*lngSplit) : QString(),
             lngLap ? QString::number(*lngLap) : QString(),
-            MarkedAtText(lapSlots.dtmMarkedAt[n]),
+            MarkedAtText(lap.markedAt),
         };
         strTable += colFields.join(chSeparator) + CRLF;
     }
     return strTable;
 }
 
-QByteArray LapCsvBytes(const cLapSlots& lapSlots, const QList<int>& lapNumbers) {
-    return LapTableText(lapSlots, lapNumbers, u',').toUtf8();
+QByteArray LapCsvBytes(const LapTimesTable& times, const QList<int>& lapNumbers) {
+    return LapTableText(times, lapNumbers, u',').toUtf8();
 }
 
-QString LapSheetText(const cLapSlots& lapSlots, const QList<int>& lapNumbers) {
-    return LapTableText(lapSlots, lapNumbers, u'\t');
+QString LapSheetText(const LapTimesTable& times, const QList<int>& lapNumbers) {
+    return LapTableText(times, lapNumbers, u'\t');
 }
 
 QString WithCsvExtension(const QString& strPath) {

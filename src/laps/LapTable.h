@@ -12,7 +12,8 @@
 namespace laps {
 
 // Milliseconds of a time text "hh:mm'ss\"mmm" (hours two digits or more); nothing for any
-// other text.
+// other text, and for hours so many that the time leaves the range a record can hold
+// (2^53 ms).
 std::optional<qint64> TimeTextMs(const QString& strText);
 
 // The list positions of the fastest and the slowest lap among the entries, -1 for none.
@@ -23,7 +24,7 @@ struct cLapMarks {
     int intSlowest = -1;
 };
 // lapNumbers: the lap number of each list entry, in list order.
-cLapMarks FindLapMarks(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
+cLapMarks FindLapMarks(const LapTimesTable& times, const QList<int>& lapNumbers);
 
 // "HH:MM:SS.mmm", hours two digits or more.
 QString TableTimeText(qint64 lngMs);
@@ -33,13 +34,13 @@ QString MarkedAtText(const QDateTime& dtmMarkedAt);
 
 // The lap table: the header "lap,split,lap_time,split_ms,lap_ms,marked_at" and one line
 // per entry, every line ending in CR LF, fields separated by chSeparator. No field ever
-// holds a separator, quote or line end, so none is quoted. A slot whose time text cannot be
-// read leaves its time fields empty.
-QString LapTableText(const cLapSlots& lapSlots, const QList<int>& lapNumbers, QChar chSeparator);
+// holds a separator, quote or line end, so none is quoted. A slot without times leaves its
+// time fields empty.
+QString LapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar chSeparator);
 // The table as a CSV file (RFC 4180; ASCII only, so its UTF-8 needs no BOM).
-QByteArray LapCsvBytes(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
+QByteArray LapCsvBytes(const LapTimesTable& times, const QList<int>& lapNumbers);
 // The table tab-separated, as spreadsheets paste it into cells.
-QString LapSheetText(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
+QString LapSheetText(const LapTimesTable& times, const QList<int>& lapNumbers);
 
 // Appends ".csv" unless the file name has an extension of its own (a dot that is neither
 // its first nor its last character).

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "BootInfo.h"
 
-#include <QDateTime>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -17,10 +16,6 @@ QString SystemBootInfo::BootId() {
             m_strBootId = QString::fromLatin1(file.read(64).trimmed());
     }
     return m_strBootId;
-}
-
-qint64 SystemBootInfo::WallMs() {
-    return QDateTime::currentMSecsSinceEpoch();
 }
 
 } // namespace record

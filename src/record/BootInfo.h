@@ -6,23 +6,20 @@
 
 namespace record {
 
-// What tells one boot from the next, and the wall clock. Together with the tick (the boot
-// clock) they say how long ago a recorded run was written: the tick where the boot is the
-// same (so a suspend counts), the wall clock after a reboot.
+// What tells one boot from the next. With the tick (the boot clock) and the wall clock (both
+// platform::Clock) it says how long ago a recorded run was written: the tick where the boot
+// is the same (so a suspend counts), the wall clock after a reboot.
 class BootInfo {
 public:
     virtual ~BootInfo() = default;
     // The boot's id; empty when it cannot be read.
     virtual QString BootId() = 0;
-    // Milliseconds since 1970 UTC.
-    virtual qint64 WallMs() = 0;
 };
 
 // /proc/sys/kernel/random/boot_id and the system's real-time clock.
 class SystemBootInfo final : public BootInfo {
 public:
     QString BootId() override;
-    qint64 WallMs() override;
 
 private:
     bool m_bolRead = false;

@@ -13,7 +13,6 @@ engine::cTimeChannel Stopped(qint64 lngElapsed, qint64 lngTick) {
     ch.lngCarry = std::max<qint64>(lngElapsed, 0);
     ch.lngStart = lngTick;
     ch.UpdateChannel(lngTick);
-    ch.lngSecLast = ch.lngSecNow;
     return ch;
 }
 
@@ -23,7 +22,6 @@ engine::cTimeChannel Running(const ChannelRecord& recCh, qint64 lngStart, qint64
     ch.lngCarry = recCh.lngCarry;
     ch.lngStart = lngStart;
     ch.UpdateChannel(lngTick);
-    ch.lngSecLast = ch.lngSecNow;
     return ch;
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +42,15 @@ public:
     }
     JsonOut& Number(qint64 lng) {
         Comma();
-        m_bytOut += QByteArray::number(lng);
+        // Straight into the buffer: a full record with its undo steps holds thousands.
+        char szDigits[24];
+        const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, lng);
+        m_bytOut.append(szDigits, result.ptr - szDigits);
+        return *this;
+    }
+    JsonOut& Null() {
+        Comma();
+        m_bytOut += "null";
         return *this;
     }
     JsonOut& Bool(bool bol) {
@@ -108,6 +117,60 @@ void WriteChannel(JsonOut& out, const char* szKey, const ChannelRecord& ch) {
     out.Close('}');
 }
 
+const char* CommandName(UndoCommand command) {
+    switch (command) {
+    case UndoCommand::Delete:
+        return "delete";
+    case UndoCommand::DeleteAll:
+        return "delete_all";
+    case UndoCommand::Reset:
+        return "reset";
+    }
+    return "delete";
+}
+
+void WriteOptional(JsonOut& out, const std::optional<qint64>& lng) {
+    if (lng)
+        out.Number(*lng);
+    else
+        out.Null();
+}
+
+void WriteSteps(JsonOut& out, const char* szKey, const QList<UndoRecord>& steps) {
+    out.Key(szKey).Open('[');
+    for (const UndoRecord& step : steps) {
+        out.Open('{');
+        out.Key("command").Text(QString::fromLatin1(CommandName(step.command)));
+        out.Key("position").Number(step.intPosition);
+        out.Key("lap").Number(step.intLap);
+        out.Key("lap_count").Number(step.intLapCount);
+        out.Key("list").Open('[');
+        for (const int intLap : step.listed)
+            out.Number(intLap);
+        out.Close(']');
+        out.Key("recall").Number(step.intRecallLap);
+        out.Key("selected").Number(step.intSelected);
+        out.Key("split_ms").Number(step.lngSplitMs);
+        out.Key("lap_ms").Number(step.lngLapMs);
+        out.Key("later_laps").Number(step.intLaterLaps);
+        out.Key("laps").Open('[');
+        // Each lap an array: 255 of them in each of 20 steps stay small.
+        for (const UndoLapRecord& lap : step.laps) {
+            out.Open('[');
+            WriteOptional(out, lap.lngSplitMs);
+            WriteOptional(out, lap.lngLapMs);
+            WriteOptional(out, lap.lngMarkWallMs);
+            out.Number(lap.intMarkOffsetS).Number(lap.intShowSplit).Number(lap.intShowLap);
+            if (!lap.strEntry.isEmpty())
+                out.Text(lap.strEntry);
+            out.Close(']');
+        }
+        out.Close(']');
+        out.Close('}');
+    }
+    out.Close(']');
+}
+
 std::optional<qint64> Integer(const QJsonValue& value, qint64 lngMin, qint64 lngMax) {
     if (!value.isDouble())
         return std::nullopt;
@@ -144,6 +207,92 @@ std::optional<ChannelRecord> Channel(const QJsonValue& value) {
     if (!lngStart || !lngCarry || !lngElapsed || !strText)
         return std::nullopt;
     return ChannelRecord{*lngStart, *lngCarry, *lngElapsed, *strText};
+}
+
+// A number or null (nothing inside); nothing outside for anything else.
+std::optional<std::optional<qint64>> OptionalInteger(const QJsonValue& value, qint64 lngMin) {
+    if (value.isNull())
+        return std::optional<qint64>();
+    const auto lng = Integer(value, lngMin, qint64(MAX_EXACT));
+    if (!lng)
+        return std::nullopt;
+    return lng;
+}
+
+std::optional<UndoRecord> Step(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject obj = value.toObject();
+    UndoRecord step;
+    const QJsonValue command = obj[u"command"_s];
+    if (command == QJsonValue(u"delete"_s))
+        step.command = UndoCommand::Delete;
+    else if (command == QJsonValue(u"delete_all"_s))
+        step.command = UndoCommand::DeleteAll;
+    else if (command == QJsonValue(u"reset"_s))
+        step.command = UndoCommand::Reset;
+    else
+        return std::nullopt;
+    const auto intPosition = Integer(obj[u"position"_s], -1, RECORD_MAX_LAPS - 1);
+    const auto intLap = Integer(obj[u"lap"_s], 0, RECORD_MAX_LAPS);
+    const auto intCount = Integer(obj[u"lap_count"_s], 0, RECORD_MAX_LAPS);
+    const auto intRecall = Integer(obj[u"recall"_s], 0, RECORD_MAX_LAPS);
+    const auto intSelected = Integer(obj[u"selected"_s], -1, RECORD_MAX_LAPS - 1);
+    const auto lngSplit = Integer(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
+    const auto lngLap = Integer(obj[u"lap_ms"_s], 0, qint64(MAX_EXACT));
+    const auto intLater = Integer(obj[u"later_laps"_s], 0, RECORD_MAX_LAPS);
+    const QJsonValue list = obj[u"list"_s];
+    const QJsonValue laps = obj[u"laps"_s];
+    if (!intPosition || !intLap || !intCount || !intRecall || !intSelected || !lngSplit ||
+        !lngLap || !intLater || !list.isArray() || !laps.isArray() ||
+        list.toArray().size() > RECORD_MAX_LAPS || laps.toArray().size() != *intCount)
+        return std::nullopt;
+    step.intPosition = int(*intPosition);
+    step.intLap = int(*intLap);
+    step.intLapCount = int(*intCount);
+    step.intRecallLap = int(*intRecall);
+    step.intSelected = int(*intSelected);
+    step.lngSplitMs = *lngSplit;
+    step.lngLapMs = *lngLap;
+    step.intLaterLaps = int(*intLater);
+    for (const QJsonValue& valLap : list.toArray()) {
+        const auto intListed = Integer(valLap, 1, *intCount);
+        if (!intListed)
+            return std::nullopt;
+        step.listed.append(int(*intListed));
+    }
+    for (const QJsonValue& valLap : laps.toArray()) {
+        const QJsonArray arrLap = valLap.toArray();
+        const auto lngSplitMs = OptionalInteger(arrLap.at(0), 0);
+        const auto lngLapMs = OptionalInteger(arrLap.at(1), 0);
+        const auto lngWallMs = OptionalInteger(arrLap.at(2), -qint64(MAX_EXACT));
+        const auto intOffset = Integer(arrLap.at(3), -18 * 3600, 18 * 3600);
+        const auto intShowSplit = Integer(arrLap.at(4), 0, 2);
+        const auto intShowLap = Integer(arrLap.at(5), 0, 2);
+        const auto strEntry = arrLap.size() == 7 ? Text(arrLap.at(6)) : QString();
+        if (arrLap.size() < 6 || arrLap.size() > 7 || !lngSplitMs || !lngLapMs || !lngWallMs ||
+            !intOffset || !strEntry || !intShowSplit || !intShowLap)
+            return std::nullopt;
+        step.laps.append({*lngSplitMs, *lngLapMs, *lngWallMs, int(*intOffset), *strEntry,
+                          int(*intShowSplit), int(*intShowLap)});
+    }
+    return step;
+}
+
+std::optional<QList<UndoRecord>> Steps(const QJsonValue& value) {
+    // Version 1 kept no steps.
+    if (value.isUndefined())
+        return QList<UndoRecord>();
+    if (!value.isArray() || value.toArray().size() > RECORD_MAX_STEPS)
+        return std::nullopt;
+    QList<UndoRecord> steps;
+    for (const QJsonValue& valStep : value.toArray()) {
+        std::optional<UndoRecord> step = Step(valStep);
+        if (!step)
+            return std::nullopt;
+        steps.append(std::move(*step));
+    }
+    return steps;
 }
 
 } // namespace
@@ -189,9 +338,12 @@ QByteArray FormatRecord(const RunRecord& rec) {
         out.Key("split_at").Text(slot.strSplitAt);
         if (slot.lngMarkWallMs)
             out.Key("mark_wall_ms").Number(*slot.lngMarkWallMs);
+        out.Key("show").Open('[').Number(slot.intShowSplit).Number(slot.intShowLap).Close(']');
         out.Close('}');
     }
     out.Close(']');
+    WriteSteps(out, "undo", rec.undo);
+    WriteSteps(out, "redo", rec.redo);
     out.Close('}');
     out.Raw("\n");
     return out.Take();
@@ -295,7 +447,25 @@ std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {
             if (!slot.lngMarkWallMs)
                 return std::nullopt;
         }
+        if (obj.contains(u"show"_s)) {
+            const QJsonArray show = obj[u"show"_s].toArray();
+            const auto intShowSplit = Integer(show.at(0), 0, 2);
+            const auto intShowLap = Integer(show.at(1), 0, 2);
+            if (show.size() != 2 || !intShowSplit || !intShowLap)
+                return std::nullopt;
+            slot.intShowSplit = int(*intShowSplit);
+            slot.intShowLap = int(*intShowLap);
+        }
     }
+    std::optional<QList<UndoRecord>> undo = Steps(root[u"undo"_s]);
+    std::optional<QList<UndoRecord>> redo = Steps(root[u"redo"_s]);
+    if (!undo || !redo)
+        return std::nullopt;
+    // Undo moves steps to redo and a new step empties it: together never more than the most.
+    if (undo->size() + redo->size() > RECORD_MAX_STEPS)
+        return std::nullopt;
+    rec.undo = std::move(*undo);
+    rec.redo = std::move(*redo);
     return rec;
 }
 

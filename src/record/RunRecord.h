@@ -20,8 +20,16 @@
 //     "selected": 2,               list position, -1 for none
 //     "scroll": { "max": 2, "value": 2 },
 //     "recall": [ "upper box", "lower box" ],
-//     "slots": [ { "lap": 1, "entry": "…", "lap_at": "…", "split_at": "…" }, ... ]
+//     "slots": [ { "lap": 1, "entry": "…", "lap_at": "…", "split_at": "…" }, ... ],
+//     "undo": [ step, ... ],       version 2: the commands that threw laps away, oldest first
+//     "redo": [ step, ... ]        and those undone, the next to redo last
 //   }
+//
+// A step: { "command": "delete" | "delete_all" | "reset", "position": 1, "lap": 2,
+//   "lap_count": 3, "list": [1, 3], "recall": 3, "selected": 1, "split_ms": 0, "lap_ms": 0,
+//   "later_laps": 0, "laps": [ [split ms, lap ms, mark wall ms, mark UTC offset s,
+//   show split, show lap, entry], ... ] } (see UndoRecord; null for a time that a slot never
+//   had, and no entry where it is the one its numbers and show options make).
 //
 // Slots that are empty in all three tables are left out. A reader of version 1 ignores
 // members it does not know, so later fields (the wall-clock time of each lap mark: an
@@ -37,10 +45,13 @@
 
 namespace record {
 
-inline constexpr int RECORD_VERSION = 1;
+inline constexpr int RECORD_VERSION = 2;
 inline constexpr int RECORD_MAX_LAPS = 255;
-// Far above the largest record (255 slots and entries); anything longer is not a record.
-inline constexpr qsizetype MAX_RECORD_BYTES = 256 * 1024;
+// The most undo and redo steps a record keeps.
+inline constexpr int RECORD_MAX_STEPS = 20;
+// Far above the largest record (255 slots and entries, and every step holding 255 laps);
+// anything longer is not a record.
+inline constexpr qsizetype MAX_RECORD_BYTES = 768 * 1024;
 
 struct ChannelRecord {
     qint64 lngStart = 0;
@@ -62,7 +73,45 @@ struct SlotRecord {
     QString strSplitAt;
     // The wall-clock time of the mark, where the program keeps one.
     std::optional<qint64> lngMarkWallMs;
+    // The show options at the mark (version 2: "show"), which make a renumbered entry's form.
+    int intShowSplit = 1;
+    int intShowLap = 1;
     friend bool operator==(const SlotRecord&, const SlotRecord&) = default;
+};
+
+// A lap as an undo step keeps it.
+struct UndoLapRecord {
+    std::optional<qint64> lngSplitMs;
+    std::optional<qint64> lngLapMs;
+    std::optional<qint64> lngMarkWallMs;
+    int intMarkOffsetS = 0;
+    QString strEntry;     // empty: the entry its number, times and show options make
+    int intShowSplit = 1; // the show options at the mark: its entry's form
+    int intShowLap = 1;
+    friend bool operator==(const UndoLapRecord&, const UndoLapRecord&) = default;
+};
+
+enum class UndoCommand { Delete, DeleteAll, Reset };
+
+// One command that threw laps away, as undo needs it.
+struct UndoRecord {
+    UndoCommand command = UndoCommand::Delete;
+    // Delete: the entry's list position and its lap.
+    int intPosition = -1;
+    int intLap = 0;
+    // Delete all and Reset: the lap log before the command (laps 1..lap count), the list,
+    // the lap of the recall boxes (0: empty) and the selected list position.
+    int intLapCount = 0;
+    QList<int> listed;
+    QList<UndoLapRecord> laps;
+    int intRecallLap = 0;
+    int intSelected = -1;
+    // Reset: the split and lap times it threw away.
+    qint64 lngSplitMs = 0;
+    qint64 lngLapMs = 0;
+    // A step to redo: the laps recorded after the command, which its undo kept.
+    int intLaterLaps = 0;
+    friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };
 
 struct RunRecord {
@@ -80,6 +129,8 @@ struct RunRecord {
     QString strRecallUpper;
     QString strRecallLower;
     std::array<SlotRecord, RECORD_MAX_LAPS + 1> lapSlots; // by lap number; slot 0 unused
+    QList<UndoRecord> undo;                               // oldest first
+    QList<UndoRecord> redo;                               // the next to redo last
     friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };
 

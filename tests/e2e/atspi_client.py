@@ -11,6 +11,7 @@ Every wait is a deadline on a condition; event counts have generous bounds, sinc
 machine may be loaded. Exit status 0 when every check passed, 1 with a FAIL line otherwise.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -21,7 +22,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
-TITLE = "ゾラキ-J\u30000.7.0"
+TITLE = "ゾラキ-J\u3000" + os.environ["ZJ_VERSION"]  # from CMake, through ctest
 ZERO = "00:00'00\"000"
 
 

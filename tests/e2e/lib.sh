@@ -23,7 +23,8 @@ set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wm-ready.sh"
 
-readonly ZJ_TITLE='ゾラキ-J　0.7.0'
+# The version comes from CMake (the test's environment).
+readonly ZJ_TITLE="ゾラキ-J　${ZJ_VERSION:?ZJ_VERSION is set by ctest}"
 
 zj_log() { printf '[%s] %s\n' "${ZJ_CASE:-e2e}" "$*"; }
 

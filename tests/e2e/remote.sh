@@ -25,7 +25,7 @@ zj_run() {
 (
     unset DISPLAY WAYLAND_DISPLAY
     zj_run 0 "$ZJ_TMP/version" "$ZJ_TMP/err" --version
-    [[ "$(cat "$ZJ_TMP/version")" == "ZORAKI-J 0.7.0" ]] ||
+    [[ "$(cat "$ZJ_TMP/version")" == "ZORAKI-J $ZJ_VERSION" ]] ||
         zj_fail "--version printed '$(cat "$ZJ_TMP/version")'"
     [[ ! -s "$ZJ_TMP/err" ]] || zj_fail "--version wrote to stderr: $(head -c 200 "$ZJ_TMP/err")"
     zj_run 0 "$ZJ_TMP/help" "$ZJ_TMP/err" --help

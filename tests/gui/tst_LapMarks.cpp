@@ -315,7 +315,9 @@ void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection() {
         QTest::keyClick(form.lstLap, Qt::Key_F10, Qt::ShiftModifier);
     }
 
-    QCOMPARE(watch.colTexts, (QStringList{u"CSVで保存..."_s, u"表計算用にコピー"_s}));
+    // Undo and redo follow the two export entries, after a separator.
+    QCOMPARE(watch.colTexts, (QStringList{u"CSVで保存..."_s, u"表計算用にコピー"_s, QString(),
+                                          u"元に戻す"_s, u"やり直し"_s}));
     if (strHow != u"right click"_s) {
         // From the keyboard it opens at the selected entry.
         const QRect rectFirst = form.lstLap->visualItemRect(form.lstLap->item(0));

@@ -79,7 +79,7 @@ void TestRunControl::OpensStoppedWithZeroTexts() {
     QVERIFY(form.cmdOn->IsDefault());
     QVERIFY(!form.tmrTikor->Enabled());
     QVERIFY(form.tmrTime->Enabled());
-    QCOMPARE(form.windowTitle(), u"ゾラキ-J\u30000.7.0"_s);
+    QCOMPARE(form.windowTitle(), u"ゾラキ-J\u3000"_s + QString::fromLatin1(ZJ_TEST_VERSION));
     // The icon is set once the window is up; it is the program's own.
     QTRY_VERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.windowIcon().availableSizes(), about::ProgramIcon().availableSizes());

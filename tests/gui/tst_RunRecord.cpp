@@ -125,7 +125,7 @@ void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
     QCOMPARE(recRunning->entries.size(), 1);
     QCOMPARE(recRunning->entries[0].strText, u"1 | Split %1 | Lap %1"_s.arg(Time(1500)));
     QCOMPARE(recRunning->strBootId, rig.bootInfo.strBootId);
-    QCOMPARE(recRunning->lngWrittenWallMs, rig.bootInfo.lngWallMs);
+    QCOMPARE(recRunning->lngWrittenWallMs, rig.clock.dtmWall.toMSecsSinceEpoch());
     // Stopped: written again as stopped.
     std::optional<record::RunRecord> rec = record::ParseRecord(RecordBytes(form));
     QVERIFY(rec);
@@ -173,10 +173,9 @@ void TestRunRecord::RestoreRunning() {
         // A new boot: its clock starts near zero, the wall clock goes on.
         rig.bootInfo.strBootId = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
         rig.clock.lngTick = 30'000;
-        rig.bootInfo.lngWallMs += lngDown;
+        rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(lngDown);
     } else {
-        rig.clock.Advance(lngDown);
-        rig.bootInfo.lngWallMs += lngDown;
+        rig.clock.Advance(lngDown); // the wall clock too
     }
     const qint64 lngTrue = lngKilled - lngStart + lngDown; // the run's true time now
 
@@ -214,8 +213,7 @@ void TestRunRecord::RestoreStopped() {
     QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1234); }, [&] { form.cmdLap->click(); }}));
     const Shown before = Show(form);
     rig.Drop();
-    rig.clock.Advance(60'000);
-    rig.bootInfo.lngWallMs += 60'000;
+    rig.clock.Advance(60'000); // the wall clock too
     frmMain& again = rig.Create();
     QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
     QCOMPARE(again.Stopped(), 1);
@@ -273,7 +271,7 @@ void TestRunRecord::ClockBackRestoresStopped() {
     // After a reboot the wall clock reads an hour earlier than the record.
     rig.bootInfo.strBootId = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
     rig.clock.lngTick = 30'000;
-    rig.bootInfo.lngWallMs -= 3'600'000;
+    rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(-3'600'000);
     frmMain& form = rig.Create();
     QCOMPARE(rig.messages.lstAsked.size(), 1);
     QVERIFY(rig.messages.lstAsked[0].startsWith(QUESTION + u"\r\n"_s));

@@ -169,7 +169,7 @@ void tst_frmAbout::ContentAndColours() {
     fakes::FakeUrlOpener opener;
     frmAbout frm(nullptr, opener);
 
-    QCOMPARE(frm.Label1->text(), u"ZORAKI-J Version0.7.0"_s);
+    QCOMPARE(frm.Label1->text(), u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION));
     QCOMPARE(frm.Label2->text(), about::MakerLine());
     QCOMPARE(frm.txtUrl->text(), about::WebAddress());
     QCOMPARE(frm.txtMail->text(), about::MailAddress());
@@ -408,7 +408,8 @@ void tst_frmAbout::AccessibleNamesAndRoles_data() {
     QTest::addColumn<QString>("strName");
     QTest::addColumn<int>("intRole");
 
-    QTest::newRow("Label1") << u"Label1"_s << u"ZORAKI-J Version0.7.0"_s
+    QTest::newRow("Label1") << u"Label1"_s
+                            << u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION)
                             << int(QAccessible::StaticText);
     QTest::newRow("txtUrl") << u"txtUrl"_s << u"ホームページ"_s << int(QAccessible::EditableText);
     QTest::newRow("Label2") << u"Label2"_s << about::MakerLine() << int(QAccessible::StaticText);

@@ -35,14 +35,14 @@ QDateTime At(const QString& strIso) {
     return QDateTime::fromString(strIso, Qt::ISODateWithMs);
 }
 
-laps::cLapSlots Slots(const QList<Lap>& colLaps) {
-    laps::cLapSlots lapSlots;
+// The laps as the run keeps them: numbers, from the times the cases write as texts.
+laps::LapTimesTable Slots(const QList<Lap>& colLaps) {
+    laps::LapTimesTable times;
     for (const Lap& lap : colLaps) {
-        lapSlots.strSplitAt[size_t(lap.intLap)] = lap.strSplit;
-        lapSlots.strLapAt[size_t(lap.intLap)] = lap.strLap;
-        lapSlots.dtmMarkedAt[size_t(lap.intLap)] = lap.dtmMarkedAt;
+        times[size_t(lap.intLap)] = {laps::TimeTextMs(lap.strSplit), laps::TimeTextMs(lap.strLap),
+                                     lap.dtmMarkedAt};
     }
-    return lapSlots;
+    return times;
 }
 
 QString TimeText(qint64 lngMs) {
@@ -97,6 +97,12 @@ void tst_LapTable::TimeTextMs_data() {
     QTest::newRow("table form") << u"00:00:01.000"_s << none;
     QTest::newRow("letter") << u"00:0a'01\"000"_s << none;
     QTest::newRow("empty") << QString() << none;
+    // A damaged record's hours: the last that fits 2^53 ms, and beyond, up to 15 digits.
+    QTest::newRow("most hours") << u"2501999791:59'59\"999"_s
+                                << std::optional<qint64>(9'007'199'251'199'999);
+    QTest::newRow("hours past 2^53 ms") << u"2501999792:00'00\"000"_s << none;
+    QTest::newRow("15-digit hours") << u"999999999999999:59'59\"999"_s << none;
+    QTest::newRow("16-digit hours") << u"9999999999999999:59'59\"999"_s << none;
 }
 
 void tst_LapTable::TimeTextMs() {
@@ -186,7 +192,7 @@ void tst_LapTable::CsvReadsBackWithPython() {
 }
 
 void tst_LapTable::SheetTextIsTheTableWithTabs() {
-    const laps::cLapSlots lapSlots = Slots(
+    const laps::LapTimesTable lapSlots = Slots(
         {{2, u"00:01'00\"000"_s, u"00:00'30\"000"_s, At(u"2026-12-20T23:59:59.999+09:00"_s)}});
     QCOMPARE(laps::LapSheetText(lapSlots, {2}),
              u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"
@@ -249,9 +255,9 @@ void tst_LapTable::Marks() {
     QFETCH(QList<int>, colListed);
     QFETCH(int, intFastest);
     QFETCH(int, intSlowest);
-    laps::cLapSlots lapSlots;
+    laps::LapTimesTable lapSlots;
     for (qsizetype i = 0; i < colLapTexts.size(); ++i)
-        lapSlots.strLapAt[size_t(i + 1)] = colLapTexts[i];
+        lapSlots[size_t(i + 1)].lapMs = laps::TimeTextMs(colLapTexts[i]);
     const laps::cLapMarks marks = laps::FindLapMarks(lapSlots, colListed);
     QCOMPARE(marks.intFastest, intFastest);
     QCOMPARE(marks.intSlowest, intSlowest);

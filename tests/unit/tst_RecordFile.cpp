@@ -112,7 +112,10 @@ void tst_RecordFile::BadFiles() {
     } else if (strKind == u"foreign"_s) {
         QVERIFY(WriteRaw(strPath, QByteArray(bytGood).replace("zoraki-j run record", "other")));
     } else if (strKind == u"newer"_s) {
-        QVERIFY(WriteRaw(strPath, QByteArray(bytGood).replace("\"version\":1", "\"version\":2")));
+        const QByteArray bytVersion = "\"version\":" + QByteArray::number(record::RECORD_VERSION);
+        const QByteArray bytNewer = "\"version\":" + QByteArray::number(record::RECORD_VERSION + 1);
+        QVERIFY(bytGood.contains(bytVersion));
+        QVERIFY(WriteRaw(strPath, QByteArray(bytGood).replace(bytVersion, bytNewer)));
     } else if (strKind == u"junk"_s) {
         QVERIFY(WriteRaw(strPath, QByteArray(1024 * 1024, '\x7b')));
     } else if (strKind == u"folder"_s) {

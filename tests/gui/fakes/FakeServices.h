@@ -108,10 +108,8 @@ public:
 class FakeBootInfo final : public record::BootInfo {
 public:
     QString BootId() override { return strBootId; }
-    qint64 WallMs() override { return lngWallMs; }
 
     QString strBootId = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-112233445566");
-    qint64 lngWallMs = 1'766'246'400'000;
 };
 
 class FakeProgramEnd final : public platform::ProgramEnd {

@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: MIT
+// The run model: laps kept as numbers, the texts made from them, and the lap part of the run
+// record read back (a damaged one refused).
+#include "RunModel.h"
+#include "cTimeChannel.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One step on a model: a lap (split and lap ms, show options), a removal at a list position,
+// or a delete all.
+struct Step {
+    enum Kind { Lap, Remove, DeleteAll } kind;
+    qint64 splitMs = 0;
+    qint64 lapMs = 0;
+    int showSplit = 1;
+    int showLap = 1;
+    int position = -1;
+};
+
+Step LapStep(qint64 splitMs, qint64 lapMs, int showSplit = 1, int showLap = 1) {
+    return {Step::Lap, splitMs, lapMs, showSplit, showLap, -1};
+}
+Step RemoveStep(int position) {
+    return {Step::Remove, 0, 0, 1, 1, position};
+}
+Step DeleteAllStep() {
+    return {Step::DeleteAll, 0, 0, 1, 1, -1};
+}
+
+const QDateTime MARKED_AT(QDate(2026, 12, 20), QTime(14, 6, 35, 123), Qt::OffsetFromUTC, 9 * 3600);
+
+run::RunModel Apply(const QList<Step>& steps) {
+    run::RunModel model;
+    for (const Step& step : steps) {
+        if (step.kind == Step::Lap)
+            model.recordLap(step.splitMs, step.lapMs, MARKED_AT.addMSecs(step.splitMs),
+                            step.showSplit, step.showLap);
+        else if (step.kind == Step::Remove)
+            model.removeListed(step.position);
+        else
+            model.deleteAll();
+    }
+    return model;
+}
+
+QStringList Entries(const run::RunModel& model) {
+    QStringList entries;
+    for (const int lap : model.listedLaps())
+        entries.append(model.texts().strEntry[size_t(lap)]);
+    return entries;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
+
+class tst_RunModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void Rules_data();
+    void Rules();
+    void RefusesTheLapAfterTheLast();
+    void MarksComeFromTheNumbers();
+    void RecordRoundTrip();
+    void DamagedRecords_data();
+    void DamagedRecords();
+    void UndoSteps_data();
+    void UndoSteps();
+};
+
+void tst_RunModel::Rules_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<int>("lapCount");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("recallLap");
+    QTest::addColumn<QStringList>("recall"); // split and lap text of the recall boxes
+    QTest::addColumn<int>("fastest");
+    QTest::addColumn<int>("slowest");
+
+    QTest::newRow("no laps") << QList<Step>{} << 0 << QStringList{} << 0
+                             << QStringList{QString(), QString()} << -1 << -1;
+    QTest::newRow("two laps") << QList<Step>{LapStep(1500, 1500), LapStep(4000, 2500)} << 2
+                              << QStringList{u"1 | Split 00:00'01\"500 | Lap 00:00'01\"500"_s,
+                                             u"2 | Split 00:00'04\"000 | Lap 00:00'02\"500"_s}
+                              << 2 << QStringList{u"00:00'04\"000"_s, u"00:00'02\"500"_s} << 0 << 1;
+    QTest::newRow("the show options of each lap's moment")
+        << QList<Step>{LapStep(1000, 1000, 0, 1), LapStep(3000, 2000, 1, 0),
+                       LapStep(6000, 3000, 2, 1)}
+        << 3 << QStringList{u"1 | Lap 00:00'01\"000"_s, u"2 | Split 00:00'03\"000"_s, QString()}
+        << 3 << QStringList{u"00:00'06\"000"_s, u"00:00'03\"000"_s} << 0 << 2;
+    QTest::newRow("a removal keeps the count and the numbers")
+        << QList<Step>{LapStep(1000, 1000), LapStep(3000, 2000), LapStep(3500, 500), RemoveStep(1)}
+        << 3
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000"_s,
+                       u"3 | Split 00:00'03\"500 | Lap 00:00'00\"500"_s}
+        << 3 << QStringList{u"00:00'03\"500"_s, u"00:00'00\"500"_s} << 1 << 0;
+    QTest::newRow("a removal past the end changes nothing")
+        << QList<Step>{LapStep(1000, 1000), RemoveStep(1), RemoveStep(-1)} << 1
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000"_s} << 1
+        << QStringList{u"00:00'01\"000"_s, u"00:00'01\"000"_s} << -1 << -1;
+    QTest::newRow("delete all keeps the recalled times")
+        << QList<Step>{LapStep(1000, 1000), LapStep(3000, 2000), DeleteAllStep()} << 0
+        << QStringList{} << 2 << QStringList{u"00:00'03\"000"_s, u"00:00'02\"000"_s} << -1 << -1;
+    QTest::newRow("numbering starts again after delete all")
+        << QList<Step>{LapStep(1000, 1000), LapStep(3000, 2000), DeleteAllStep(),
+                       LapStep(3400, 400)}
+        << 1 << QStringList{u"1 | Split 00:00'03\"400 | Lap 00:00'00\"400"_s} << 1
+        << QStringList{u"00:00'03\"400"_s, u"00:00'00\"400"_s} << -1 << -1;
+    QTest::newRow("hours of any size")
+        << QList<Step>{LapStep(360'000'001, 360'000'001), LapStep(445'506'789, 85'506'788)} << 2
+        << QStringList{u"1 | Split 100:00'00\"001 | Lap 100:00'00\"001"_s,
+                       u"2 | Split 123:45'06\"789 | Lap 23:45'06\"788"_s}
+        << 2 << QStringList{u"123:45'06\"789"_s, u"23:45'06\"788"_s} << 1 << 0;
+}
+
+void tst_RunModel::Rules() {
+    QFETCH(QList<Step>, steps);
+    QFETCH(int, lapCount);
+    QFETCH(QStringList, entries);
+    QFETCH(int, recallLap);
+    QFETCH(QStringList, recall);
+    QFETCH(int, fastest);
+    QFETCH(int, slowest);
+    const run::RunModel model = Apply(steps);
+    QCOMPARE(model.lapCount(), lapCount);
+    QCOMPARE(Entries(model), entries);
+    QCOMPARE(model.recallLap(), recallLap);
+    QCOMPARE((QStringList{model.recallSplitText(), model.recallLapText()}), recall);
+    QCOMPARE(model.marks().intFastest, fastest);
+    QCOMPARE(model.marks().intSlowest, slowest);
+    // Every slot's texts are those of its numbers.
+    for (int lap = 1; lap <= laps::MAX_LAPS; ++lap) {
+        const laps::LapTimes& times = model.times(lap);
+        QCOMPARE(model.texts().strSplitAt[size_t(lap)],
+                 times.splitMs ? engine::TimeText(*times.splitMs) : QString());
+        QCOMPARE(model.texts().strLapAt[size_t(lap)],
+                 times.lapMs ? engine::TimeText(*times.lapMs) : QString());
+    }
+}
+
+void tst_RunModel::RefusesTheLapAfterTheLast() {
+    run::RunModel model;
+    for (int n = 1; n <= laps::MAX_LAPS; ++n)
+        QCOMPARE(model.recordLap(10 * n, 10, MARKED_AT, 1, 1), n);
+    QVERIFY(!model.canRecord());
+    QCOMPARE(model.recordLap(2560, 10, MARKED_AT, 1, 1), 0);
+    QCOMPARE(model.lapCount(), 255);
+    QCOMPARE(model.listedLaps().size(), 255);
+    QCOMPARE(model.recallLap(), 255);
+    // Removing entries frees no number; only delete all does.
+    QVERIFY(model.removeListed(0));
+    QVERIFY(!model.canRecord());
+    model.deleteAll();
+    QCOMPARE(model.recordLap(5, 5, MARKED_AT, 1, 1), 1);
+}
+
+void tst_RunModel::MarksComeFromTheNumbers() {
+    // 100 h against 99:59'59"999: a parse of the texts' hours would have to get the width
+    // right; the numbers need nothing.
+    run::RunModel model;
+    model.recordLap(360'000'000, 360'000'000, MARKED_AT, 1, 1);
+    model.recordLap(719'999'999, 359'999'999, MARKED_AT, 1, 1);
+    model.recordLap(719'999'999 + 360'000'001, 360'000'001, MARKED_AT, 0, 0);
+    QCOMPARE(model.marks().intFastest, 1);
+    QCOMPARE(model.marks().intSlowest, 2);
+    QCOMPARE(model.csvBytes(),
+             QByteArrayLiteral("lap,split,lap_time,split_ms,lap_ms,marked_at\r\n"
+                               "1,100:00:00.000,100:00:00.000,360000000,360000000,"
+                               "2026-12-20T14:06:35.123+09:00\r\n"
+                               "2,199:59:59.999,99:59:59.999,719999999,359999999,"
+                               "2026-12-20T14:06:35.123+09:00\r\n"
+                               "3,300:00:00.000,100:00:00.001,1080000000,360000001,"
+                               "2026-12-20T14:06:35.123+09:00\r\n"));
+    QCOMPARE(model.sheetText().toUtf8(), QByteArray(model.csvBytes()).replace(',', '\t'));
+}
+
+void tst_RunModel::RecordRoundTrip() {
+    run::RunModel model = Apply({LapStep(1000, 1000), LapStep(3000, 2000), LapStep(3500, 500),
+                                 RemoveStep(1), LapStep(9000, 5500, 0, 1)});
+    record::RunRecord rec;
+    model.writeTo(rec);
+    QCOMPARE(rec.intLapCount, 4);
+    QCOMPARE(rec.entries.size(), 3);
+    QCOMPARE(rec.entries[2].strText, u"4 | Lap 00:00'05\"500"_s);
+    QCOMPARE(rec.lapSlots[2].strSplitAt, u"00:00'03\"000"_s);
+    QCOMPARE(rec.strRecallUpper, u"00:00'09\"000"_s);
+
+    // Through the file's bytes, as a restart reads it.
+    const std::optional<record::RunRecord> again = record::ParseRecord(record::FormatRecord(rec));
+    QVERIFY(again);
+    run::RunModel restored;
+    QVERIFY(restored.readFrom(*again));
+    QCOMPARE(restored.lapCount(), 4);
+    QCOMPARE(restored.listedLaps(), (QList<int>{1, 3, 4}));
+    QCOMPARE(restored.recallLap(), 4);
+    for (int lap = 1; lap <= laps::MAX_LAPS; ++lap) {
+        QCOMPARE(restored.times(lap).splitMs, model.times(lap).splitMs);
+        QCOMPARE(restored.times(lap).lapMs, model.times(lap).lapMs);
+        QCOMPARE(restored.times(lap).markedAt.toMSecsSinceEpoch(),
+                 model.times(lap).markedAt.toMSecsSinceEpoch());
+        QCOMPARE(restored.texts().strEntry[size_t(lap)], model.texts().strEntry[size_t(lap)]);
+    }
+    record::RunRecord recAgain;
+    restored.writeTo(recAgain);
+    QCOMPARE(record::FormatRecord(recAgain), record::FormatRecord(rec));
+}
+
+void tst_RunModel::DamagedRecords_data() {
+    QTest::addColumn<int>("lap");
+    QTest::addColumn<QString>("splitAt");
+    QTest::addColumn<QString>("lapAt");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("as written") << 2 << u"00:00'03\"000"_s << u"00:00'02\"000"_s << true;
+    QTest::newRow("no times at all") << 7 << QString() << QString() << true;
+    QTest::newRow("15-digit hours")
+        << 2 << u"999999999999999:59'59\"999"_s << u"00:00'02\"000"_s << false;
+    QTest::newRow("hours past 2^53 ms")
+        << 2 << u"00:00'03\"000"_s << u"2501999792:00'00\"000"_s << false;
+    QTest::newRow("not a time") << 2 << u"00:00'03\"000"_s << u"soon"_s << false;
+    QTest::newRow("a leading zero too many")
+        << 2 << u"000:00'03\"000"_s << u"00:00'02\"000"_s << false;
+    QTest::newRow("seconds 60") << 2 << u"00:00'60\"000"_s << u"00:00'02\"000"_s << false;
+}
+
+void tst_RunModel::DamagedRecords() {
+    QFETCH(int, lap);
+    QFETCH(QString, splitAt);
+    QFETCH(QString, lapAt);
+    QFETCH(bool, read);
+    run::RunModel model = Apply({LapStep(1000, 1000), LapStep(3000, 2000)});
+    record::RunRecord rec;
+    model.writeTo(rec);
+    rec.lapSlots[size_t(lap)].strSplitAt = splitAt;
+    rec.lapSlots[size_t(lap)].strLapAt = lapAt;
+    if (lap == 2) { // the recall boxes show lap 2
+        rec.strRecallUpper = splitAt;
+        rec.strRecallLower = lapAt;
+    }
+    // The bytes of a record as a crash left them: a reader refuses them whole.
+    const std::optional<record::RunRecord> parsed = record::ParseRecord(record::FormatRecord(rec));
+    QVERIFY(parsed);
+    run::RunModel restored = Apply({LapStep(500, 500)});
+    QCOMPARE(restored.readFrom(*parsed), read);
+    QCOMPARE(restored.lapCount(), read ? 2 : 1); // a refused record changes nothing
+}
+
+// Undo and redo on the model alone, the entries and the recall lap checked after every
+// step: "L s l o" records a lap (split, lap ms, show options o = "11", "01", "10"), "D p"
+// removes list position p, "A" deletes all, "R s l" resets with split and lap ms thrown away,
+// "U" undoes, "Y" redoes. Each step's check: the entries joined with "/", then "#" and the
+// recall lap, then (for U and Y) the outcome and the channel shifts.
+void tst_RunModel::UndoSteps_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("reset with a lap since, undone and redone")
+        << QStringList{u"L 1000 1000 11"_s,
+                       u"L 3000 2000 11"_s,
+                       u"R 3500 500"_s,
+                       u"L 300 300 01"_s,
+                       u"U"_s,
+                       u"Y"_s,
+                       u"U"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'03\"000 | Lap 00:00'02\"000#2"_s,
+                       u"#2"_s, u"1 | Lap 00:00'00\"300#1"_s,
+                       // The later lap renumbered, its times as if never reset, its form
+                       // that of its own show options.
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'03\"000 | Lap 00:00'02\"000/"
+                       u"3 | Lap 00:00'00\"800#3 done 3500 0"_s,
+                       u"1 | Lap 00:00'00\"300#1 done -3500 0"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'03\"000 | Lap 00:00'02\"000/"
+                       u"3 | Lap 00:00'00\"800#3 done 3500 0"_s};
+    QTest::newRow("reset with no lap since gives the lap time back")
+        << QStringList{u"L 1000 1000 11"_s, u"R 1400 400"_s, u"U"_s, u"U"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s, u"#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1 done 1400 400"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1 nothing 0 0"_s};
+    QTest::newRow("a reset of no laps and no time is no step")
+        << QStringList{u"R 0 0"_s, u"U"_s} << QStringList{u"#0"_s, u"#0 nothing 0 0"_s};
+    QTest::newRow("removals back in their places, latest first")
+        << QStringList{u"L 1000 1000 11"_s,
+                       u"L 2000 1000 10"_s,
+                       u"L 3000 1000 01"_s,
+                       u"D 0"_s,
+                       u"D 1"_s,
+                       u"U"_s,
+                       u"U"_s,
+                       u"Y"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'02\"000#2"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3"_s,
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3"_s,
+                       u"2 | Split 00:00'02\"000#3"_s,
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3 done 0 0"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3 done 0 0"_s,
+                       u"2 | Split 00:00'02\"000/3 | Lap 00:00'01\"000#3 done 0 0"_s};
+    QTest::newRow("delete all, a lap, undo: behind; a lap then empties redo")
+        << QStringList{u"L 1000 1000 11"_s, u"A"_s, u"L 1500 500 11"_s, u"U"_s,
+                       u"L 1700 200 11"_s,  u"Y"_s}
+        << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000#1"_s,
+                       u"#1"_s,
+                       u"1 | Split 00:00'01\"500 | Lap 00:00'00\"500#1"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500#2 done 0 0"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500/"
+                       u"3 | Split 00:00'01\"700 | Lap 00:00'00\"200#3"_s,
+                       u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000/"
+                       u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500/"
+                       u"3 | Split 00:00'01\"700 | Lap 00:00'00\"200#3 nothing 0 0"_s};
+}
+
+void tst_RunModel::UndoSteps() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, after);
+    QCOMPARE(steps.size(), after.size());
+    run::RunModel model;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QStringList words = steps[i].split(u' ');
+        const auto number = [&](int n) { return words.value(n).toLongLong(); };
+        QString outcome;
+        const auto told = [&](const run::RunModel::UndoResult& result) {
+            const QString what = result.outcome == run::RunModel::Outcome::Done      ? u"done"_s
+                                 : result.outcome == run::RunModel::Outcome::Nothing ? u"nothing"_s
+                                                                                     : u"refused"_s;
+            outcome = u" %1 %2 %3"_s.arg(what).arg(result.splitShiftMs).arg(result.lapShiftMs);
+        };
+        if (words[0] == u"L")
+            model.recordLap(number(1), number(2), MARKED_AT, words[3][0].digitValue(),
+                            words[3][1].digitValue());
+        else if (words[0] == u"D")
+            model.removeListed(int(number(1)));
+        else if (words[0] == u"A")
+            model.deleteAll();
+        else if (words[0] == u"R")
+            model.reset(-1, number(1), number(2));
+        else if (words[0] == u"U")
+            told(model.undo());
+        else
+            told(model.redo());
+        const QString shown =
+            Entries(model).join(u'/') + u'#' + QString::number(model.recallLap()) + outcome;
+        QVERIFY2(shown == after[i], qPrintable(u"after %1: %2"_s.arg(steps[i], shown)));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_RunModel)
+#include "tst_RunModel.moc"
