@@ -122,9 +122,11 @@ QImage* DirectImage(QBackingStore* store, qreal dblRatio) {
 }
 
 // What the read-outs leave for the return to the event loop: a Cls that no Print followed
-// and the repaints of their text areas. The dispatcher's awake signal, emitted on every
-// turn of the loop, hands them over; a posted event or a widget update would wake the loop
-// once more, and a running read-out would pay for that every frame.
+// and the repaints of their text areas. The dispatcher's signals hand them over: awake on a
+// turn of the loop, and aboutToBlock before it sleeps, since neither dispatcher emits awake
+// between the handlers of one turn and its sleep (GLib's emits it only when it does not
+// wait), and what they printed would wait a frame. A posted event or a widget update would
+// wake the loop once more, and a running read-out would pay for that every frame.
 struct LoopReturn {
     QList<QPointer<PictureBox>> syncs;
     QList<QPointer<PictureBox>> paints;
@@ -159,9 +161,12 @@ void PictureBox::WatchLoopReturn() {
     if (dispatcher == pending.dispatcher)
         return;
     pending.dispatcher = dispatcher;
-    if (dispatcher != nullptr)
+    if (dispatcher != nullptr) {
         connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
                 &PictureBox::OnLoopReturn);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                &PictureBox::OnLoopReturn);
+    }
 }
 
 void PictureBox::OnLoopReturn() {

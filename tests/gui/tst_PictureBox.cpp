@@ -7,6 +7,7 @@
 #include "Pixels.h"
 #include "Units.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBackingStore>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWindow>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using fakes::DarkPixels;
@@ -57,6 +59,7 @@ QRect Bounds(const QImage& image, const QRect& rectWithin, QRgb rgbOther) {
 class TestPictureBox : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void PartialRepaintsEndAsAFullRepaint_data();
@@ -68,6 +71,8 @@ private slots:
     void PaintsStraightIntoTheWindowUnlessCovered();
     void ClsAloneShowsWhenTheLoopRuns();
     void DeletedWithWorkPending();
+    void PaintsBeforeTheLoopSleeps_data();
+    void PaintsBeforeTheLoopSleeps();
 
 private:
     // What the screen shows of the box: the window's backing store, where the partial
@@ -84,6 +89,14 @@ private:
     std::unique_ptr<QWidget> window;
     platform::PictureBox* pic = nullptr;
 };
+
+void TestPictureBox::initTestCase() {
+    // The dispatcher the environment asks for, as the program gets it: Qt's own unless
+    // QT_NO_GLIB is empty.
+    const bool bolGlib = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
+    const QByteArray strClass = QAbstractEventDispatcher::instance()->metaObject()->className();
+    QCOMPARE(strClass.contains("Glib"), bolGlib);
+}
 
 void TestPictureBox::init() {
     window = std::make_unique<QWidget>();
@@ -308,6 +321,52 @@ void TestPictureBox::DeletedWithWorkPending() {
     pic->show();
     Show({u"3"_s});
     QVERIFY(DarkPixels(OnScreen()) > 0);
+}
+
+void TestPictureBox::PaintsBeforeTheLoopSleeps_data() {
+    QTest::addColumn<int>("from"); // 0 a timer, 1 a posted call, 2 between turns of the loop
+    QTest::newRow("printed from a timer") << 0;
+    QTest::newRow("printed from a posted call") << 1;
+    QTest::newRow("printed between turns, as the update loop prints") << 2;
+}
+
+void TestPictureBox::PaintsBeforeTheLoopSleeps() {
+    // What is printed is on the screen before the loop waits for the next event: a running
+    // read-out that painted only on the next wake-up would show every time a frame late.
+    QFETCH(int, from);
+    Show({u"00:00'01\"220"_s});
+    const qint64 lngBefore = pic->PaintCount();
+    QEventLoop loop;
+    bool bolPrinted = false;
+    std::optional<qint64> lngPaintsAtSleep;
+    // Connected after the box's own handler: sees what the box did on the way to sleep.
+    const QMetaObject::Connection connection = connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (bolPrinted && !lngPaintsAtSleep) {
+                lngPaintsAtSleep = pic->PaintCount();
+                loop.quit();
+            }
+        });
+    const auto fnPrint = [&] {
+        pic->Cls();
+        pic->Print(u"00:00'01\"221"_s);
+        bolPrinted = true;
+    };
+    if (from == 2) {
+        fnPrint();
+        QTimer::singleShot(0, &loop, [] {}); // the wait ends at once
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        if (from == 1)
+            QMetaObject::invokeMethod(&loop, fnPrint, Qt::QueuedConnection);
+        else
+            QTimer::singleShot(1, &loop, fnPrint);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a bound against a hang
+        loop.exec();
+    }
+    disconnect(connection);
+    QVERIFY(lngPaintsAtSleep.has_value());
+    QCOMPARE(*lngPaintsAtSleep, lngBefore + 1);
 }
 
 QTEST_MAIN(TestPictureBox)
