@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "PictureBox.h"
 
+#include "CoverWatch.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -151,6 +153,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
         return true;
     }();
     Q_UNUSED(bolFactory);
+    m_coverWatch = new CoverWatch(this);
     WatchLoopReturn();
     Relayout();
 }
@@ -233,19 +236,7 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
         DirectImage(top->backingStore(), devicePixelRatioF()) == nullptr)
         return false;
     // A sibling above the box would be painted over.
-    const QRect rectBox = geometry();
-    bool bolAbove = false;
-    for (const QObject* child : top->children()) {
-        if (child == this) {
-            bolAbove = true;
-        } else if (bolAbove && child->isWidgetType()) {
-            const auto* sibling = static_cast<const QWidget*>(child);
-            if (!sibling->isWindow() && sibling->isVisible() &&
-                sibling->geometry().intersects(rectBox))
-                return false;
-        }
-    }
-    return true;
+    return !m_coverWatch->Covered();
 }
 
 QRect PictureBox::PaintDirect(const QRect& rectDirty) {
@@ -270,14 +261,32 @@ QRect PictureBox::PaintDirect(const QRect& rectDirty) {
     const auto fnRow = [&](int y) { return reinterpret_cast<quint32*>(bits + y * intStride); };
     for (int y = rectDevice.top(); y <= rectDevice.bottom(); ++y)
         std::fill(fnRow(y) + rectDevice.left(), fnRow(y) + rectDevice.right() + 1, 0xffffffffU);
-    for (const Placed& p : placed) {
-        const QRect rectAt = QRect(p.ptAt, p.image.size()).intersected(rectDevice);
+    // A tile that no other placed tile reaches lies on the white background alone: its
+    // pre-blended rows are copied whole. Where tiles meet, they are blended in drawing
+    // order, as a paint event draws them.
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        const QRect rectTile(p.ptAt, p.tile->image.size());
+        const QRect rectAt = rectTile.intersected(rectDevice);
+        bool bolAlone = true;
+        for (qsizetype j = 0; j < placed.size() && bolAlone; ++j) {
+            bolAlone =
+                j == i || !rectAt.intersects(QRect(placed[j].ptAt, placed[j].tile->image.size()));
+        }
+        const QImage& image = bolAlone ? p.tile->opaque : p.tile->image;
+        const qsizetype intStrideTile = image.bytesPerLine();
+        const uchar* bitsTile = image.constBits();
         for (int y = rectAt.top(); y <= rectAt.bottom(); ++y) {
             const auto* src =
-                reinterpret_cast<const quint32*>(p.image.constScanLine(y - p.ptAt.y()));
+                reinterpret_cast<const quint32*>(bitsTile + (y - p.ptAt.y()) * intStrideTile) -
+                p.ptAt.x();
             quint32* dst = fnRow(y);
-            for (int x = rectAt.left(); x <= rectAt.right(); ++x)
-                dst[x] = SourceOver(dst[x], src[x - p.ptAt.x()]);
+            if (bolAlone) {
+                std::copy(src + rectAt.left(), src + rectAt.right() + 1, dst + rectAt.left());
+            } else {
+                for (int x = rectAt.left(); x <= rectAt.right(); ++x)
+                    dst[x] = SourceOver(dst[x], src[x]);
+            }
         }
     }
     store->endPaint();
@@ -416,8 +425,8 @@ const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPoin
     const int intPhaseX = std::min(PHASES - 1, int((ptOrigin.x() - ptWhole->x()) * PHASES + 0.5));
     const int intPhaseY = std::min(PHASES - 1, int((ptOrigin.y() - ptWhole->y()) * PHASES + 0.5));
     const quint32 key = quint32(ch.unicode()) << 16 | quint32(intPhaseX) << 8 | quint32(intPhaseY);
-    auto it = m_tiles.constFind(key);
-    if (it == m_tiles.constEnd()) {
+    auto it = m_tiles.find(key);
+    if (it == m_tiles.end()) {
         const QPointF ptPhase(qreal(intPhaseX) / PHASES, qreal(intPhaseY) / PHASES);
         // A pixel of room on every side for antialiasing and hinting.
         const QRectF rectInk(shaped.rectInk.topLeft() * dblRatio, shaped.rectInk.size() * dblRatio);
@@ -434,9 +443,26 @@ const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPoin
             for (const QGlyphRun& run : shaped.runs)
                 tilePainter.drawGlyphRun(QPointF(0, 0), run);
         }
-        it = m_tiles.insert(key, tile);
+        // Only the inked pixels are placed; the room around them was for the rasteriser.
+        QRect rectInked;
+        for (int y = 0; y < tile.image.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(tile.image.constScanLine(y));
+            for (int x = 0; x < tile.image.width(); ++x) {
+                if (row[x] != 0)
+                    rectInked |= QRect(x, y, 1, 1);
+            }
+        }
+        tile.ptOffset += rectInked.topLeft();
+        tile.image = rectInked.isEmpty() ? QImage() : tile.image.copy(rectInked);
+        tile.opaque = tile.image;
+        for (int y = 0; y < tile.opaque.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(tile.opaque.scanLine(y));
+            for (int x = 0; x < tile.opaque.width(); ++x)
+                row[x] = SourceOver(0xffffffffU, row[x]);
+        }
+        it = m_tiles.emplace(key, std::move(tile)).first;
     }
-    return *it;
+    return it->second;
 }
 
 void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const {
@@ -447,8 +473,16 @@ void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placement
             break;
         const QString& strLine = m_shown[i];
         const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
+        // A running time changes a digit or two: the characters whose cell lies far from
+        // the paint are not looked up at all. Half a line height of room on each side is
+        // more than any glyph of these faces reaches beyond its cell.
+        const qreal dblReach = m_intLineHeight / 2.0 + 1;
+        const qreal dblLeft = (rectDevice.left() - grid.ptOrigin.x()) / r - dblReach;
+        const qreal dblRight = (rectDevice.right() + 1 - grid.ptOrigin.x()) / r + dblReach;
         for (qsizetype c = 0; c < strLine.size(); ++c) {
             const Glyph& glyph = glyphs[size_t(c)];
+            if (glyph.dblX + glyph.dblWidth < dblLeft || glyph.dblX > dblRight)
+                continue;
             const QChar ch = strLine[c];
             const Shaped& shaped = Shape(ch);
             // Digits are centred in their cell.
@@ -459,8 +493,8 @@ void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placement
             const Tile& tile =
                 TileAt(ch, shaped, ptOrigin * r + QPointF(grid.ptOrigin), r, &ptWhole);
             const QPoint ptAt = ptWhole + tile.ptOffset;
-            if (QRect(ptAt, tile.image.size()).intersects(rectDevice))
-                placed.push_back({tile.image, ptAt});
+            if (!tile.image.isNull() && QRect(ptAt, tile.image.size()).intersects(rectDevice))
+                placed.push_back({&tile, ptAt});
         }
     }
 }
@@ -671,7 +705,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     Placements placed;
     PlaceTiles(rectDevice & rectText, grid, placed);
     for (const Placed& p : placed)
-        painter.drawImage(p.ptAt, p.image);
+        painter.drawImage(p.ptAt, p.tile->image);
     if (!bolEdges)
         return;
     painter.setWorldTransform(transformLogical);

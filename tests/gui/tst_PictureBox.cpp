@@ -69,6 +69,8 @@ private slots:
     void DrawsEachCharacterWhole();
     void PaintsStraightIntoTheWindowUnlessCovered_data();
     void PaintsStraightIntoTheWindowUnlessCovered();
+    void FollowsWidgetsComingOverItAndLeaving_data();
+    void FollowsWidgetsComingOverItAndLeaving();
     void ClsAloneShowsWhenTheLoopRuns();
     void DeletedWithWorkPending();
     void PaintsBeforeTheLoopSleeps_data();
@@ -285,6 +287,91 @@ void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
     if (sibling == 2) {
         const QPoint ptPatch =
             Device(patch->geometry()).center() - Device(pic->geometry()).topLeft();
+        QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
+    }
+    pic->update();
+    QCoreApplication::processEvents();
+    QCOMPARE(imageShown, OnScreen());
+}
+
+void TestPictureBox::FollowsWidgetsComingOverItAndLeaving_data() {
+    // Once the box has painted itself, a change of the widgets around it decides anew.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("a new widget over it") << u"create"_s << false;
+    QTest::newRow("moved over it") << u"move"_s << false;
+    QTest::newRow("grown over it") << u"resize"_s << false;
+    QTest::newRow("shown over it") << u"show"_s << false;
+    QTest::newRow("raised over it") << u"raise"_s << false;
+    QTest::newRow("the box lowered under it") << u"lower box"_s << false;
+    QTest::newRow("moved away from it") << u"move away"_s << true;
+    QTest::newRow("hidden") << u"hide"_s << true;
+    QTest::newRow("deleted") << u"delete"_s << true;
+}
+
+void TestPictureBox::FollowsWidgetsComingOverItAndLeaving() {
+    QFETCH(QString, change);
+    QFETCH(bool, direct);
+    const QRect rectOver(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
+    const QRect rectAway(pic->x(), pic->geometry().bottom() + 10, 30, 20);
+    const auto fnPatch = [this](const QRect& rect) {
+        auto* patch = new QWidget(window.get());
+        QPalette pal = patch->palette();
+        pal.setColor(QPalette::Window, Qt::red);
+        patch->setPalette(pal);
+        patch->setAutoFillBackground(true);
+        patch->setGeometry(rect);
+        return patch;
+    };
+    QWidget* patch = nullptr;
+    if (change == u"move"_s) {
+        patch = fnPatch(rectAway);
+    } else if (change == u"resize"_s) {
+        patch = fnPatch(QRect(rectOver.topLeft(), QSize(0, 20)));
+    } else if (change == u"raise"_s || change == u"lower box"_s) {
+        patch = fnPatch(rectOver);
+        if (change == u"raise"_s)
+            patch->lower();
+        else
+            pic->raise();
+    } else if (change != u"create"_s) {
+        patch = fnPatch(rectOver); // over the box from the start
+    }
+    if (patch != nullptr && change != u"show"_s)
+        patch->show();
+    for (int ms = 0; ms <= 100; ms += 17)
+        Show({RunningText(ms)});
+    if (change == u"create"_s) {
+        patch = fnPatch(rectOver);
+        patch->show();
+    } else if (change == u"move"_s) {
+        patch->move(rectOver.topLeft());
+    } else if (change == u"resize"_s) {
+        patch->resize(rectOver.size());
+    } else if (change == u"show"_s) {
+        patch->show();
+    } else if (change == u"raise"_s) {
+        patch->raise();
+    } else if (change == u"lower box"_s) {
+        pic->lower();
+    } else if (change == u"move away"_s) {
+        patch->move(rectAway.topLeft());
+    } else if (change == u"hide"_s) {
+        patch->hide();
+    } else if (change == u"delete"_s) {
+        delete patch;
+        patch = nullptr;
+    }
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    pic->installEventFilter(&recorder);
+    for (int ms = 117; ms <= 400; ms += 17)
+        Show({RunningText(ms)});
+    pic->removeEventFilter(&recorder);
+    QCOMPARE(recorder.rects.isEmpty(), direct);
+    const QImage imageShown = OnScreen();
+    if (!direct) {
+        const QPoint ptPatch = Device(rectOver).center() - Device(pic->geometry()).topLeft();
         QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
     }
     pic->update();
