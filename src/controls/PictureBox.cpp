@@ -2,6 +2,7 @@
 #include "PictureBox.h"
 
 #include "CoverWatch.h"
+#include "WindowPut.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
@@ -183,20 +184,32 @@ void PictureBox::OnLoopReturn() {
             pic->Sync();
         }
     }
-    // One flush per window for all its read-outs.
+    // One flush per window for all its read-outs: the pixels written go straight onto the
+    // window where the platform allows it, else through the backing store's flush.
     const QList<QPointer<PictureBox>> paints = std::exchange(pending.paints, {});
     QPointer<QWidget> windowFlush;
     QRegion regionFlush;
+    QVarLengthArray<QRect, 4> rectsDevice;
     const auto fnFlush = [&] {
-        if (windowFlush && !regionFlush.isEmpty())
-            windowFlush->backingStore()->flush(regionFlush, windowFlush->windowHandle());
+        if (windowFlush && !regionFlush.isEmpty()) {
+            QBackingStore* store = windowFlush->backingStore();
+            QPaintDevice* device = store->paintDevice();
+            const bool bolPut =
+                device != nullptr && device->devType() == QInternal::Image &&
+                WindowPut::Put(windowFlush->windowHandle(), *static_cast<QImage*>(device),
+                               rectsDevice.constData(), int(rectsDevice.size()));
+            if (!bolPut)
+                store->flush(regionFlush, windowFlush->windowHandle());
+        }
         regionFlush = QRegion();
+        rectsDevice.clear();
     };
     for (const QPointer<PictureBox>& pic : paints) {
         if (!pic)
             continue;
         const QRect rectDirty = std::exchange(pic->m_rectPending, QRect());
-        const QRect rectPainted = pic->PaintDirect(rectDirty);
+        QRect rectDevice;
+        const QRect rectPainted = pic->PaintDirect(rectDirty, &rectDevice);
         if (rectPainted.isEmpty()) {
             pic->update(rectDirty); // the window repaints it in its own time
             continue;
@@ -206,6 +219,8 @@ void PictureBox::OnLoopReturn() {
             windowFlush = pic->window();
         }
         regionFlush += rectPainted;
+        if (!rectDevice.isEmpty())
+            rectsDevice.push_back(rectDevice);
     }
     fnFlush();
 }
@@ -239,7 +254,8 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
     return !m_coverWatch->Covered();
 }
 
-QRect PictureBox::PaintDirect(const QRect& rectDirty) {
+QRect PictureBox::PaintDirect(const QRect& rectDirty, QRect* rectDeviceOut) {
+    *rectDeviceOut = QRect();
     if (!CanPaintDirect(rectDirty))
         return QRect();
     QBackingStore* store = window()->backingStore();
@@ -291,6 +307,7 @@ QRect PictureBox::PaintDirect(const QRect& rectDirty) {
     }
     store->endPaint();
     ++m_lngPaints;
+    *rectDeviceOut = rectDevice;
     return rectWindow;
 }
 

@@ -79,8 +79,9 @@ private:
     void Invalidate(const QRect& rectDirty);
     bool CanPaintDirect(const QRect& rectDirty) const;
     // Paints part of the text area into the window's backing store; the rectangle painted,
-    // in window coordinates, or an empty one where that is not possible.
-    QRect PaintDirect(const QRect& rectDirty);
+    // in window coordinates, or an empty one where that is not possible. *rectDevice: the
+    // backing store's pixels written (empty where none were).
+    QRect PaintDirect(const QRect& rectDirty, QRect* rectDevice);
     static void WatchLoopReturn();
     static void OnLoopReturn();
     // The rows of line intLine that characters intFrom..intTo of either text can ink.

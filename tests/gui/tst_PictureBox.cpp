@@ -69,6 +69,7 @@ private slots:
     void DrawsEachCharacterWhole();
     void PaintsStraightIntoTheWindowUnlessCovered_data();
     void PaintsStraightIntoTheWindowUnlessCovered();
+    void AFlushOfTheWholeWindowShowsTheSame();
     void FollowsWidgetsComingOverItAndLeaving_data();
     void FollowsWidgetsComingOverItAndLeaving();
     void ClsAloneShowsWhenTheLoopRuns();
@@ -292,6 +293,18 @@ void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
     pic->update();
     QCoreApplication::processEvents();
     QCOMPARE(imageShown, OnScreen());
+}
+
+void TestPictureBox::AFlushOfTheWholeWindowShowsTheSame() {
+    // What an expose does after the read-out has painted itself for a while: the window's
+    // whole backing store shown again must show the same digits (on xcb they went straight
+    // onto the window, past the copy the X server keeps for the backing store).
+    for (int ms = 0; ms <= 400; ms += 17)
+        Show({RunningText(ms)});
+    const QImage imageShown = OnScreen();
+    window->backingStore()->flush(QRegion(window->rect()), window->windowHandle());
+    QCoreApplication::processEvents();
+    QCOMPARE(OnScreen(), imageShown);
 }
 
 void TestPictureBox::FollowsWidgetsComingOverItAndLeaving_data() {
