@@ -12,7 +12,8 @@
 //                               through XTEST; beside it, how late the input was delivered
 //   zj_bench hold MODE SECONDS [stopped]
 //                               run (or stay stopped) for SECONDS so that the caller can
-//                               sample the process from /proc; prints "ready" first
+//                               sample the process from /proc; prints "ready" first. MODE
+//                               screenHZ: as shipped, on a screen reporting HZ Hz
 //   zj_bench record WRITES      the run record of a full list of 255 laps, as the window
 //                               wrote it, written WRITES times beside the bench's data.ini:
 //                               what the window pays (the hand-over to the writer
@@ -695,14 +696,23 @@ int Handlers(Bench& bench, int intRounds) {
 }
 
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
-    SetMode(bench, strMode);
+    if (strMode.startsWith(u"screen"_s)) {
+        // The program as shipped on a screen that reports this refresh rate (Xvfb reports
+        // none): the rate reaches the frame ticker where the screen's would.
+        const double dblHz = strMode.mid(6).toDouble();
+        platform::EventPump::SetSpin(false);
+        platform::FrameTicker::Instance().SetRefreshRateSource([dblHz] { return dblHz; });
+    } else {
+        SetMode(bench, strMode);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     if (bolStopped)
         Wait(intSeconds * 1000);
     else
         RunFor(bench, intSeconds * 1000);
-    std::printf("done passes=%lld\n", qint64(bench.window->PassCount()));
+    std::printf("done passes=%lld period_ms=%.3f\n", qint64(bench.window->PassCount()),
+                platform::FrameTicker::Instance().PeriodMs());
     std::fflush(stdout);
     return 0;
 }
@@ -768,7 +778,7 @@ int main(int argc, char* argv[]) {
         strCommand != u"handlers"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
-                             "hold frame|khz|busy SECONDS [stopped] | record WRITES | "
+                             "hold frame|khz|busy|screenHZ SECONDS [stopped] | record WRITES | "
                              "handlers ROUNDS | "
                              "floor SECONDS\n");
         return 2;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "PictureBox.h"
 
+#include "CoverWatch.h"
+#include "WindowPut.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -122,9 +125,11 @@ QImage* DirectImage(QBackingStore* store, qreal dblRatio) {
 }
 
 // What the read-outs leave for the return to the event loop: a Cls that no Print followed
-// and the repaints of their text areas. The dispatcher's awake signal, emitted on every
-// turn of the loop, hands them over; a posted event or a widget update would wake the loop
-// once more, and a running read-out would pay for that every frame.
+// and the repaints of their text areas. The dispatcher's signals hand them over: awake on a
+// turn of the loop, and aboutToBlock before it sleeps, since neither dispatcher emits awake
+// between the handlers of one turn and its sleep (GLib's emits it only when it does not
+// wait), and what they printed would wait a frame. A posted event or a widget update would
+// wake the loop once more, and a running read-out would pay for that every frame.
 struct LoopReturn {
     QList<QPointer<PictureBox>> syncs;
     QList<QPointer<PictureBox>> paints;
@@ -149,6 +154,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
         return true;
     }();
     Q_UNUSED(bolFactory);
+    m_coverWatch = new CoverWatch(this);
     WatchLoopReturn();
     Relayout();
 }
@@ -159,9 +165,12 @@ void PictureBox::WatchLoopReturn() {
     if (dispatcher == pending.dispatcher)
         return;
     pending.dispatcher = dispatcher;
-    if (dispatcher != nullptr)
+    if (dispatcher != nullptr) {
         connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
                 &PictureBox::OnLoopReturn);
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                &PictureBox::OnLoopReturn);
+    }
 }
 
 void PictureBox::OnLoopReturn() {
@@ -175,20 +184,32 @@ void PictureBox::OnLoopReturn() {
             pic->Sync();
         }
     }
-    // One flush per window for all its read-outs.
+    // One flush per window for all its read-outs: the pixels written go straight onto the
+    // window where the platform allows it, else through the backing store's flush.
     const QList<QPointer<PictureBox>> paints = std::exchange(pending.paints, {});
     QPointer<QWidget> windowFlush;
     QRegion regionFlush;
+    QVarLengthArray<QRect, 4> rectsDevice;
     const auto fnFlush = [&] {
-        if (windowFlush && !regionFlush.isEmpty())
-            windowFlush->backingStore()->flush(regionFlush, windowFlush->windowHandle());
+        if (windowFlush && !regionFlush.isEmpty()) {
+            QBackingStore* store = windowFlush->backingStore();
+            QPaintDevice* device = store->paintDevice();
+            const bool bolPut =
+                device != nullptr && device->devType() == QInternal::Image &&
+                WindowPut::Put(windowFlush->windowHandle(), *static_cast<QImage*>(device),
+                               rectsDevice.constData(), int(rectsDevice.size()));
+            if (!bolPut)
+                store->flush(regionFlush, windowFlush->windowHandle());
+        }
         regionFlush = QRegion();
+        rectsDevice.clear();
     };
     for (const QPointer<PictureBox>& pic : paints) {
         if (!pic)
             continue;
         const QRect rectDirty = std::exchange(pic->m_rectPending, QRect());
-        const QRect rectPainted = pic->PaintDirect(rectDirty);
+        QRect rectDevice;
+        const QRect rectPainted = pic->PaintDirect(rectDirty, &rectDevice);
         if (rectPainted.isEmpty()) {
             pic->update(rectDirty); // the window repaints it in its own time
             continue;
@@ -198,6 +219,8 @@ void PictureBox::OnLoopReturn() {
             windowFlush = pic->window();
         }
         regionFlush += rectPainted;
+        if (!rectDevice.isEmpty())
+            rectsDevice.push_back(rectDevice);
     }
     fnFlush();
 }
@@ -228,22 +251,11 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
         DirectImage(top->backingStore(), devicePixelRatioF()) == nullptr)
         return false;
     // A sibling above the box would be painted over.
-    const QRect rectBox = geometry();
-    bool bolAbove = false;
-    for (const QObject* child : top->children()) {
-        if (child == this) {
-            bolAbove = true;
-        } else if (bolAbove && child->isWidgetType()) {
-            const auto* sibling = static_cast<const QWidget*>(child);
-            if (!sibling->isWindow() && sibling->isVisible() &&
-                sibling->geometry().intersects(rectBox))
-                return false;
-        }
-    }
-    return true;
+    return !m_coverWatch->Covered();
 }
 
-QRect PictureBox::PaintDirect(const QRect& rectDirty) {
+QRect PictureBox::PaintDirect(const QRect& rectDirty, QRect* rectDeviceOut) {
+    *rectDeviceOut = QRect();
     if (!CanPaintDirect(rectDirty))
         return QRect();
     QBackingStore* store = window()->backingStore();
@@ -265,18 +277,37 @@ QRect PictureBox::PaintDirect(const QRect& rectDirty) {
     const auto fnRow = [&](int y) { return reinterpret_cast<quint32*>(bits + y * intStride); };
     for (int y = rectDevice.top(); y <= rectDevice.bottom(); ++y)
         std::fill(fnRow(y) + rectDevice.left(), fnRow(y) + rectDevice.right() + 1, 0xffffffffU);
-    for (const Placed& p : placed) {
-        const QRect rectAt = QRect(p.ptAt, p.image.size()).intersected(rectDevice);
+    // A tile that no other placed tile reaches lies on the white background alone: its
+    // pre-blended rows are copied whole. Where tiles meet, they are blended in drawing
+    // order, as a paint event draws them.
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        const QRect rectTile(p.ptAt, p.tile->image.size());
+        const QRect rectAt = rectTile.intersected(rectDevice);
+        bool bolAlone = true;
+        for (qsizetype j = 0; j < placed.size() && bolAlone; ++j) {
+            bolAlone =
+                j == i || !rectAt.intersects(QRect(placed[j].ptAt, placed[j].tile->image.size()));
+        }
+        const QImage& image = bolAlone ? p.tile->opaque : p.tile->image;
+        const qsizetype intStrideTile = image.bytesPerLine();
+        const uchar* bitsTile = image.constBits();
         for (int y = rectAt.top(); y <= rectAt.bottom(); ++y) {
             const auto* src =
-                reinterpret_cast<const quint32*>(p.image.constScanLine(y - p.ptAt.y()));
+                reinterpret_cast<const quint32*>(bitsTile + (y - p.ptAt.y()) * intStrideTile) -
+                p.ptAt.x();
             quint32* dst = fnRow(y);
-            for (int x = rectAt.left(); x <= rectAt.right(); ++x)
-                dst[x] = SourceOver(dst[x], src[x - p.ptAt.x()]);
+            if (bolAlone) {
+                std::copy(src + rectAt.left(), src + rectAt.right() + 1, dst + rectAt.left());
+            } else {
+                for (int x = rectAt.left(); x <= rectAt.right(); ++x)
+                    dst[x] = SourceOver(dst[x], src[x]);
+            }
         }
     }
     store->endPaint();
     ++m_lngPaints;
+    *rectDeviceOut = rectDevice;
     return rectWindow;
 }
 
@@ -411,8 +442,8 @@ const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPoin
     const int intPhaseX = std::min(PHASES - 1, int((ptOrigin.x() - ptWhole->x()) * PHASES + 0.5));
     const int intPhaseY = std::min(PHASES - 1, int((ptOrigin.y() - ptWhole->y()) * PHASES + 0.5));
     const quint32 key = quint32(ch.unicode()) << 16 | quint32(intPhaseX) << 8 | quint32(intPhaseY);
-    auto it = m_tiles.constFind(key);
-    if (it == m_tiles.constEnd()) {
+    auto it = m_tiles.find(key);
+    if (it == m_tiles.end()) {
         const QPointF ptPhase(qreal(intPhaseX) / PHASES, qreal(intPhaseY) / PHASES);
         // A pixel of room on every side for antialiasing and hinting.
         const QRectF rectInk(shaped.rectInk.topLeft() * dblRatio, shaped.rectInk.size() * dblRatio);
@@ -429,9 +460,26 @@ const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPoin
             for (const QGlyphRun& run : shaped.runs)
                 tilePainter.drawGlyphRun(QPointF(0, 0), run);
         }
-        it = m_tiles.insert(key, tile);
+        // Only the inked pixels are placed; the room around them was for the rasteriser.
+        QRect rectInked;
+        for (int y = 0; y < tile.image.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(tile.image.constScanLine(y));
+            for (int x = 0; x < tile.image.width(); ++x) {
+                if (row[x] != 0)
+                    rectInked |= QRect(x, y, 1, 1);
+            }
+        }
+        tile.ptOffset += rectInked.topLeft();
+        tile.image = rectInked.isEmpty() ? QImage() : tile.image.copy(rectInked);
+        tile.opaque = tile.image;
+        for (int y = 0; y < tile.opaque.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(tile.opaque.scanLine(y));
+            for (int x = 0; x < tile.opaque.width(); ++x)
+                row[x] = SourceOver(0xffffffffU, row[x]);
+        }
+        it = m_tiles.emplace(key, std::move(tile)).first;
     }
-    return *it;
+    return it->second;
 }
 
 void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const {
@@ -442,8 +490,16 @@ void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placement
             break;
         const QString& strLine = m_shown[i];
         const std::vector<Glyph>& glyphs = m_shownGlyphs[size_t(i)];
+        // A running time changes a digit or two: the characters whose cell lies far from
+        // the paint are not looked up at all. Half a line height of room on each side is
+        // more than any glyph of these faces reaches beyond its cell.
+        const qreal dblReach = m_intLineHeight / 2.0 + 1;
+        const qreal dblLeft = (rectDevice.left() - grid.ptOrigin.x()) / r - dblReach;
+        const qreal dblRight = (rectDevice.right() + 1 - grid.ptOrigin.x()) / r + dblReach;
         for (qsizetype c = 0; c < strLine.size(); ++c) {
             const Glyph& glyph = glyphs[size_t(c)];
+            if (glyph.dblX + glyph.dblWidth < dblLeft || glyph.dblX > dblRight)
+                continue;
             const QChar ch = strLine[c];
             const Shaped& shaped = Shape(ch);
             // Digits are centred in their cell.
@@ -454,8 +510,8 @@ void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placement
             const Tile& tile =
                 TileAt(ch, shaped, ptOrigin * r + QPointF(grid.ptOrigin), r, &ptWhole);
             const QPoint ptAt = ptWhole + tile.ptOffset;
-            if (QRect(ptAt, tile.image.size()).intersects(rectDevice))
-                placed.push_back({tile.image, ptAt});
+            if (!tile.image.isNull() && QRect(ptAt, tile.image.size()).intersects(rectDevice))
+                placed.push_back({&tile, ptAt});
         }
     }
 }
@@ -666,7 +722,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     Placements placed;
     PlaceTiles(rectDevice & rectText, grid, placed);
     for (const Placed& p : placed)
-        painter.drawImage(p.ptAt, p.image);
+        painter.drawImage(p.ptAt, p.tile->image);
     if (!bolEdges)
         return;
     painter.setWorldTransform(transformLogical);

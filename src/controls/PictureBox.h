@@ -11,11 +11,14 @@
 #include <QTimer>
 #include <QVarLengthArray>
 #include <QWidget>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
 
 namespace platform {
+
+class CoverWatch;
 
 // The toolkit's picture box used as a one-line read-out: Cls clears it and moves the print
 // position to the top, Print writes a line at the print position and moves it down. It
@@ -76,8 +79,9 @@ private:
     void Invalidate(const QRect& rectDirty);
     bool CanPaintDirect(const QRect& rectDirty) const;
     // Paints part of the text area into the window's backing store; the rectangle painted,
-    // in window coordinates, or an empty one where that is not possible.
-    QRect PaintDirect(const QRect& rectDirty);
+    // in window coordinates, or an empty one where that is not possible. *rectDevice: the
+    // backing store's pixels written (empty where none were).
+    QRect PaintDirect(const QRect& rectDirty, QRect* rectDevice);
     static void WatchLoopReturn();
     static void OnLoopReturn();
     // The rows of line intLine that characters intFrom..intTo of either text can ink.
@@ -97,9 +101,10 @@ private:
         QRectF rectInk; // the glyphs' bounds, from the baseline point
     };
     const Shaped& Shape(QChar ch) const;
-    // A character rasterised at one position within a pixel.
+    // A character rasterised at one position within a pixel, cut to the pixels it inks.
     struct Tile {
-        QImage image;
+        QImage image;    // black ink, premultiplied; null where nothing inks
+        QImage opaque;   // the same already blended onto the white background
         QPoint ptOffset; // of the image from the whole-pixel origin
     };
     // ptOrigin and the tile in device pixels.
@@ -118,7 +123,7 @@ private:
     // The character tiles that reach rectDevice (window device pixels), in drawing order,
     // placed in window device pixels.
     struct Placed {
-        QImage image;
+        const Tile* tile;
         QPoint ptAt;
     };
     using Placements = QVarLengthArray<Placed, 16>;
@@ -145,8 +150,11 @@ private:
     int m_intAscent = 0;
     qint64 m_lngPaints = 0;
     mutable QHash<char16_t, Shaped> m_shaped; // for m_fontDraw; emptied when it changes
-    mutable QHash<quint32, Tile> m_tiles;     // likewise
+    // Likewise; a map whose entries stay where they are, since the tiles placed for one
+    // paint are held by address while more are made.
+    mutable std::unordered_map<quint32, Tile> m_tiles;
     mutable qreal m_dblTileRatio = 0;         // the device pixel ratio of the tiles
+    CoverWatch* m_coverWatch = nullptr;       // a child of the box
 };
 
 } // namespace platform

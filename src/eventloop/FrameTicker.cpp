@@ -20,17 +20,49 @@ FrameTicker::FrameTicker() {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &FrameTicker::OnTimeout);
-    double dblRate = 60.0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        if (screen->refreshRate() >= 10.0)
-            dblRate = screen->refreshRate();
-    }
-    m_dblPeriodMs = 1000.0 / dblRate;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::primaryScreenChanged, this, &FrameTicker::WatchScreen);
+    WatchScreen();
     m_clock.start();
 }
 
 void FrameTicker::SetPeriodMs(double dblMs) {
+    m_bolFixedPeriod = true;
     m_dblPeriodMs = std::max(1.0, dblMs);
+}
+
+double FrameTicker::PeriodForRate(double dblRateHz) {
+    // Below 10 Hz the figure is not a real refresh rate (Xvfb and VNC report 0).
+    if (!(dblRateHz >= 10.0))
+        return 1000.0 / MAX_RATE_HZ;
+    return 1000.0 / std::min(dblRateHz, MAX_RATE_HZ);
+}
+
+void FrameTicker::SetRefreshRateSource(RefreshRateSource source) {
+    m_refreshRate = std::move(source);
+    m_bolFixedPeriod = false;
+    FollowRefreshRate();
+}
+
+void FrameTicker::WatchScreen() {
+    disconnect(m_screenRate);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_screenRate =
+            connect(screen, &QScreen::refreshRateChanged, this, &FrameTicker::FollowRefreshRate);
+    FollowRefreshRate();
+}
+
+void FrameTicker::FollowRefreshRate() {
+    if (m_bolFixedPeriod)
+        return;
+    double dblRate = 0;
+    if (m_refreshRate) {
+        dblRate = m_refreshRate();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        dblRate = screen->refreshRate();
+    }
+    // A running ticker keeps the deadline it has; the ones after it follow the new period.
+    m_dblPeriodMs = PeriodForRate(dblRate);
 }
 
 int FrameTicker::Subscribe(std::function<void()> fnTick) {

@@ -12,6 +12,8 @@ namespace platform {
 // One tick per screen frame for everything that wants to run "as often as possible": no
 // read-out can show more than one state per frame, so nothing needs to run more often.
 // A single precise timer serves all subscribers, so they share one wake-up per frame.
+// A faster screen (120 Hz, 144 Hz) gets no more than 60 ticks a second: nobody reads
+// digits faster, and every tick costs a paint.
 class FrameTicker : public QObject {
     Q_OBJECT
 public:
@@ -29,10 +31,22 @@ public:
     // Tests and benchmarks may set another cadence.
     void SetPeriodMs(double dblMs);
 
+    // The fastest cadence, whatever the screen.
+    static constexpr double MAX_RATE_HZ = 60.0;
+    // Where the refresh rate comes from: the primary screen, unless a stand-in is given
+    // (tests, benchmarks). An empty function goes back to the screen. Either way the period
+    // follows at once, and again whenever the screen reports a change.
+    using RefreshRateSource = std::function<double()>;
+    void SetRefreshRateSource(RefreshRateSource source);
+    // The period for a screen refreshing dblRateHz times a second.
+    static double PeriodForRate(double dblRateHz);
+
 private:
     FrameTicker();
     void OnTimeout();
     void ArmNext();
+    void FollowRefreshRate();
+    void WatchScreen();
 
     struct Subscriber {
         int intId;
@@ -45,6 +59,9 @@ private:
     double m_dblNextDueMs = 0; // on m_clock
     int m_intNextId = 1;
     qint64 m_lngFrame = 0;
+    RefreshRateSource m_refreshRate;
+    bool m_bolFixedPeriod = false; // SetPeriodMs was called: the screen is not followed
+    QMetaObject::Connection m_screenRate;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // A build without X11 (-DZJ_X11=OFF): the X11-only steps have nothing to do.
 #include "ClipboardHandOver.h"
 #include "FixedSizeHints.h"
+#include "WindowPut.h"
 
 namespace platform {
 
@@ -10,5 +11,10 @@ bool HandOverClipboard(int /*intTimeoutMs*/) {
 }
 
 void AdvertiseFixedSizeOnly(QWidget* /*window*/) {}
+
+bool WindowPut::Put(QWindow* /*window*/, const QImage& /*image*/, const QRect* /*rects*/,
+                    int /*intCount*/) {
+    return false;
+}
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "Pixels.h"
 #include "Units.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBackingStore>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QWindow>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using fakes::DarkPixels;
@@ -57,6 +59,7 @@ QRect Bounds(const QImage& image, const QRect& rectWithin, QRgb rgbOther) {
 class TestPictureBox : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void PartialRepaintsEndAsAFullRepaint_data();
@@ -66,8 +69,13 @@ private slots:
     void DrawsEachCharacterWhole();
     void PaintsStraightIntoTheWindowUnlessCovered_data();
     void PaintsStraightIntoTheWindowUnlessCovered();
+    void AFlushOfTheWholeWindowShowsTheSame();
+    void FollowsWidgetsComingOverItAndLeaving_data();
+    void FollowsWidgetsComingOverItAndLeaving();
     void ClsAloneShowsWhenTheLoopRuns();
     void DeletedWithWorkPending();
+    void PaintsBeforeTheLoopSleeps_data();
+    void PaintsBeforeTheLoopSleeps();
 
 private:
     // What the screen shows of the box: the window's backing store, where the partial
@@ -84,6 +92,14 @@ private:
     std::unique_ptr<QWidget> window;
     platform::PictureBox* pic = nullptr;
 };
+
+void TestPictureBox::initTestCase() {
+    // The dispatcher the environment asks for, as the program gets it: Qt's own unless
+    // QT_NO_GLIB is empty.
+    const bool bolGlib = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
+    const QByteArray strClass = QAbstractEventDispatcher::instance()->metaObject()->className();
+    QCOMPARE(strClass.contains("Glib"), bolGlib);
+}
 
 void TestPictureBox::init() {
     window = std::make_unique<QWidget>();
@@ -279,6 +295,103 @@ void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
     QCOMPARE(imageShown, OnScreen());
 }
 
+void TestPictureBox::AFlushOfTheWholeWindowShowsTheSame() {
+    // What an expose does after the read-out has painted itself for a while: the window's
+    // whole backing store shown again must show the same digits (on xcb they went straight
+    // onto the window, past the copy the X server keeps for the backing store).
+    for (int ms = 0; ms <= 400; ms += 17)
+        Show({RunningText(ms)});
+    const QImage imageShown = OnScreen();
+    window->backingStore()->flush(QRegion(window->rect()), window->windowHandle());
+    QCoreApplication::processEvents();
+    QCOMPARE(OnScreen(), imageShown);
+}
+
+void TestPictureBox::FollowsWidgetsComingOverItAndLeaving_data() {
+    // Once the box has painted itself, a change of the widgets around it decides anew.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("a new widget over it") << u"create"_s << false;
+    QTest::newRow("moved over it") << u"move"_s << false;
+    QTest::newRow("grown over it") << u"resize"_s << false;
+    QTest::newRow("shown over it") << u"show"_s << false;
+    QTest::newRow("raised over it") << u"raise"_s << false;
+    QTest::newRow("the box lowered under it") << u"lower box"_s << false;
+    QTest::newRow("moved away from it") << u"move away"_s << true;
+    QTest::newRow("hidden") << u"hide"_s << true;
+    QTest::newRow("deleted") << u"delete"_s << true;
+}
+
+void TestPictureBox::FollowsWidgetsComingOverItAndLeaving() {
+    QFETCH(QString, change);
+    QFETCH(bool, direct);
+    const QRect rectOver(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
+    const QRect rectAway(pic->x(), pic->geometry().bottom() + 10, 30, 20);
+    const auto fnPatch = [this](const QRect& rect) {
+        auto* patch = new QWidget(window.get());
+        QPalette pal = patch->palette();
+        pal.setColor(QPalette::Window, Qt::red);
+        patch->setPalette(pal);
+        patch->setAutoFillBackground(true);
+        patch->setGeometry(rect);
+        return patch;
+    };
+    QWidget* patch = nullptr;
+    if (change == u"move"_s) {
+        patch = fnPatch(rectAway);
+    } else if (change == u"resize"_s) {
+        patch = fnPatch(QRect(rectOver.topLeft(), QSize(0, 20)));
+    } else if (change == u"raise"_s || change == u"lower box"_s) {
+        patch = fnPatch(rectOver);
+        if (change == u"raise"_s)
+            patch->lower();
+        else
+            pic->raise();
+    } else if (change != u"create"_s) {
+        patch = fnPatch(rectOver); // over the box from the start
+    }
+    if (patch != nullptr && change != u"show"_s)
+        patch->show();
+    for (int ms = 0; ms <= 100; ms += 17)
+        Show({RunningText(ms)});
+    if (change == u"create"_s) {
+        patch = fnPatch(rectOver);
+        patch->show();
+    } else if (change == u"move"_s) {
+        patch->move(rectOver.topLeft());
+    } else if (change == u"resize"_s) {
+        patch->resize(rectOver.size());
+    } else if (change == u"show"_s) {
+        patch->show();
+    } else if (change == u"raise"_s) {
+        patch->raise();
+    } else if (change == u"lower box"_s) {
+        pic->lower();
+    } else if (change == u"move away"_s) {
+        patch->move(rectAway.topLeft());
+    } else if (change == u"hide"_s) {
+        patch->hide();
+    } else if (change == u"delete"_s) {
+        delete patch;
+        patch = nullptr;
+    }
+    QCoreApplication::processEvents();
+    PaintRecorder recorder;
+    pic->installEventFilter(&recorder);
+    for (int ms = 117; ms <= 400; ms += 17)
+        Show({RunningText(ms)});
+    pic->removeEventFilter(&recorder);
+    QCOMPARE(recorder.rects.isEmpty(), direct);
+    const QImage imageShown = OnScreen();
+    if (!direct) {
+        const QPoint ptPatch = Device(rectOver).center() - Device(pic->geometry()).topLeft();
+        QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
+    }
+    pic->update();
+    QCoreApplication::processEvents();
+    QCOMPARE(imageShown, OnScreen());
+}
+
 void TestPictureBox::ClsAloneShowsWhenTheLoopRuns() {
     Show({u"00:00'01\"220"_s});
     QVERIFY(DarkPixels(OnScreen()) > 0);
@@ -308,6 +421,52 @@ void TestPictureBox::DeletedWithWorkPending() {
     pic->show();
     Show({u"3"_s});
     QVERIFY(DarkPixels(OnScreen()) > 0);
+}
+
+void TestPictureBox::PaintsBeforeTheLoopSleeps_data() {
+    QTest::addColumn<int>("from"); // 0 a timer, 1 a posted call, 2 between turns of the loop
+    QTest::newRow("printed from a timer") << 0;
+    QTest::newRow("printed from a posted call") << 1;
+    QTest::newRow("printed between turns, as the update loop prints") << 2;
+}
+
+void TestPictureBox::PaintsBeforeTheLoopSleeps() {
+    // What is printed is on the screen before the loop waits for the next event: a running
+    // read-out that painted only on the next wake-up would show every time a frame late.
+    QFETCH(int, from);
+    Show({u"00:00'01\"220"_s});
+    const qint64 lngBefore = pic->PaintCount();
+    QEventLoop loop;
+    bool bolPrinted = false;
+    std::optional<qint64> lngPaintsAtSleep;
+    // Connected after the box's own handler: sees what the box did on the way to sleep.
+    const QMetaObject::Connection connection = connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (bolPrinted && !lngPaintsAtSleep) {
+                lngPaintsAtSleep = pic->PaintCount();
+                loop.quit();
+            }
+        });
+    const auto fnPrint = [&] {
+        pic->Cls();
+        pic->Print(u"00:00'01\"221"_s);
+        bolPrinted = true;
+    };
+    if (from == 2) {
+        fnPrint();
+        QTimer::singleShot(0, &loop, [] {}); // the wait ends at once
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        if (from == 1)
+            QMetaObject::invokeMethod(&loop, fnPrint, Qt::QueuedConnection);
+        else
+            QTimer::singleShot(1, &loop, fnPrint);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a bound against a hang
+        loop.exec();
+    }
+    disconnect(connection);
+    QVERIFY(lngPaintsAtSleep.has_value());
+    QCOMPARE(*lngPaintsAtSleep, lngBefore + 1);
 }
 
 QTEST_MAIN(TestPictureBox)

@@ -57,6 +57,8 @@ private slots:
     void OnePassPerFrame();
     void AccessKeysPressTheirButtons();
     void TabWalksTheTabSequence();
+    void FastScreenShowsTheFinalTimes_data();
+    void FastScreenShowsTheFinalTimes();
 
 private:
     std::unique_ptr<MainRig> rig;
@@ -476,6 +478,40 @@ void TestRunControl::TabWalksTheTabSequence() {
         u"chkEsp"_s,   u"chkUS"_s,     u"cmdAbout"_s, u"txtSea"_s,  u"cmdSea"_s,
         u"picLLap"_s,  u"picLSplit"_s, u"vscLap"_s,   u"cmdOn"_s,   u"picLap"_s};
     QCOMPARE(walked, expected);
+}
+
+void TestRunControl::FastScreenShowsTheFinalTimes_data() {
+    QTest::addColumn<double>("rate");
+    QTest::newRow("120 Hz") << 120.0;
+    QTest::newRow("144 Hz") << 144.0;
+}
+
+void TestRunControl::FastScreenShowsTheFinalTimes() {
+    // On a screen faster than the frame cadence, a Lap and a Stop still show their own time,
+    // not the time of the last frame before them.
+    QFETCH(double, rate);
+    platform::FrameTicker& ticker = platform::FrameTicker::Instance();
+    ticker.SetRefreshRateSource([rate] { return rate; });
+    frmMain& form = rig->Form();
+    QString strLapAtLap;
+    const bool bolRan = rig->RunScript({
+        [&] { rig->clock.lngTick += 1000; },
+        [&] {
+            rig->clock.lngTick += 7;
+            QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
+            strLapAtLap = form.picLap->Text();
+        },
+        [&] {
+            rig->clock.lngTick += 5;
+            Click(form.cmdStop);
+        },
+    });
+    ticker.SetRefreshRateSource({});
+    QVERIFY(bolRan);
+    QCOMPARE(form.LapSlots().strSplitAt[1], u"00:00'01\"007"_s);
+    QCOMPARE(strLapAtLap, u"00:00'01\"007"_s); // the lap just taken
+    QCOMPARE(form.picSplit->Text(), u"00:00'01\"012"_s);
+    QCOMPARE(form.picLap->Text(), u"00:00'00\"005"_s);
 }
 
 QTEST_MAIN(TestRunControl)

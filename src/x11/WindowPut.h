@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QRect>
+
+class QImage;
+class QWindow;
+
+namespace platform {
+
+// Puts rectangles of a window's backing-store image straight onto the X11 window: one
+// PutImage each, where Qt's flush puts them into its server-side pixmap and then copies the
+// pixmap onto the window (the X server handles every pixel twice). For a read-out that
+// paints a few digits every frame.
+//
+// What it relies on, beyond Qt's public API: Qt's xcb backing store without MIT-SHM (the
+// program's default) keeps every region painted between beginPaint and endPaint as
+// "pending" and uploads it to its pixmap at the next flush that covers it, before it copies
+// from the pixmap; with MIT-SHM a flush puts from the image itself. Either way a region put
+// here and never flushed is still right on the window after an expose. It only serves a
+// window of depth 24 whose image has 32-bit pixels in the server's byte order (RGB32, or
+// the opaque premultiplied ARGB32 Qt's backing store uses there), on the xcb platform;
+// anywhere else it returns false and the caller flushes the backing store as usual.
+class WindowPut {
+public:
+    // rects in the image's (device) pixels, which are the window's.
+    static bool Put(QWindow* window, const QImage& image, const QRect* rects, int intCount);
+};
+
+} // namespace platform
