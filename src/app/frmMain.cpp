@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "frmMain.h"
 
+#include "CommandSpeech.h"
+
 #include "AtomicFile.h"
 #include "InputTime.h"
 #include "LapTable.h"
@@ -73,6 +75,7 @@ frmMain::frmMain(const Services& services) : m_services(services) {
     BuildLapMenu();
     WireEvents();
     Form_Load();
+    m_speech = new CommandSpeech(*this);
     OpenRunRecord();
 }
 
@@ -216,6 +219,13 @@ void frmMain::BuildControls() {
     // A running time is told at most once a second; the recall boxes change on request.
     for (platform::PictureBox* pic : {picSplit, picLap, picTime})
         pic->SetAnnounceInterval(1000);
+    // Each read-out is labelled by its caption (a relation Orca speaks before a label's text).
+    // None of these captions has an access key, so a buddy adds no key.
+    Label2[0]->setBuddy(picSplit);
+    Label2[1]->setBuddy(picLap);
+    Label3->setBuddy(picTime);
+    Label5[1]->setBuddy(picLLap);
+    Label5[0]->setBuddy(picLSplit);
 
     cmdOn->SetDefault();
     cmdOn->setFocus(Qt::OtherFocusReason);
@@ -260,8 +270,12 @@ void frmMain::WireEvents() {
     connect(chkLap, &CheckBox::Click, this, &frmMain::chkLap_Click);
     connect(cmdAbout, &CommandButton::Click, this, &frmMain::cmdAbout_Click);
     connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
-    connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
-    connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
+    // Queued: a menu item triggered through assistive technology returns to its caller
+    // before the handler runs (the save dialog would hold the caller until it closes).
+    connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click,
+            Qt::QueuedConnection);
+    connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click,
+            Qt::QueuedConnection);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
@@ -414,6 +428,8 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec) {
     bytStopped = 0;
     bytRunning = 1;
     cmdStop->SetDefault();
+    cmdStop->setFocus(Qt::OtherFocusReason); // where Start leaves a run, not on Start
+    emit RunRestored();
     tmrTikor->SetEnabled(true);
     // The update loop runs inside a handler, as Start's does: the first one after start-up.
     // A timer, not a posted call: posted events wait while a posted call's handler runs.

@@ -51,6 +51,8 @@
 #include <functional>
 #include <memory>
 
+class CommandSpeech;
+
 class frmMain : public platform::Form, public remote::CommandTarget {
     Q_OBJECT
 public:
@@ -133,6 +135,8 @@ signals:
     void RunStopped();
     void LapRecorded(int intLap, const QString& strEntry);
     void ResetDone();
+    // A restored run goes on running.
+    void RunRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -247,4 +251,5 @@ private:
     qint64 lngPasses = 0;
     qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
     int intLoopDepth = 0;
+    CommandSpeech* m_speech = nullptr; // owned by the window
 };

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
+
 namespace platform {
 
 class CommandButton;
@@ -20,6 +22,8 @@ public:
     // The timestamp of the key press that gives the shortcut keys now, once; 0 when it is
     // not the latest key press the window saw.
     quint64 TakeShortcutStamp(const QKeySequence& keys);
+    // Keypad Enter belongs to the screen reader while one may be listening.
+    static bool KeypadEnterOwnedElsewhere(const QKeyEvent* event);
 
 protected:
     bool event(QEvent* event) override;

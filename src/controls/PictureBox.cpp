@@ -80,8 +80,15 @@ public:
         return Box()->OffsetAt(Box()->mapFromGlobal(ptGlobal));
     }
     void scrollToSubstring(int, int) override {}
+    // One run over the whole line: an empty run makes Orca read the line one short.
     QString attributes(int intOffset, int* intStart, int* intEnd) const override {
-        *intStart = *intEnd = intOffset;
+        const int intCount = characterCount();
+        if (intOffset < 0 || intOffset > intCount) {
+            *intStart = *intEnd = -1;
+            return QString();
+        }
+        *intStart = 0;
+        *intEnd = intCount;
         return QString();
     }
 
