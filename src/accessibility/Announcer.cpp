@@ -30,7 +30,7 @@ QAccessibleInterface* NoticeFactory(const QString& strClass, QObject* object) {
 
 } // namespace
 
-Announcer::Announcer(QWidget* window) : QObject(window), m_window(window) {
+Announcer::Announcer(QWidget* window, QObject* parent) : QObject(parent), m_window(window) {
     static const bool bolFactory = [] {
         QAccessible::installFactory(NoticeFactory);
         return true;
@@ -55,7 +55,7 @@ void Announcer::Announce(const QString& strText) {
 }
 
 void Announcer::Tell(const QString& strText) {
-    if (m_notice && QAccessible::isActive()) {
+    if (m_notice) {
         // Hidden first, so that showing it is a change that the screen reader is told of.
         m_notice->hide();
         m_notice->setAccessibleName(strText);

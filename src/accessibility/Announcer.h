@@ -17,7 +17,7 @@ namespace accessibility {
 class Announcer : public QObject {
     Q_OBJECT
 public:
-    explicit Announcer(QWidget* window);
+    explicit Announcer(QWidget* window, QObject* parent = nullptr);
     ~Announcer() override;
 
     void Announce(const QString& strText);

@@ -30,7 +30,7 @@ bool Form::KeypadEnterOwnedElsewhere(const QKeyEvent* event) {
     // listens (Orca turns org.a11y.Status IsEnabled on, which activates the bridge), keypad
     // Enter presses no button. Return still does, and without it keypad Enter does too.
     return event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier) &&
-           QAccessible::isActive();
+           (s_fnListening ? s_fnListening() : QAccessible::isActive());
 }
 
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QKeyEvent;
 
@@ -24,6 +25,8 @@ public:
     quint64 TakeShortcutStamp(const QKeySequence& keys);
     // Keypad Enter belongs to the screen reader while one may be listening.
     static bool KeypadEnterOwnedElsewhere(const QKeyEvent* event);
+    // Whether assistive technology listens: Qt's bridge is active. Tests put their own.
+    static inline std::function<bool()> s_fnListening;
 
 protected:
     bool event(QEvent* event) override;

@@ -64,6 +64,20 @@ stop_speechd() {
 zj_at_exit 'stop_speechd'
 zj_at_exit 'stop_orca'
 
+# ZJ_E2E_GO_ON=1: a failed check is reported and the case goes on to the next one, so that
+# a single run shows every check of an older build (waits then end after 15 s).
+failures=0
+check_fail() {
+    if [[ -n "${ZJ_E2E_GO_ON:-}" ]]; then
+        printf '[%s] FAIL (going on): %s\n' "$ZJ_CASE" "$*" >&2
+        failures=$((failures + 1))
+        return 0
+    fi
+    zj_fail "$@"
+}
+wait_s=$ZJ_BOUND_S
+[[ -n "${ZJ_E2E_GO_ON:-}" ]] && wait_s=15
+
 # The speech lines, without their voice settings.
 speech() { grep -a 'SPEECH OUTPUT:' "$orca_log" 2>/dev/null | sed -E "s/^.*SPEECH OUTPUT: //; s/\{'established'.*$//; s/ ACSS.*$//"; }
 mark=0
@@ -73,9 +87,11 @@ orca_said() { speech | tail -n +$((mark + 1)) | grep -qE -- "$1"; }
 # Waits for it; the failure shows what was said since the mark.
 expect_said() {
     local what=$1 re=$2
-    zj_wait_until "$ZJ_BOUND_S" orca_said "$re" ||
-        zj_fail "$what: Orca did not say /$re/; it said:
+    if ! zj_wait_until "$wait_s" orca_said "$re"; then
+        check_fail "$what: Orca did not say /$re/; it said:
 $(speech | tail -n +$((mark + 1)) | tail -n 20)"
+        return 0
+    fi
     zj_log "$what: $(speech | tail -n +$((mark + 1)) | grep -E -- "$re" | head -1)"
 }
 
@@ -86,7 +102,7 @@ running() {
 expect_running() {
     local got
     got=$(running) || zj_fail "no answer on the session bus"
-    [[ "$got" == "(<$1>,)" ]] || zj_fail "$2: Running is $got, not $1"
+    [[ "$got" == "(<$1>,)" ]] || check_fail "$2: Running is $got, not $1"
 }
 
 # Keypad Enter twice while Orca is stopped, so that it cannot claim the keys before Qt's
@@ -169,7 +185,7 @@ expect_said "the focus after the search box" '^.検索 push button'
 orca_mark
 zj_key shift+Tab
 expect_said "the search box read whole" "^'12'"
-orca_said "^'1 selected" && zj_fail "the search box was read one character short"
+orca_said "^'1 selected" && check_fail "the search box was read one character short"
 
 # 4. A running run killed and restored: the focus on Stop(D), and speech that it runs.
 zj_key alt+s
@@ -187,10 +203,11 @@ ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "no main window after the questi
 zj_activate "$ZJ_WID"
 expect_said "the focus after the restore" '^.Stop\(D\) push button'
 expect_said "the restored run said to run" "^.notification 計測中 $time_re"
-orca_said '^.Start\(S\) push button' && zj_fail "the focus went to Start(S) after the restore"
+orca_said '^.Start\(S\) push button' && check_fail "the focus went to Start(S) after the restore"
 expect_running true "after the restore"
 
 speech >"$ZJ_TMP/speech.txt"
 zj_close_by_wm
 zj_expect_clean_exit
+((failures == 0)) || zj_fail "$failures checks failed"
 zj_log "passed"
