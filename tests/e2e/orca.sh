@@ -107,16 +107,28 @@ expect_running() {
 
 # Keypad Enter twice while Orca is stopped, so that it cannot claim the keys before Qt's
 # bridge gives up on it; then a Tab, which reaches the program after them, and its focus
-# spoken: by then the program had both presses.
+# spoken: by then the program had both presses. Orca 43 grabs its keys at the X server when
+# it can, and a stopped Orca holds them there; a key that gets past the grab (while Orca
+# renews its grabs, or where it listens through the bridge instead) reaches the window
+# itself, as the second pair, sent to the window, does.
 kp_enter_twice_slow() {
+    local commands_before
+    commands_before=$(run_signals)
     kill -STOP "$orca_pid"
     xdotool key KP_Enter KP_Enter
+    xdotool key --window "$ZJ_WID" KP_Enter KP_Enter
     sleep 0.35
     kill -CONT "$orca_pid"
     orca_mark
     zj_key Tab
     expect_said "focus after keypad Enter twice ($1)" "$2"
+    # Twice Enter would be Start and Stop (or Stop and Start): Running alone cannot tell.
+    (($(run_signals) == commands_before)) ||
+        check_fail "keypad Enter twice ($1) started or stopped the run: $(grep -aE 'Started|Stopped' "$ZJ_TMP/signals.log" | tail -n 4)"
 }
+
+# Every Started and Stopped signal the program sent, from a monitor of its bus name.
+run_signals() { grep -acE "$bus\.(Started|Stopped) " "$ZJ_TMP/signals.log"; }
 
 start_orca() {
     : >"$orca_log"
@@ -133,6 +145,9 @@ start_orca() {
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 zj_start
+gdbus monitor --session --dest "$bus" >"$ZJ_TMP/signals.log" 2>&1 &
+monitor_pid=$!
+zj_at_exit 'kill "$monitor_pid" 2>/dev/null'
 orca_mark
 start_orca
 zj_activate "$ZJ_WID"
@@ -186,6 +201,20 @@ orca_mark
 zj_key shift+Tab
 expect_said "the search box read whole" "^'12'"
 orca_said "^'1 selected" && check_fail "the search box was read one character short"
+
+# The about window's text boxes, read whole; back in the window, Tab into the search box.
+orca_mark
+zj_click 548 268
+expect_said "the about window's web address" "^'https://zj\\.example(\\.| selected\\.)?'"
+orca_mark
+zj_key Tab
+expect_said "the about window's mail address" "^'zoraki@zj\\.example(\\.| selected\\.)?'"
+orca_mark
+zj_key Tab space
+expect_said "back from the about window" '^.About push button'
+orca_mark
+zj_key Tab
+expect_said "the search box read whole, tabbed into" "^'12'"
 
 # 4. A running run killed and restored: the focus on Stop(D), and speech that it runs.
 zj_key alt+s
