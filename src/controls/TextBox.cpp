@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TextBox.h"
 
+#include "AccessibleText.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFocusEvent>
@@ -70,12 +72,7 @@ public:
     int cursorPosition() const override { return Box()->cursorPosition(); }
     void setCursorPosition(int intPosition) override { Box()->setCursorPosition(intPosition); }
     QString text(int intStart, int intEnd) const override {
-        const QString strText = Box()->text();
-        const int intCount = int(strText.size());
-        if (intEnd < 0 || intEnd > intCount)
-            intEnd = intCount;
-        intStart = std::clamp(intStart, 0, intEnd);
-        return strText.mid(intStart, intEnd - intStart);
+        return AccessibleTextRange(Box()->text(), intStart, intEnd);
     }
     int characterCount() const override { return int(Box()->text().size()); }
     QRect characterRect(int intOffset) const override {
@@ -103,13 +100,7 @@ public:
         Box()->setCursorPosition(intStart);
     }
     QString attributes(int intOffset, int* intStart, int* intEnd) const override {
-        const int intCount = characterCount();
-        if (intOffset < 0 || intOffset > intCount) {
-            *intStart = *intEnd = -1;
-            return QString();
-        }
-        *intStart = 0;
-        *intEnd = intCount;
+        WholeAttributeRun(characterCount(), intOffset, intStart, intEnd);
         return QString();
     }
 
