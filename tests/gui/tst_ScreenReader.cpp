@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What a screen reader is given beyond the controls' names (tests/e2e/orca.sh hears it
 // from Orca itself): the read-outs labelled by their captions, one confirmation per
-// command, keypad Enter left to the screen reader, text read as one attribute run, and
-// menu items that return before their handlers run.
+// command, keypad Enter left to the screen reader, text read as one attribute run, menu
+// items that return before their handlers run, and a restored run said to be running.
 #include "CommandSpeech.h"
 #include "FakeServices.h"
 #include "TimeText.h"
 #include "frmMain.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +51,7 @@ private slots:
     void NoticeCarriesTheMessage();
     void MessageWaitsForTheWindow();
     void MenuItemReturnsBeforeItsHandler();
+    void RestoredRunSaysItRuns();
 };
 
 void TestScreenReader::ReadOutsAreLabelledByTheirCaptions_data() {
@@ -284,6 +287,52 @@ void TestScreenReader::MenuItemReturnsBeforeItsHandler() {
     bolReturned = true;
     QTRY_VERIFY(rig.fileDialog.lstRequests.size() == 1);
     QVERIFY(!bolOpenedBeforeReturn);
+}
+
+void TestScreenReader::RestoredRunSaysItRuns() {
+    fakes::MainRig rig;
+    frmMain& first = rig.Create();
+    QByteArray bytRunning;
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1500); },
+                           [&] {
+                               first.FlushRunRecord();
+                               QFile file(first.RunRecordPath());
+                               QVERIFY(file.open(QIODevice::ReadOnly));
+                               bytRunning = file.readAll();
+                           }}));
+    // Killed while running: the record of the running run is what is left.
+    const QString strPath = first.RunRecordPath();
+    rig.Drop();
+    QFile file(strPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytRunning), bytRunning.size());
+    file.close();
+    rig.clock.Advance(500);
+
+    rig.messages.bolAnswer = true;
+    frmMain& form = rig.Create();
+    QCOMPARE(form.Running(), 1);
+    QSignalSpy spy(&form.findChild<CommandSpeech*>()->Announcer(),
+                   &accessibility::Announcer::Announced);
+    // Told once the window is active, with the focus where Start leaves a run. The run goes
+    // on inside the update loop: it is looked at, and stopped, from within.
+    QCOMPARE(spy.size(), 0);
+    QWidget* focused = nullptr;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (spy.isEmpty() || form.LoopDepth() == 0)
+            return;
+        poll.stop();
+        focused = QApplication::focusWidget();
+        form.cmdStop->click();
+    });
+    poll.start();
+    ShowActive(form);
+    QTRY_COMPARE(form.Stopped(), 1);
+    QTRY_COMPARE(form.LoopDepth(), 0);
+    QCOMPARE(Told(spy).value(0), u"計測中 "_s + fakes::Time(2000));
+    QCOMPARE(focused, form.cmdStop);
 }
 
 QTEST_MAIN(TestScreenReader)
