@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "frmMain.h"
 
+#include "CommandSpeech.h"
+
 #include "AtomicFile.h"
 #include "LapTable.h"
 #include "LapText.h"
@@ -73,6 +75,7 @@ frmMain::frmMain(const Services& services)
     BuildLapMenu();
     WireEvents();
     Form_Load();
+    m_speech = new CommandSpeech(*this);
     OpenRunRecord();
 }
 
@@ -216,6 +219,13 @@ void frmMain::BuildControls() {
     // A running time is told at most once a second; the recall boxes change on request.
     for (platform::PictureBox* pic : {picSplit, picLap, picTime})
         pic->SetAnnounceInterval(1000);
+    // Each read-out is labelled by its caption (a relation Orca speaks before a label's text).
+    // None of these captions has an access key, so a buddy adds no key.
+    Label2[0]->setBuddy(picSplit);
+    Label2[1]->setBuddy(picLap);
+    Label3->setBuddy(picTime);
+    Label5[1]->setBuddy(picLLap);
+    Label5[0]->setBuddy(picLSplit);
 
     cmdOn->SetDefault();
     cmdOn->setFocus(Qt::OtherFocusReason);
@@ -274,8 +284,12 @@ void frmMain::WireEvents() {
     connect(chkLap, &CheckBox::Click, this, &frmMain::chkLap_Click);
     connect(cmdAbout, &CommandButton::Click, this, &frmMain::cmdAbout_Click);
     connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
-    connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
-    connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
+    // Queued: a menu item triggered through assistive technology returns to its caller
+    // before the handler runs (a dialog or message box would hold the caller until it closes).
+    connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click,
+            Qt::QueuedConnection);
+    connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click,
+            Qt::QueuedConnection);
     connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
     connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
@@ -409,6 +423,8 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
     bytStopped = 0;
     bytRunning = 1;
     cmdStop->SetDefault();
+    cmdStop->setFocus(Qt::OtherFocusReason); // where Start leaves a run, not on Start
+    emit RunRestored();
     tmrTikor->SetEnabled(true);
     // The update loop runs inside a handler, as Start's does: the first one after start-up.
     // A timer, not a posted call: posted events wait while a posted call's handler runs.
@@ -957,8 +973,12 @@ void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
     if (result.outcome == Outcome::Nothing)
         return;
     if (result.outcome == Outcome::TooManyLaps) {
-        m_services.messages.Show(this, u"元に戻せません。ラップが 255 個を超えます。"_s,
-                                 platform::MessageIcon::Information);
+        // After the caller has returned: an undo from assistive technology is not held
+        // until the message box closes.
+        QTimer::singleShot(0, this, [this] {
+            m_services.messages.Show(this, u"元に戻せません。ラップが 255 個を超えます。"_s,
+                                     platform::MessageIcon::Information);
+        });
         return;
     }
     // The time a Reset threw away, given back (or taken again): a running run goes on from

@@ -56,6 +56,8 @@
 #include <functional>
 #include <memory>
 
+class CommandSpeech;
+
 class frmMain : public platform::Form, public remote::CommandTarget {
     Q_OBJECT
 public:
@@ -145,6 +147,8 @@ signals:
     void ResetDone();
     // An undo or a redo was done; strWhat says which, as a screen reader may speak it.
     void UndoApplied(const QString& strWhat);
+    // A restored run goes on running.
+    void RunRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -269,4 +273,5 @@ private:
     qint64 lngPasses = 0;
     qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
     int intLoopDepth = 0;
+    CommandSpeech* m_speech = nullptr; // owned by the window
 };

@@ -23,6 +23,16 @@ QAccessibleInterface* FormFactory(const QString& strClass, QObject* object) {
 
 } // namespace
 
+bool Form::KeypadEnterOwnedElsewhere(const QKeyEvent* event) {
+    // Orca's default key map makes keypad Enter "where am I" (twice: the details). Qt's
+    // bridge hands a key to the program anyway when the screen reader has not claimed it
+    // within 100 ms, which a busy screen reader misses; so while assistive technology
+    // listens (Orca turns org.a11y.Status IsEnabled on, which activates the bridge), keypad
+    // Enter presses no button. Return still does, and without it keypad Enter does too.
+    return event->key() == Qt::Key_Enter && (event->modifiers() & Qt::KeypadModifier) &&
+           (s_fnListening ? s_fnListening() : QAccessible::isActive());
+}
+
 Form::Form(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
     static const bool bolFactory = [] {
         QAccessible::installFactory(FormFactory);
@@ -60,6 +70,8 @@ bool Form::event(QEvent* event) {
 
 void Form::keyPressEvent(QKeyEvent* event) {
     const bool bolEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (bolEnter && KeypadEnterOwnedElsewhere(event))
+        return QWidget::keyPressEvent(event);
     if (bolEnter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_cmdDefault &&
         m_cmdDefault->isEnabled() && m_cmdDefault->isVisible()) {
         event->accept();

@@ -3,6 +3,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+
+class QKeyEvent;
 
 namespace platform {
 
@@ -20,6 +23,10 @@ public:
     // The timestamp of the key press that gives the shortcut keys now, once; 0 when it is
     // not the latest key press the window saw.
     quint64 TakeShortcutStamp(const QKeySequence& keys);
+    // Keypad Enter belongs to the screen reader while one may be listening.
+    static bool KeypadEnterOwnedElsewhere(const QKeyEvent* event);
+    // Whether assistive technology listens: Qt's bridge is active. Tests put their own.
+    static inline std::function<bool()> s_fnListening;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "PictureBox.h"
 
+#include "AccessibleText.h"
 #include "CoverWatch.h"
 #include "WindowPut.h"
 
@@ -65,12 +66,7 @@ public:
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString text(int intStart, int intEnd) const override {
-        const QString strText = Box()->Text();
-        const int intCount = int(strText.size());
-        if (intEnd < 0 || intEnd > intCount)
-            intEnd = intCount;
-        intStart = std::clamp(intStart, 0, intEnd);
-        return strText.mid(intStart, intEnd - intStart);
+        return AccessibleTextRange(Box()->Text(), intStart, intEnd);
     }
     int characterCount() const override { return int(Box()->Text().size()); }
     QRect characterRect(int intOffset) const override {
@@ -83,8 +79,9 @@ public:
         return Box()->OffsetAt(Box()->mapFromGlobal(ptGlobal));
     }
     void scrollToSubstring(int, int) override {}
+    // One run over the whole line: an empty run makes Orca read the line one short.
     QString attributes(int intOffset, int* intStart, int* intEnd) const override {
-        *intStart = *intEnd = intOffset;
+        WholeAttributeRun(characterCount(), intOffset, intStart, intEnd);
         return QString();
     }
 

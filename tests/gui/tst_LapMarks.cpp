@@ -349,6 +349,7 @@ void TestLapMarks::CsvSaveWritesTheTable() {
         Click(form.cmdDel);
         QVERIFY(form.lstLap->SetListIndex(1));
         form.mnuCsvSave->trigger();
+        QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
         QCOMPARE(form.Stopped(), quint8(bolRunning ? 0 : 1));
     };
     QVERIFY(RecordLaps({1000, 250, 3'600'000 + 61'001},
@@ -405,6 +406,7 @@ void TestLapMarks::CsvNameRuleAndOverwriteQuestion() {
     rig->fileDialog.QueueChoice(Out(strChosen));
 
     form.mnuCsvSave->trigger();
+    QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
 
     QCOMPARE(rig->messages.lstAsked.size(), intAsked);
     if (intAsked > 0)
@@ -431,6 +433,7 @@ void TestLapMarks::CsvFailureNamesTheFileAndTheReason() {
     rig->fileDialog.QueueChoice(Out(u"file/laps.csv"_s));
 
     form.mnuCsvSave->trigger();
+    QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
 
     QCOMPARE(rig->messages.lstShown.size(), 1);
     const QString strText = rig->messages.lstShown.first().strText;
@@ -444,12 +447,14 @@ void TestLapMarks::CsvFailureNamesTheFileAndTheReason() {
 void TestLapMarks::SheetCopyPutsTheTableOnTheClipboard() {
     frmMain& form = Form();
     form.mnuSheetCopy->trigger();
+    QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
     QCOMPARE(QApplication::clipboard()->text(),
              u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"_s);
 
     QVERIFY(RecordLaps({1000, 500}));
     QVERIFY(form.lstLap->SetListIndex(0));
     form.mnuSheetCopy->trigger();
+    QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
     QCOMPARE(QApplication::clipboard()->text(),
              u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"
              u"1\t00:00:01.000\t00:00:01.000\t1000\t1000\t2026-12-20T12:34:57.000+09:00\r\n"

@@ -171,10 +171,14 @@ void TestUndo::Sequences() {
     QCOMPARE((QStringList{form.picLLap->Text(), form.picLSplit->Text()}), recall);
     QCOMPARE(form.picSplit->Text(), Time(split));
     QCOMPARE(form.picLap->Text(), Time(lap));
-    int intRefusals = 0;
-    for (const auto& message : rig.messages.lstShown)
-        intRefusals += message.strText == u"元に戻せません。ラップが 255 個を超えます。"_s;
-    QCOMPARE(intRefusals, refused);
+    // The refusal is shown once the undo has returned.
+    const auto refusals = [&] {
+        int intRefusals = 0;
+        for (const auto& message : rig.messages.lstShown)
+            intRefusals += message.strText == u"元に戻せません。ラップが 255 個を超えます。"_s;
+        return intRefusals;
+    };
+    QTRY_COMPARE(refusals(), refused);
     // Every undo or redo that did something is told once, and only those.
     QCOMPARE(spyUndo.count(), told);
 }
