@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using fakes::Listing;
@@ -96,6 +99,8 @@ private slots:
     void MarksFollowLapsAndDeletions();
     void MarksGoWithDeleteAllAndReset();
     void MarksAreDrawnBesideTheText();
+    void MarksStayVisibleInLongLists_data();
+    void MarksStayVisibleInLongLists();
     void MarkedAtIsTheTimeOfTheMark();
     void ContextMenuOpensWithoutMovingTheSelection_data();
     void ContextMenuOpensWithoutMovingTheSelection();
@@ -256,6 +261,83 @@ void TestLapMarks::MarksAreDrawnBesideTheText() {
     // Not colour alone: the two badges carry different glyphs.
     QVERIFY(!form.lstLap->ItemMarkOf(1).strBadge.isEmpty());
     QVERIFY(form.lstLap->ItemMarkOf(1).strBadge != form.lstLap->ItemMarkOf(2).strBadge);
+}
+
+void TestLapMarks::MarksStayVisibleInLongLists_data() {
+    QTest::addColumn<int>("intLaps");
+    QTest::addColumn<int>("intFastest"); // list positions
+    QTest::addColumn<int>("intSlowest");
+    struct Case {
+        const char* name;
+        int laps, fastest, slowest;
+    };
+    const Case cases[] = {
+        {"5 laps", 5, 1, 3},       {"12 laps", 12, 2, 10},     {"15 laps", 15, 13, 0},
+        {"105 laps", 105, 100, 8}, {"255 laps", 255, 99, 254},
+    };
+    for (const Case& c : cases) {
+        for (const char* scroll : {"left", "right"})
+            QTest::addRow("%s, scrolled %s", c.name, scroll) << c.laps << c.fastest << c.slowest;
+    }
+}
+
+// The badge of each marked row, wherever the list is scrolled: its ink lies in the row's
+// height, on the list as shown, and never over the entry's text.
+void TestLapMarks::MarksStayVisibleInLongLists() {
+    QFETCH(int, intLaps);
+    QFETCH(int, intFastest);
+    QFETCH(int, intSlowest);
+    const bool bolRight = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"right"_s);
+    frmMain& form = Form();
+    QList<qint64> gaps(intLaps, 1000);
+    gaps[intFastest] = 300;
+    gaps[intSlowest] = 3000;
+    QVERIFY(RecordLaps(gaps));
+    QVERIFY(form.lstLap->SetListIndex(-1)); // a selected entry's text is white
+    platform::ListBox* list = form.lstLap;
+
+    for (const int intRow : {intFastest, intSlowest}) {
+        const QColor colMark = list->ItemMarkOf(intRow).colMark;
+        QVERIFY(colMark.isValid());
+        list->scrollToItem(list->item(intRow));
+        QScrollBar* bar = list->horizontalScrollBar();
+        bar->setValue(bolRight ? bar->maximum() : bar->minimum());
+        const QImage image = list->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QRect rectRow = list->visualItemRect(list->item(intRow))
+                                  .translated(list->viewport()->mapTo(list, QPoint(0, 0)));
+        QVERIFY(rectRow.top() >= 0 && rectRow.bottom() < list->height());
+        // Inside the frame's lines: the text's dark ink and the badge's colour.
+        const int intTop = int(std::ceil((rectRow.top() + 2) * dpr));
+        const int intBottom = int((rectRow.bottom() - 1) * dpr);
+        int intTextLeft = image.width(), intTextRight = -1;
+        QList<int> colBadgeX;
+        for (int y = intTop; y < intBottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor col = image.pixelColor(x, y);
+                if (std::max({col.red(), col.green(), col.blue()}) < 90) {
+                    intTextLeft = std::min(intTextLeft, x);
+                    intTextRight = std::max(intTextRight, x);
+                } else if (qAbs(col.red() - colMark.red()) + qAbs(col.green() - colMark.green()) +
+                               qAbs(col.blue() - colMark.blue()) <
+                           30) {
+                    colBadgeX.append(x);
+                }
+            }
+        }
+        const QString strWhere =
+            u"row %1 (%2 laps, scale %3)"_s.arg(intRow + 1).arg(intLaps).arg(dpr);
+        QVERIFY2(intTextRight >= 0, qPrintable(u"no text ink in "_s + strWhere));
+        const auto over = std::count_if(colBadgeX.begin(), colBadgeX.end(), [&](int x) {
+            return x >= intTextLeft && x <= intTextRight;
+        });
+        const auto beside = qsizetype(colBadgeX.size()) - over;
+        QVERIFY2(over == 0,
+                 qPrintable(u"%1 badge pixels over the text in "_s.arg(over) + strWhere));
+        // A badge of some 8 by 8 logical pixels, more than the frame's side lines.
+        QVERIFY2(beside > 60 * dpr * dpr,
+                 qPrintable(u"%1 badge pixels in "_s.arg(beside) + strWhere));
+    }
 }
 
 void TestLapMarks::MarkedAtIsTheTimeOfTheMark() {
