@@ -89,9 +89,15 @@ QString MarkedAtText(const QDateTime& dtmMarkedAt) {
            TwoDigits(intMinutes / 60) + u':' + TwoDigits(intMinutes % 60);
 }
 
+QString MarkedLocalText(const QDateTime& dtmMarkedAt) {
+    if (!dtmMarkedAt.isValid())
+        return {};
+    return dtmMarkedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+}
+
 QString LapTableText(const cLapSlots& lapSlots, const QList<int>& lapNumbers, QChar chSeparator) {
-    const QStringList colHeader = {u"lap"_s,      u"split"_s,  u"lap_time"_s,
-                                   u"split_ms"_s, u"lap_ms"_s, u"marked_at"_s};
+    const QStringList colHeader = {u"lap"_s,    u"split"_s,     u"lap_time"_s,    u"split_ms"_s,
+                                   u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s};
     QString strTable = colHeader.join(chSeparator) + CRLF;
     for (const int intLap : lapNumbers) {
         if (intLap < 1 || intLap > MAX_LAPS)
@@ -106,6 +112,7 @@ QString LapTableText(const cLapSlots& lapSlots, const QList<int>& lapNumbers, QC
             lngSplit ? QString::number(*lngSplit) : QString(),
             lngLap ? QString::number(*lngLap) : QString(),
             MarkedAtText(lapSlots.dtmMarkedAt[n]),
+            MarkedLocalText(lapSlots.dtmMarkedAt[n]),
         };
         strTable += colFields.join(chSeparator) + CRLF;
     }

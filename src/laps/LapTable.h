@@ -30,11 +30,14 @@ QString TableTimeText(qint64 lngMs);
 // ISO 8601 with milliseconds and the UTC offset it was taken at: 2026-12-20T14:06:35.123+09:00.
 // The empty text for a null time.
 QString MarkedAtText(const QDateTime& dtmMarkedAt);
+// The same moment in this machine's local time, as spreadsheets read a date-time on their
+// default import: 2026-12-20 14:06:35.123. The empty text for a null time.
+QString MarkedLocalText(const QDateTime& dtmMarkedAt);
 
-// The lap table: the header "lap,split,lap_time,split_ms,lap_ms,marked_at" and one line
-// per entry, every line ending in CR LF, fields separated by chSeparator. No field ever
-// holds a separator, quote or line end, so none is quoted. A slot whose time text cannot be
-// read leaves its time fields empty.
+// The lap table: the header "lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local" and one
+// line per entry, every line ending in CR LF, fields separated by chSeparator. No field ever holds
+// a separator, quote or line end, so none is quoted. A slot whose time text cannot be read leaves
+// its time fields empty.
 QString LapTableText(const cLapSlots& lapSlots, const QList<int>& lapNumbers, QChar chSeparator);
 // The table as a CSV file (RFC 4180; ASCII only, so its UTF-8 needs no BOM).
 QByteArray LapCsvBytes(const cLapSlots& lapSlots, const QList<int>& lapNumbers);

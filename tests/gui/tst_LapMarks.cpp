@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using fakes::Listing;
@@ -31,7 +32,7 @@ namespace {
 
 const QString FASTEST = u"最速のラップ"_s;
 const QString SLOWEST = u"最遅のラップ"_s;
-const QByteArray HEADER = "lap,split,lap_time,split_ms,lap_ms,marked_at\r\n";
+const QByteArray HEADER = "lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local\r\n";
 const QByteArray OLD_CONTENT = "old content, not ours\r\n";
 
 void Click(QWidget* widget) {
@@ -92,6 +93,7 @@ private:
 class TestLapMarks : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -120,6 +122,12 @@ private:
     std::unique_ptr<MainRig> rig;
     std::unique_ptr<QTemporaryDir> dirOut;
 };
+
+void TestLapMarks::initTestCase() {
+    // The table's local time column is Tokyo time here, like the marks of the fake clock.
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+}
 
 void TestLapMarks::init() {
     rig = std::make_unique<MainRig>();
@@ -449,9 +457,10 @@ void TestLapMarks::CsvSaveWritesTheTable() {
 
     QCOMPARE(Listing(dirOut->path()), QStringList{u"kiroku.csv"_s});
     QCOMPARE(ReadFile(Out(u"kiroku.csv"_s)),
-             HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T14:06:35.123-04:30\r\n"
+             HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T14:06:35.123-04:30,"
+                      "2026-12-21 03:36:35.123\r\n"
                       "3,01:01:02.251,01:01:01.001,3662251,3661001,"
-                      "2026-12-20T15:07:36.374-04:30\r\n");
+                      "2026-12-20T15:07:36.374-04:30,2026-12-21 04:37:36.374\r\n");
     QVERIFY(rig->messages.lstShown.isEmpty());
     QVERIFY(rig->messages.lstAsked.isEmpty());
     QCOMPARE(form.lstLap->ListIndex(), 1);
@@ -492,7 +501,8 @@ void TestLapMarks::CsvNameRuleAndOverwriteQuestion() {
                  u"old.csv は既に存在します。\r\n置き換えますか?"_s);
     QVERIFY(rig->messages.lstShown.isEmpty());
     const QByteArray bytTable =
-        HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T12:34:57.000+09:00\r\n";
+        HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T12:34:57.000+09:00,"
+                 "2026-12-20 12:34:57.000\r\n";
     QStringList colFiles{u"old.csv"_s};
     if (!strWritten.isEmpty() && !colFiles.contains(strWritten))
         colFiles << strWritten;
@@ -525,15 +535,17 @@ void TestLapMarks::SheetCopyPutsTheTableOnTheClipboard() {
     frmMain& form = Form();
     form.mnuSheetCopy->trigger();
     QCOMPARE(QApplication::clipboard()->text(),
-             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"_s);
+             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\tmarked_local\r\n"_s);
 
     QVERIFY(RecordLaps({1000, 500}));
     QVERIFY(form.lstLap->SetListIndex(0));
     form.mnuSheetCopy->trigger();
     QCOMPARE(QApplication::clipboard()->text(),
-             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"
-             u"1\t00:00:01.000\t00:00:01.000\t1000\t1000\t2026-12-20T12:34:57.000+09:00\r\n"
-             u"2\t00:00:01.500\t00:00:00.500\t1500\t500\t2026-12-20T12:34:57.500+09:00\r\n"_s);
+             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\tmarked_local\r\n"
+             u"1\t00:00:01.000\t00:00:01.000\t1000\t1000\t2026-12-20T12:34:57.000+09:00\t"
+             u"2026-12-20 12:34:57.000\r\n"
+             u"2\t00:00:01.500\t00:00:00.500\t1500\t500\t2026-12-20T12:34:57.500+09:00\t"
+             u"2026-12-20 12:34:57.500\r\n"_s);
     QCOMPARE(form.lstLap->ListIndex(), 0);
     QCOMPARE(form.picLSplit->Text(), Time(1000));
 }
