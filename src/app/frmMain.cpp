@@ -5,6 +5,7 @@
 #include "InputTime.h"
 #include "LapTable.h"
 #include "LapText.h"
+#include "LapWorkbook.h"
 #include "Logging.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
@@ -234,6 +235,9 @@ void frmMain::BuildLapMenu() {
     mnuCsvSave->setObjectName(u"mnuCsvSave"_s);
     mnuSheetCopy = mnuLap->addAction(u"表計算用にコピー"_s);
     mnuSheetCopy->setObjectName(u"mnuSheetCopy"_s);
+    mnuWorkbookSave = new QAction(u"表計算ファイルで保存..."_s, mnuLap);
+    mnuWorkbookSave->setObjectName(u"mnuWorkbookSave"_s);
+    mnuLap->insertAction(mnuSheetCopy, mnuWorkbookSave);
 }
 
 void frmMain::WireEvents() {
@@ -262,6 +266,7 @@ void frmMain::WireEvents() {
     connect(lstLap, &platform::ListBox::ContextMenu, this, &frmMain::lstLap_ContextMenu);
     connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click);
     connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click);
+    connect(mnuWorkbookSave, &QAction::triggered, this, &frmMain::mnuWorkbookSave_Click);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
@@ -901,9 +906,13 @@ void frmMain::SaveThroughDialog(const SaveRequest& request) {
         if (!m_services.messages.AskYesNo(this, strQuestion))
             return;
     }
-    const QByteArray bytContent = request.fnContent();
     QString strReason;
-    if (!platform::WriteFileAtomically(strTarget, bytContent, &strReason)) {
+    std::optional<QByteArray> bytContent;
+    if (request.fnMakeContent)
+        bytContent = request.fnMakeContent(strReason);
+    else
+        bytContent = request.fnContent();
+    if (!bytContent || !platform::WriteFileAtomically(strTarget, *bytContent, &strReason)) {
         qCWarning(platform::lcFiles).nospace().noquote()
             << "Cannot write " << strTarget << ": " << strReason;
         failure(strTarget, strReason);
@@ -914,6 +923,16 @@ void frmMain::lstLap_ContextMenu(const QPoint& ptGlobal) {
     mnuLap->exec(ptGlobal);
 }
 
+namespace {
+
+QString TableFileFailureText(const QString& strTarget, const QString& strReason) {
+    const QString strFile =
+        strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
+    return u"%1を保存できませんでした: %2"_s.arg(strFile, strReason);
+}
+
+} // namespace
+
 void frmMain::mnuCsvSave_Click() {
     SaveThroughDialog({
         u"CSV保存"_s,
@@ -921,11 +940,7 @@ void frmMain::mnuCsvSave_Click() {
         u"csv"_s,
         laps::WithCsvExtension,
         [this] { return laps::LapCsvBytes(Slots, ListedLaps()); },
-        [](const QString& strTarget, const QString& strReason) {
-            const QString strFile =
-                strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
-            return u"%1を保存できませんでした: %2"_s.arg(strFile, strReason);
-        },
+        TableFileFailureText,
     });
 }
 
@@ -933,6 +948,20 @@ void frmMain::mnuSheetCopy_Click() {
     const QString strText = laps::LapSheetText(Slots, ListedLaps());
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(strText);
+}
+
+void frmMain::mnuWorkbookSave_Click() {
+    SaveThroughDialog({
+        u"表計算ファイル保存"_s,
+        u"Excel ブック (*.xlsx)|*.xlsx|All Files (*)|*"_s,
+        u"xlsx"_s,
+        laps::WithXlsxExtension,
+        {},
+        TableFileFailureText,
+        [this](QString& strReason) {
+            return laps::LapWorkbookBytes(Slots, ListedLaps(), &strReason);
+        },
+    });
 }
 
 // ---- Options --------------------------------------------------------------------------

@@ -104,6 +104,7 @@ public:
     QMenu* mnuLap;
     QAction* mnuCsvSave;
     QAction* mnuSheetCopy;
+    QAction* mnuWorkbookSave;
 
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return chSplit; }
@@ -202,6 +203,7 @@ private:
     void lstLap_ContextMenu(const QPoint& ptGlobal);
     void mnuCsvSave_Click();
     void mnuSheetCopy_Click();
+    void mnuWorkbookSave_Click();
     // One save command: the dialog with its title and filter, the extension rule, the
     // bytes (taken once the file is chosen) and the failure message for a path and a reason.
     struct SaveRequest {
@@ -211,6 +213,8 @@ private:
         QString (*fnTarget)(const QString& strChosen);
         std::function<QByteArray()> fnContent;
         std::function<QString(const QString& strTarget, const QString& strReason)> fnFailureText;
+        // Instead of fnContent, where making the bytes can fail (with the reason).
+        std::function<std::optional<QByteArray>(QString& strReason)> fnMakeContent = {};
     };
     void SaveThroughDialog(const SaveRequest& request);
 

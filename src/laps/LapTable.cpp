@@ -127,12 +127,16 @@ QString LapSheetText(const cLapSlots& lapSlots, const QList<int>& lapNumbers) {
     return LapTableText(lapSlots, lapNumbers, u'\t');
 }
 
-QString WithCsvExtension(const QString& strPath) {
+QString WithExtension(const QString& strPath, const QString& strExtension) {
     const QString strName = strPath.mid(strPath.lastIndexOf(u'/') + 1);
     const qsizetype intDot = strName.lastIndexOf(u'.');
     if (intDot > 0 && intDot < strName.size() - 1)
         return strPath;
-    return strPath + u".csv"_s;
+    return strPath + u'.' + strExtension;
+}
+
+QString WithCsvExtension(const QString& strPath) {
+    return WithExtension(strPath, u"csv"_s);
 }
 
 } // namespace laps

@@ -44,8 +44,9 @@ QByteArray LapCsvBytes(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
 // The table tab-separated, as spreadsheets paste it into cells.
 QString LapSheetText(const cLapSlots& lapSlots, const QList<int>& lapNumbers);
 
-// Appends ".csv" unless the file name has an extension of its own (a dot that is neither
-// its first nor its last character).
+// Appends "." and strExtension unless the file name has an extension of its own (a dot that
+// is neither its first nor its last character).
+QString WithExtension(const QString& strPath, const QString& strExtension);
 QString WithCsvExtension(const QString& strPath);
 
 } // namespace laps

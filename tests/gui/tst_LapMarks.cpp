@@ -112,6 +112,8 @@ private slots:
     void CsvNameRuleAndOverwriteQuestion();
     void CsvFailureNamesTheFileAndTheReason();
     void SheetCopyPutsTheTableOnTheClipboard();
+    void WorkbookSave_data();
+    void WorkbookSave();
 
 private:
     frmMain& Form() { return rig->Form(); }
@@ -405,7 +407,8 @@ void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection() {
         QTest::keyClick(form.lstLap, Qt::Key_F10, Qt::ShiftModifier);
     }
 
-    QCOMPARE(watch.colTexts, (QStringList{u"CSVで保存..."_s, u"表計算用にコピー"_s}));
+    QCOMPARE(watch.colTexts,
+             (QStringList{u"CSVで保存..."_s, u"表計算ファイルで保存..."_s, u"表計算用にコピー"_s}));
     if (strHow != u"right click"_s) {
         // From the keyboard it opens at the selected entry.
         const QRect rectFirst = form.lstLap->visualItemRect(form.lstLap->item(0));
@@ -548,6 +551,52 @@ void TestLapMarks::SheetCopyPutsTheTableOnTheClipboard() {
              u"2026-12-20 12:34:57.500\r\n"_s);
     QCOMPARE(form.lstLap->ListIndex(), 0);
     QCOMPARE(form.picLSplit->Text(), Time(1000));
+}
+
+void TestLapMarks::WorkbookSave_data() {
+    QTest::addColumn<QString>("strChosen");
+    QTest::addColumn<QString>("strWritten"); // empty: the save fails
+    QTest::newRow("extension added") << u"kiroku"_s << u"kiroku.xlsx"_s;
+    QTest::newRow("own extension kept") << u"kiroku.xls"_s << u"kiroku.xls"_s;
+    QTest::newRow("under a plain file") << u"file/laps.xlsx"_s << QString();
+}
+
+void TestLapMarks::WorkbookSave() {
+    QFETCH(QString, strChosen);
+    QFETCH(QString, strWritten);
+    frmMain& form = Form();
+    QVERIFY(RecordLaps({1000, 500}));
+    QVERIFY(form.lstLap->SetListIndex(0));
+    QVERIFY(WriteFile(Out(u"file"_s), OLD_CONTENT));
+    rig->fileDialog.QueueChoice(Out(strChosen));
+
+    form.mnuWorkbookSave->trigger();
+
+    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
+    const platform::FileDialogRequest& request = rig->fileDialog.lstRequests.first();
+    const QChar NUL(u'\0');
+    QCOMPARE(request.strTitle, u"表計算ファイル保存"_s);
+    QCOMPARE(request.strFilter, u"Excel ブック (*.xlsx)"_s + NUL + u"*.xlsx"_s + NUL +
+                                    u"All Files (*)"_s + NUL + u"*"_s + NUL);
+    QCOMPARE(request.strDefExt.section(NUL, 0, 0), u"xlsx"_s);
+    QCOMPARE(form.lstLap->ListIndex(), 0); // the save does not walk the list
+    if (strWritten.isEmpty()) {
+        QCOMPARE(rig->messages.lstShown.size(), 1);
+        const QString strText = rig->messages.lstShown.first().strText;
+        const QString strLead =
+            QDir::toNativeSeparators(Out(strChosen)) + u"を保存できませんでした: "_s;
+        QVERIFY2(strText.startsWith(strLead) && strText.size() > strLead.size(),
+                 qPrintable(strText));
+        QCOMPARE(Listing(dirOut->path()), QStringList{u"file"_s});
+        QCOMPARE(ReadFile(Out(u"file"_s)), OLD_CONTENT);
+        return;
+    }
+    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(Listing(dirOut->path()), (QStringList{u"file"_s, strWritten}));
+    // A zip archive holding the sheet (its cells are read by the spreadsheet tests).
+    const QByteArray bytBook = ReadFile(Out(strWritten));
+    QVERIFY(bytBook.startsWith("PK\x03\x04"));
+    QVERIFY(bytBook.contains("xl/worksheets/sheet1.xml"));
 }
 
 QTEST_MAIN(TestLapMarks)
