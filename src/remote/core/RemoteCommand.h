@@ -43,6 +43,12 @@ struct Snapshot {
     int intLapCount = 0;
 };
 
+// Why a command leaves the stopwatch as it was: Start while running, Stop or Lap while
+// stopped, Lap with 255 laps recorded, Reset with nothing to reset.
+enum class Unchanged { Running, Stopped, LapsFull, AtZero };
+std::optional<Unchanged> WhyUnchanged(Command command, const Snapshot& now);
+inline constexpr int MAX_RECORDED_LAPS = 255;
+
 // The window the bus interface drives.
 class CommandTarget {
 public:
