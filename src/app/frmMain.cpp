@@ -612,6 +612,20 @@ remote::Snapshot frmMain::Now() {
     return {bytStopped == 0, elapsed(chSplit), elapsed(chLap), int(Slots.bytLapCount)};
 }
 
+QList<remote::LapRow> frmMain::Laps() {
+    QList<remote::LapRow> rows;
+    for (int i = 0; i < lstLap->ListCount(); ++i) {
+        const int n = lstLap->ItemData(i);
+        remote::LapRow row{n, -1, -1, lstLap->List(i)};
+        if (n >= 1 && n <= laps::MAX_LAPS) {
+            row.lngSplitMs = laps::TimeTextMs(Slots.strSplitAt[size_t(n)]).value_or(-1);
+            row.lngLapMs = laps::TimeTextMs(Slots.strLapAt[size_t(n)]).value_or(-1);
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
 // ---- Update drivers -------------------------------------------------------------------
 
 void frmMain::loopMain() {

@@ -127,6 +127,7 @@ public:
     // runs the button's own handler, with lngArrivalTick as the time of its input.
     void Press(remote::Command command, qint64 lngArrivalTick) override;
     remote::Snapshot Now() override;
+    QList<remote::LapRow> Laps() override;
 
 signals:
     // What a command changed, whoever gave it.

@@ -90,6 +90,15 @@ for want in 'interface io.github.zoraki_j.ZorakiJ {' 'Start();' 'Stop();' 'Toggl
     grep -qF -- "$want" "$ZJ_TMP/introspect" || zj_fail "the interface lacks '$want':
 $(cat "$ZJ_TMP/introspect")"
 done
+# The times that change all the time say they send no change signal; the laps can be read.
+grep -A2 -E 'readonly x (SplitMs|LapMs)' "$ZJ_TMP/introspect" >"$ZJ_TMP/annotated"
+(($(grep -c 'org.freedesktop.DBus.Property.EmitsChangedSignal("false")' "$ZJ_TMP/introspect") == 2)) ||
+    zj_fail "SplitMs and LapMs are not annotated:
+$(cat "$ZJ_TMP/introspect")"
+grep -qF 'GetLaps(out a(ixxs) laps);' "$ZJ_TMP/introspect" || zj_fail "no GetLaps(out a(ixxs))"
+# The installed interface file is the one the object introspects as.
+xml=$(dirname "${BASH_SOURCE[0]}")/../../src/remote/io.github.zoraki_j.ZorakiJ.xml
+grep -q 'name="GetLaps"' "$xml" || zj_fail "the interface file $xml lacks GetLaps"
 # The interface's methods are the five commands and nothing else.
 methods=$(sed -n '/interface io.github.zoraki_j.ZorakiJ {/,/signals:/p' "$ZJ_TMP/introspect" |
     grep -c '();')
@@ -142,6 +151,10 @@ zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --start
     zj_fail "--start while running printed '$(cat "$ZJ_TMP/err")'"
 [[ "$(zj_prop Running)" == true ]] || zj_fail "running, Running reads $(zj_prop Running)"
 [[ "$(zj_prop LapCount)" == 2 ]] || zj_fail "after two laps, LapCount reads $(zj_prop LapCount)"
+gdbus call --session -d "$name" -o "$path" -m io.github.zoraki_j.ZorakiJ.GetLaps >"$ZJ_TMP/get-laps" ||
+    zj_fail "GetLaps failed"
+grep -qE '^\(\[\(1, (int64 )?[0-9]+, (int64 )?[0-9]+, "1 \| Split .*\), \(2, (int64 )?[0-9]+, (int64 )?[0-9]+, "2 \| Split .*\)\],\)$' "$ZJ_TMP/get-laps" ||
+    zj_fail "GetLaps read $(cat "$ZJ_TMP/get-laps")"
 # While running, the times are those of now: they grow between two reads.
 split_a=$(zj_prop SplitMs)
 sleep 0.1
