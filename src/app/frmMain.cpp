@@ -13,6 +13,7 @@
 #include "SettingsFile.h"
 #include "SettingsFormat.h"
 #include "TimeOfDay.h"
+#include "TitleText.h"
 #include "Units.h"
 #include "cCommonDlg.h"
 #include "frmAbout.h"
@@ -82,6 +83,7 @@ frmMain::~frmMain() = default;
 void frmMain::BuildControls() {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"ゾラキ-J　"_s + platform::ProgramVersion());
+    m_strSeedTitle = windowTitle();
     // The icon (four PNGs to decode, a large window property for the window manager to
     // read while it maps the window) follows once the window is on the screen.
     QTimer::singleShot(0, this, [this] { setWindowIcon(about::ProgramIcon()); });
@@ -698,9 +700,10 @@ void frmMain::tmrTime_Timer() {
         // Nothing can be seen and no pass runs: only the rule, once a second, and the
         // read-out when the window is exposed again.
         tmrTikor->SetEnabled(false);
-        tmrTime->SleepFor(1000);
+        tmrTime->SleepFor(ShowRunInTitle());
         return;
     }
+    ShowRunInTitle();
     if (lngTick >= lngClockDueTick || lngTick < lngClockSetTick) {
         const QTime timeNow = m_services.clock.TimeOfDay();
         picTime->Cls();
@@ -712,6 +715,19 @@ void frmMain::tmrTime_Timer() {
     // While stopped nothing else can change: sleep until the next second.
     if (bytStopped == 1)
         tmrTime->SleepFor(int(lngClockDueTick - lngTick));
+}
+
+int frmMain::ShowRunInTitle() {
+    // Minimized and running, the task bar shows the split to the second; the wake-up stays
+    // one a second, moved to when that second changes.
+    if (bytStopped == 0 && isMinimized()) {
+        const qint64 lngSplit = Now().lngSplitMs;
+        setWindowTitle(engine::RunningTitle(lngSplit, m_strSeedTitle));
+        return int(1000 - lngSplit % 1000);
+    }
+    if (windowTitle() != m_strSeedTitle)
+        setWindowTitle(m_strSeedTitle);
+    return 1000;
 }
 
 // ---- Lap log --------------------------------------------------------------------------

@@ -178,6 +178,9 @@ private:
     void Form_Exposed();
     void tmrTikor_Timer();
     void tmrTime_Timer();
+    // The title: the split to the second before the seed's title while minimized and
+    // running, else the seed's. Returns the ms until the title's second changes.
+    int ShowRunInTitle();
 
     // Lap log.
     void RecordLap();
@@ -231,6 +234,7 @@ private:
 
     Services m_services;
     std::unique_ptr<platform::EventPump> m_pump;
+    QString m_strSeedTitle;
 
     engine::cTimeChannel chSplit;
     engine::cTimeChannel chLap;
