@@ -9,11 +9,14 @@
 #include "Units.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,60 @@ void StyleAddressBox(platform::TextBox* txt, const QString& strText) {
     txt->setText(strText);
     // Show the start of the address, not its end.
     txt->setCursorPosition(0);
+}
+
+// A box barely as high as its font centres the font's line, whose ascent holds room above
+// the letters, so the descenders of "p" and "j" fall below the box: the line is moved (by a
+// top margin, which keeps the bottom) so that the text's own ink, measured at the box's
+// pixel ratio, lies inside the box.
+void CentreAddressInk(platform::TextBox* txt) {
+    const QFontMetrics fm(txt->font());
+    const qreal dpr = txt->devicePixelRatioF();
+    // The ink's first and last pixel rows against the baseline, in device pixels.
+    const int intRoom = 4 * fm.height();
+    QImage image(QSize(fm.horizontalAdvance(txt->text()) + 4, intRoom) * dpr,
+                 QImage::Format_Grayscale8);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(txt->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(2, intRoom / 2), txt->text());
+    }
+    int intTop = image.height(), intBottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        if (std::any_of(row, row + image.width(), [](uchar c) { return c < 250; })) {
+            intTop = std::min(intTop, y);
+            intBottom = std::max(intBottom, y);
+        }
+    }
+    if (intBottom < 0)
+        return;
+    const int intBaselineRow = int(intRoom / 2 * dpr);
+    const qreal dblAbove = intBaselineRow - intTop; // rows above the baseline row
+    const qreal dblBelow = intBottom - intBaselineRow;
+    const int intHeight = txt->height();
+    // The line edit puts a vertically centred line at this top (whole logical pixels) and
+    // its baseline the font's exact ascent below; the tops at which the ink fits, the one
+    // nearest the ink's centre.
+    const int intLineTop = (intHeight - fm.height() + 1) / 2;
+    const qreal dblAscent = QFontMetricsF(txt->font()).ascent();
+    const qreal dblDevice = intHeight * dpr;
+    int intBest = intLineTop;
+    qreal dblBestMiss = -dblDevice;
+    for (int v = -fm.height(); v <= intHeight; ++v) {
+        const qreal dblBaseline = std::round((v + dblAscent) * dpr);
+        const qreal dblMiss =
+            std::min(dblBaseline - dblAbove, dblDevice - 1 - dblBaseline - dblBelow);
+        if (dblMiss > dblBestMiss) {
+            dblBestMiss = dblMiss;
+            intBest = v;
+        }
+    }
+    const int intShift = intBest - intLineTop;
+    txt->setTextMargins(0, std::min(intShift, 0), 0, 0);
 }
 
 } // namespace
@@ -62,6 +119,7 @@ void frmAbout::BuildControls() {
     txtUrl = new platform::TextBox(this);
     txtUrl->setGeometry(platform::TwipsRect(1560, 960, 1695, 270));
     StyleAddressBox(txtUrl, WebAddress());
+    CentreAddressInk(txtUrl);
     txtUrl->setCursor(Qt::PointingHandCursor);
     txtUrl->setAccessibleName(u"ホームページ"_s);
     txtUrl->setAccessibleDescription(u"ダブルクリックでホームページを開きます"_s);
@@ -77,6 +135,7 @@ void frmAbout::BuildControls() {
     txtMail = new platform::TextBox(this);
     txtMail->setGeometry(platform::TwipsRect(1440, 1200, 1815, 180));
     StyleAddressBox(txtMail, MailAddress());
+    CentreAddressInk(txtMail);
     txtMail->setAccessibleName(u"メールアドレス"_s);
     txtMail->setAccessibleDescription(u"ダブルクリックでメールを作成します"_s);
 
@@ -141,6 +200,9 @@ void frmAbout::setVisible(bool bolVisible) {
             txt->deselect();
             txt->setCursorPosition(0);
         }
+        // The screen, and so the pixel ratio, is known now.
+        CentreAddressInk(txtUrl);
+        CentreAddressInk(txtMail);
     }
 }
 

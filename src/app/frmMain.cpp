@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "LapTable.h"
 #include "LapText.h"
+#include "LapWorkbook.h"
 #include "Logging.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
@@ -13,6 +14,7 @@
 #include "SettingsFile.h"
 #include "SettingsFormat.h"
 #include "TimeOfDay.h"
+#include "TitleText.h"
 #include "Units.h"
 #include "cCommonDlg.h"
 #include "frmAbout.h"
@@ -84,6 +86,7 @@ frmMain::~frmMain() = default;
 void frmMain::BuildControls() {
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"ゾラキ-J　"_s + platform::ProgramVersion());
+    m_strSeedTitle = windowTitle();
     // The icon (four PNGs to decode, a large window property for the window manager to
     // read while it maps the window) follows once the window is on the screen.
     QTimer::singleShot(0, this, [this] { setWindowIcon(about::ProgramIcon()); });
@@ -258,6 +261,9 @@ void frmMain::BuildLapMenu() {
         addAction(act);
     }
     UpdateUndoActions();
+    mnuWorkbookSave = new QAction(u"表計算ファイルで保存..."_s, mnuLap);
+    mnuWorkbookSave->setObjectName(u"mnuWorkbookSave"_s);
+    mnuLap->insertAction(mnuSheetCopy, mnuWorkbookSave);
 }
 
 void frmMain::WireEvents() {
@@ -287,6 +293,8 @@ void frmMain::WireEvents() {
     // Queued: a menu item triggered through assistive technology returns to its caller
     // before the handler runs (a dialog or message box would hold the caller until it closes).
     connect(mnuCsvSave, &QAction::triggered, this, &frmMain::mnuCsvSave_Click,
+            Qt::QueuedConnection);
+    connect(mnuWorkbookSave, &QAction::triggered, this, &frmMain::mnuWorkbookSave_Click,
             Qt::QueuedConnection);
     connect(mnuSheetCopy, &QAction::triggered, this, &frmMain::mnuSheetCopy_Click,
             Qt::QueuedConnection);
@@ -596,6 +604,16 @@ remote::Snapshot frmMain::Now() {
             m_run.lapCount()};
 }
 
+QList<remote::LapRow> frmMain::Laps() {
+    QList<remote::LapRow> rows;
+    for (const int intLap : m_run.listedLaps()) {
+        const laps::LapTimes& lapTimes = m_run.times(intLap);
+        rows.append({intLap, lapTimes.splitMs.value_or(-1), lapTimes.lapMs.value_or(-1),
+                     m_run.texts().strEntry[size_t(intLap)]});
+    }
+    return rows;
+}
+
 // ---- Update drivers -------------------------------------------------------------------
 
 void frmMain::loopMain() {
@@ -666,9 +684,10 @@ void frmMain::tmrTime_Timer() {
         // Nothing can be seen and no pass runs: only the rule, once a second, and the
         // read-out when the window is exposed again.
         tmrTikor->SetEnabled(false);
-        tmrTime->SleepFor(1000);
+        tmrTime->SleepFor(ShowRunInTitle());
         return;
     }
+    ShowRunInTitle();
     if (lngTick >= lngClockDueTick || lngTick < lngClockSetTick) {
         const QTime timeNow = m_services.clock.TimeOfDay();
         picTime->Cls();
@@ -680,6 +699,19 @@ void frmMain::tmrTime_Timer() {
     // While stopped nothing else can change: sleep until the next second.
     if (bytStopped == 1)
         tmrTime->SleepFor(int(lngClockDueTick - lngTick));
+}
+
+int frmMain::ShowRunInTitle() {
+    // Minimized and running, the task bar shows the split to the second; the wake-up stays
+    // one a second, moved to when that second changes.
+    if (bytStopped == 0 && isMinimized()) {
+        const qint64 lngSplit = Now().lngSplitMs;
+        setWindowTitle(engine::RunningTitle(lngSplit, m_strSeedTitle));
+        return int(1000 - lngSplit % 1000);
+    }
+    if (windowTitle() != m_strSeedTitle)
+        setWindowTitle(m_strSeedTitle);
+    return 1000;
 }
 
 // ---- Lap log --------------------------------------------------------------------------
@@ -885,9 +917,13 @@ void frmMain::SaveThroughDialog(const SaveRequest& request) {
         if (!m_services.messages.AskYesNo(this, strQuestion))
             return;
     }
-    const QByteArray bytContent = request.fnContent();
     QString strReason;
-    if (!platform::WriteFileAtomically(strTarget, bytContent, &strReason)) {
+    std::optional<QByteArray> bytContent;
+    if (request.fnMakeContent)
+        bytContent = request.fnMakeContent(strReason);
+    else
+        bytContent = request.fnContent();
+    if (!bytContent || !platform::WriteFileAtomically(strTarget, *bytContent, &strReason)) {
         qCWarning(platform::lcFiles).nospace().noquote()
             << "Cannot write " << strTarget << ": " << strReason;
         failure(strTarget, strReason);
@@ -898,6 +934,16 @@ void frmMain::lstLap_ContextMenu(const QPoint& ptGlobal) {
     mnuLap->exec(ptGlobal);
 }
 
+namespace {
+
+QString TableFileFailureText(const QString& strTarget, const QString& strReason) {
+    const QString strFile =
+        strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
+    return u"%1を保存できませんでした: %2"_s.arg(strFile, strReason);
+}
+
+} // namespace
+
 void frmMain::mnuCsvSave_Click() {
     SaveThroughDialog({
         u"CSV保存"_s,
@@ -905,11 +951,7 @@ void frmMain::mnuCsvSave_Click() {
         u"csv"_s,
         laps::WithCsvExtension,
         [this] { return m_run.csvBytes(); },
-        [](const QString& strTarget, const QString& strReason) {
-            const QString strFile =
-                strTarget.isEmpty() ? u"ファイル"_s : QDir::toNativeSeparators(strTarget);
-            return u"%1を保存できませんでした: %2"_s.arg(strFile, strReason);
-        },
+        TableFileFailureText,
     });
 }
 
@@ -917,6 +959,20 @@ void frmMain::mnuSheetCopy_Click() {
     const QString strText = m_run.sheetText();
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(strText);
+}
+
+void frmMain::mnuWorkbookSave_Click() {
+    SaveThroughDialog({
+        u"表計算ファイル保存"_s,
+        u"Excel ブック (*.xlsx)|*.xlsx|All Files (*)|*"_s,
+        u"xlsx"_s,
+        laps::WithXlsxExtension,
+        {},
+        TableFileFailureText,
+        [this](QString& strReason) {
+            return laps::LapWorkbookBytes(m_run.timesTable(), m_run.listedLaps(), &strReason);
+        },
+    });
 }
 
 // ---- Options --------------------------------------------------------------------------

@@ -111,6 +111,7 @@ public:
     QMenu* mnuLap;
     QAction* mnuCsvSave;
     QAction* mnuSheetCopy;
+    QAction* mnuWorkbookSave;
     // Undo and redo of Reset, 削除 and 全削除; also Ctrl+Z and Ctrl+Shift+Z in the window.
     QAction* mnuUndo;
     QAction* mnuRedo;
@@ -138,6 +139,7 @@ public:
     // runs the button's own handler, with lngArrivalTick as the time of its input.
     void Press(remote::Command command, qint64 lngArrivalTick) override;
     remote::Snapshot Now() override;
+    QList<remote::LapRow> Laps() override;
 
 signals:
     // What a command changed, whoever gave it.
@@ -192,6 +194,9 @@ private:
     void Form_Exposed();
     void tmrTikor_Timer();
     void tmrTime_Timer();
+    // The title: the split to the second before the seed's title while minimized and
+    // running, else the seed's. Returns the ms until the title's second changes.
+    int ShowRunInTitle();
 
     // Lap log.
     void RecordLap();
@@ -217,6 +222,7 @@ private:
     void lstLap_ContextMenu(const QPoint& ptGlobal);
     void mnuCsvSave_Click();
     void mnuSheetCopy_Click();
+    void mnuWorkbookSave_Click();
     // One save command: the dialog with its title and filter, the extension rule, the
     // bytes (taken once the file is chosen) and the failure message for a path and a reason.
     struct SaveRequest {
@@ -226,6 +232,8 @@ private:
         QString (*fnTarget)(const QString& strChosen);
         std::function<QByteArray()> fnContent;
         std::function<QString(const QString& strTarget, const QString& strReason)> fnFailureText;
+        // Instead of fnContent, where making the bytes can fail (with the reason).
+        std::function<std::optional<QByteArray>(QString& strReason)> fnMakeContent = {};
     };
     void SaveThroughDialog(const SaveRequest& request);
 
@@ -254,6 +262,7 @@ private:
     Services m_services;
     platform::CommandTime m_commandTime;
     std::unique_ptr<platform::EventPump> m_pump;
+    QString m_strSeedTitle;
 
     engine::cTimeChannel chSplit;
     engine::cTimeChannel chLap;

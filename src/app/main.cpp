@@ -12,6 +12,7 @@
 #include "QtPaths.h"
 #include "QtProgramEnd.h"
 #include "QtSound.h"
+#include "QtTranslations.h"
 #include "QtUrlOpener.h"
 #include "RemoteMain.h"
 #include "Units.h"
@@ -40,11 +41,9 @@ int main(int argc, char* argv[]) {
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);
 
-    // The program speaks Japanese; so should Qt's own dialogs (file dialog, message boxes).
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), u"qtbase"_s, u"_"_s,
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    // Qt's own dialogs and menus (file dialog, message boxes, the line edit's menu) speak the
+    // session's language, or the program's Japanese where Qt has none for it.
+    const std::unique_ptr<QTranslator> qtTranslator = platform::InstallQtTranslations();
 
     platform::InstallFontSubstitutes();
     // Qt's own dialogs and anything without a design font speak in the same Japanese face

@@ -18,10 +18,46 @@ constexpr int BADGE_ROLE = Qt::UserRole + 1;
 constexpr int MARK_COLOUR_ROLE = Qt::UserRole + 2;
 constexpr int FRAME_STYLE_ROLE = Qt::UserRole + 3;
 
-// Draws an entry as Qt does (the tint is its background role), then its frame and badge.
+QFont BadgeFont(const QFont& fontList, int intRowHeight) {
+    QFont font = fontList;
+    font.setPixelSize(std::max(intRowHeight - 3, 6));
+    return font;
+}
+
+int BadgeWidth(const QString& strBadge, const QFont& fontList, int intRowHeight) {
+    if (strBadge.isEmpty())
+        return 0;
+    return QFontMetrics(BadgeFont(fontList, intRowHeight)).horizontalAdvance(strBadge) + 4;
+}
+
+// The badge ends at rectRow's right end, a pixel inside the frame.
+void DrawBadge(QPainter* painter, const QRect& rectRow, const QString& strBadge,
+               const QColor& colMark, const QFont& fontList) {
+    const int intWidth = BadgeWidth(strBadge, fontList, rectRow.height());
+    const QRect rectBadge(rectRow.right() - 1 - intWidth, rectRow.top() + 1, intWidth,
+                          rectRow.height() - 2);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colMark);
+    painter->drawRect(rectBadge);
+    painter->setPen(Qt::white);
+    painter->setFont(BadgeFont(fontList, rectRow.height()));
+    painter->drawText(rectBadge, Qt::AlignCenter, strBadge);
+}
+
+// Draws an entry as Qt does (the tint is its background role), then its frame and, unless
+// the list shows the badges beside its rows, its badge.
 class MarkDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit MarkDelegate(ListBox* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    // Every row is as wide as the widest entry's text, so a long entry is scrolled to
+    // rather than cut (the list's rows share one size, taken from one entry).
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int intOwn = option.fontMetrics.horizontalAdvance(index.data().toString());
+        size.setWidth(std::max(size.width(), size.width() - intOwn + m_list->WidestTextWidth()));
+        return size;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -36,35 +72,69 @@ public:
         painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
 
         const QString strBadge = index.data(BADGE_ROLE).toString();
-        QFont font = option.font;
-        font.setPixelSize(std::max(option.rect.height() - 3, 6));
-        const QFontMetrics metrics(font);
-        const int intHeight = option.rect.height() - 2;
-        const int intWidth = metrics.horizontalAdvance(strBadge) + 4;
+        const int intWidth = BadgeWidth(strBadge, option.font, option.rect.height());
         // The text starts after the style's margin; the badge never covers any of it.
         const int intTextEnd =
             option.rect.left() + 4 + option.fontMetrics.horizontalAdvance(index.data().toString());
-        const QRect rectBadge(option.rect.right() - 1 - intWidth, option.rect.top() + 1, intWidth,
-                              intHeight);
-        if (!strBadge.isEmpty() && rectBadge.left() > intTextEnd + 2) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(colMark);
-            painter->drawRect(rectBadge);
-            painter->setPen(Qt::white);
-            painter->setFont(font);
-            painter->drawText(rectBadge, Qt::AlignCenter, strBadge);
-        }
+        if (!strBadge.isEmpty() && !m_list->BadgesBeside() &&
+            option.rect.right() - 1 - intWidth > intTextEnd + 2)
+            DrawBadge(painter, option.rect, strBadge, colMark, option.font);
         painter->restore();
     }
+
+private:
+    ListBox* m_list;
 };
 
 } // namespace
+
+// The strip right of the rows where the badges stand while the rows leave no room for them
+// (a long entry, a scroll bar): always in view, whatever the list is scrolled to.
+class ListBox::BadgeStrip final : public QWidget {
+public:
+    explicit BadgeStrip(ListBox* list) : QWidget(list), m_list(list) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_list->palette().base());
+        QWidget* viewport = m_list->viewport();
+        const int intTop = viewport->mapTo(m_list, QPoint(0, 0)).y() - y();
+        for (QModelIndex index = m_list->indexAt(QPoint(0, 0)); index.isValid();
+             index = index.siblingAtRow(index.row() + 1)) {
+            const QRect rectEntry = m_list->visualRect(index);
+            if (rectEntry.top() >= viewport->height())
+                break;
+            const QVariant varFrame = index.data(FRAME_STYLE_ROLE);
+            if (!varFrame.isValid())
+                continue;
+            const QRect rectRow(0, rectEntry.top() + intTop, width(), rectEntry.height());
+            const QColor colMark = index.data(MARK_COLOUR_ROLE).value<QColor>();
+            const QVariant varTint = index.data(Qt::BackgroundRole);
+            if (varTint.isValid())
+                painter.fillRect(rectRow, varTint.value<QColor>());
+            // The row's frame goes on round the badge.
+            painter.setPen(QPen(colMark, 1, Qt::PenStyle(varFrame.toInt())));
+            const QRectF rectLine = QRectF(rectRow).adjusted(-1, 0.5, -0.5, -0.5);
+            painter.drawLine(rectLine.topLeft(), rectLine.topRight());
+            painter.drawLine(rectLine.topRight(), rectLine.bottomRight());
+            painter.drawLine(rectLine.bottomLeft(), rectLine.bottomRight());
+            DrawBadge(&painter, rectRow, index.data(BADGE_ROLE).toString(), colMark,
+                      m_list->font());
+        }
+    }
+
+private:
+    ListBox* m_list;
+};
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setUniformItemSizes(true);
     setItemDelegate(new MarkDelegate(this));
+    m_badgeStrip = new BadgeStrip(this);
+    m_badgeStrip->hide();
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_bolSetting)
             return;
@@ -80,6 +150,8 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void ListBox::AddItem(const QString& strItem, int intItemData) {
+    if (m_intWidestText >= 0)
+        m_intWidestText = std::max(m_intWidestText, fontMetrics().horizontalAdvance(strItem));
     auto* item = new QListWidgetItem(strItem);
     item->setData(Qt::UserRole, intItemData);
     m_bolSetting = true;
@@ -93,6 +165,7 @@ bool ListBox::RemoveItem(int intIndex) {
     m_bolSetting = true;
     delete takeItem(intIndex);
     m_bolSetting = false;
+    m_intWidestText = -1;
     SelectQuietly(-1);
     return true;
 }
@@ -102,6 +175,7 @@ void ListBox::Clear() {
     clear();
     m_bolSetting = false;
     m_intSelected = -1;
+    m_intWidestText = -1;
 }
 
 int ListBox::ListIndex() const {
@@ -259,6 +333,7 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     entry->setData(Qt::AccessibleDescriptionRole, mark.strDescription);
     entry->setData(Qt::ToolTipRole,
                    mark.strDescription.isEmpty() ? QVariant() : QVariant(mark.strDescription));
+    UpdateBadgeStrip();
     return true;
 }
 
@@ -271,6 +346,65 @@ ListBox::ItemMark ListBox::ItemMarkOf(int intIndex) const {
             entry->data(Qt::BackgroundRole).value<QColor>(),
             varFrame.isValid() ? Qt::PenStyle(varFrame.toInt()) : Qt::NoPen,
             entry->data(Qt::AccessibleDescriptionRole).toString()};
+}
+
+int ListBox::WidestTextWidth() const {
+    if (m_intWidestText < 0) {
+        const QFontMetrics metrics = fontMetrics();
+        m_intWidestText = 0;
+        for (int i = 0; i < count(); ++i)
+            m_intWidestText = std::max(m_intWidestText, metrics.horizontalAdvance(item(i)->text()));
+    }
+    return m_intWidestText;
+}
+
+void ListBox::updateGeometries() {
+    QListWidget::updateGeometries();
+    UpdateBadgeStrip();
+}
+
+void ListBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        m_intWidestText = -1;
+    QListWidget::changeEvent(event);
+}
+
+bool ListBox::viewportEvent(QEvent* event) {
+    // Whatever repaints rows (scrolling, marks, new entries) repaints their badges.
+    if (event->type() == QEvent::Paint && m_badgeStrip->isVisible())
+        m_badgeStrip->update();
+    return QListWidget::viewportEvent(event);
+}
+
+void ListBox::UpdateBadgeStrip() {
+    if (m_bolPlacingStrip)
+        return;
+    const int intRowHeight = count() > 0 ? visualRect(model()->index(0, 0)).height() : 0;
+    int intBadge = 0;
+    for (int i = 0; i < count() && intRowHeight > 0; ++i)
+        intBadge = std::max(intBadge,
+                            BadgeWidth(item(i)->data(BADGE_ROLE).toString(), font(), intRowHeight));
+    // The room the rows would have without the strip, against what an entry and its badge
+    // need (the margins the delegate keeps).
+    const int intRoom = viewport()->width() + (m_bolBadgesBeside ? m_badgeStrip->width() : 0);
+    const bool bolBeside = intBadge > 0 && intRoom <= WidestTextWidth() + intBadge + 8;
+    const int intStrip = bolBeside ? intBadge + 3 : 0;
+    m_bolPlacingStrip = true;
+    if (bolBeside != m_bolBadgesBeside || viewportMargins().right() != intStrip) {
+        m_bolBadgesBeside = bolBeside;
+        setViewportMargins(0, 0, intStrip, 0);
+        viewport()->update();
+    }
+    if (bolBeside) {
+        const QRect rectViewport = viewport()->geometry();
+        m_badgeStrip->setGeometry(rectViewport.right() + 1, rectViewport.top(), intStrip,
+                                  rectViewport.height());
+        m_badgeStrip->show();
+        m_badgeStrip->update();
+    } else {
+        m_badgeStrip->hide();
+    }
+    m_bolPlacingStrip = false;
 }
 
 } // namespace platform

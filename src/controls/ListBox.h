@@ -45,6 +45,10 @@ public:
     // entry and the texts stay. False for a position outside the list.
     bool SetItemMark(int intIndex, const ItemMark& mark);
     ItemMark ItemMarkOf(int intIndex) const;
+    // The advance of the widest entry's text in the list's font.
+    int WidestTextWidth() const;
+    // True while the badges stand in a strip beside the rows, which leave no room for them.
+    bool BadgesBeside() const { return m_bolBadgesBeside; }
 
 signals:
     void Click();
@@ -59,6 +63,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void SelectQuietly(int intIndex);
@@ -72,6 +79,13 @@ private:
     int m_intSelected = -1; // the selection as last raised or set
     bool m_bolAnnounceQueued = false;
     QPersistentModelIndex m_indexAnnounced; // the entry last told as focused
+
+    class BadgeStrip;
+    void UpdateBadgeStrip();
+    BadgeStrip* m_badgeStrip = nullptr;
+    bool m_bolBadgesBeside = false;
+    bool m_bolPlacingStrip = false;
+    mutable int m_intWidestText = 0; // -1: to be measured again
 };
 
 } // namespace platform

@@ -92,9 +92,15 @@ QString MarkedAtText(const QDateTime& dtmMarkedAt) {
            TwoDigits(intMinutes / 60) + u':' + TwoDigits(intMinutes % 60);
 }
 
+QString MarkedLocalText(const QDateTime& dtmMarkedAt) {
+    if (!dtmMarkedAt.isValid())
+        return {};
+    return dtmMarkedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+}
+
 QString LapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar chSeparator) {
-    const QStringList colHeader = {u"lap"_s,      u"split"_s,  u"lap_time"_s,
-                                   u"split_ms"_s, u"lap_ms"_s, u"marked_at"_s};
+    const QStringList colHeader = {u"lap"_s,    u"split"_s,     u"lap_time"_s,    u"split_ms"_s,
+                                   u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s};
     QString strTable = colHeader.join(chSeparator) + CRLF;
     for (const int intLap : lapNumbers) {
         if (intLap < 1 || intLap > MAX_LAPS)
@@ -109,6 +115,7 @@ QString LapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, Q
             lngSplit ? QString::number(*lngSplit) : QString(),
             lngLap ? QString::number(*lngLap) : QString(),
             MarkedAtText(lap.markedAt),
+            MarkedLocalText(lap.markedAt),
         };
         strTable += colFields.join(chSeparator) + CRLF;
     }
@@ -123,12 +130,16 @@ QString LapSheetText(const LapTimesTable& times, const QList<int>& lapNumbers) {
     return LapTableText(times, lapNumbers, u'\t');
 }
 
-QString WithCsvExtension(const QString& strPath) {
+QString WithExtension(const QString& strPath, const QString& strExtension) {
     const QString strName = strPath.mid(strPath.lastIndexOf(u'/') + 1);
     const qsizetype intDot = strName.lastIndexOf(u'.');
     if (intDot > 0 && intDot < strName.size() - 1)
         return strPath;
-    return strPath + u".csv"_s;
+    return strPath + u'.' + strExtension;
+}
+
+QString WithCsvExtension(const QString& strPath) {
+    return WithExtension(strPath, u"csv"_s);
 }
 
 } // namespace laps

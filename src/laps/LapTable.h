@@ -31,19 +31,23 @@ QString TableTimeText(qint64 lngMs);
 // ISO 8601 with milliseconds and the UTC offset it was taken at: 2026-12-20T14:06:35.123+09:00.
 // The empty text for a null time.
 QString MarkedAtText(const QDateTime& dtmMarkedAt);
+// The same moment in this machine's local time, as spreadsheets read a date-time on their
+// default import: 2026-12-20 14:06:35.123. The empty text for a null time.
+QString MarkedLocalText(const QDateTime& dtmMarkedAt);
 
-// The lap table: the header "lap,split,lap_time,split_ms,lap_ms,marked_at" and one line
-// per entry, every line ending in CR LF, fields separated by chSeparator. No field ever
-// holds a separator, quote or line end, so none is quoted. A slot without times leaves its
-// time fields empty.
+// The lap table: the header "lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local" and one
+// line per entry, every line ending in CR LF, fields separated by chSeparator. No field ever holds
+// a separator, quote or line end, so none is quoted. A slot without times leaves its time fields
+// empty.
 QString LapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar chSeparator);
 // The table as a CSV file (RFC 4180; ASCII only, so its UTF-8 needs no BOM).
 QByteArray LapCsvBytes(const LapTimesTable& times, const QList<int>& lapNumbers);
 // The table tab-separated, as spreadsheets paste it into cells.
 QString LapSheetText(const LapTimesTable& times, const QList<int>& lapNumbers);
 
-// Appends ".csv" unless the file name has an extension of its own (a dot that is neither
-// its first nor its last character).
+// Appends "." and strExtension unless the file name has an extension of its own (a dot that
+// is neither its first nor its last character).
+QString WithExtension(const QString& strPath, const QString& strExtension);
 QString WithCsvExtension(const QString& strPath);
 
 } // namespace laps

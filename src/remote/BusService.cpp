@@ -2,6 +2,7 @@
 #include "BusService.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -9,7 +10,10 @@ using namespace Qt::StringLiterals;
 namespace remote {
 
 BusService::BusService(CommandTarget& target, platform::Clock& clock, QDBusConnection connection)
-    : m_target(target), m_clock(clock), m_connection(std::move(connection)) {}
+    : m_target(target), m_clock(clock), m_connection(std::move(connection)) {
+    qDBusRegisterMetaType<LapRow>();
+    qDBusRegisterMetaType<QList<LapRow>>();
+}
 
 BusService::~BusService() {
     if (m_bolRegistered) {
@@ -50,6 +54,24 @@ void BusService::Lap(const QDBusMessage& message) {
 }
 void BusService::Reset(const QDBusMessage& message) {
     Call(Command::Reset, m_clock.Tick(), message);
+}
+
+QList<LapRow> BusService::GetLaps() {
+    return m_target.Laps();
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const LapRow& row) {
+    argument.beginStructure();
+    argument << row.intNumber << row.lngSplitMs << row.lngLapMs << row.strText;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, LapRow& row) {
+    argument.beginStructure();
+    argument >> row.intNumber >> row.lngSplitMs >> row.lngLapMs >> row.strText;
+    argument.endStructure();
+    return argument;
 }
 
 void BusService::Call(Command command, qint64 lngArrival, const QDBusMessage& message) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "Clock.h"
+#include "InterfaceXml.h"
 #include "RemoteCommand.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
@@ -18,6 +20,8 @@ namespace remote {
 class BusService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.zoraki_j.ZorakiJ")
+    // The installed interface file, annotations included (Qt's own would have none).
+    Q_CLASSINFO("D-Bus Introspection", ZJ_INTERFACE_XML)
     Q_PROPERTY(bool Running READ Running)
     Q_PROPERTY(qlonglong SplitMs READ SplitMs)
     Q_PROPERTY(qlonglong LapMs READ LapMs)
@@ -48,6 +52,7 @@ public slots:
     void Toggle(const QDBusMessage& message);
     void Lap(const QDBusMessage& message);
     void Reset(const QDBusMessage& message);
+    QList<LapRow> GetLaps();
 
 signals:
     void Started();
@@ -74,4 +79,10 @@ template <typename Window> void FollowWindow(Window& window, BusService& bus) {
     QObject::connect(&window, &Window::ResetDone, &bus, &BusService::OnResetDone);
 }
 
+// Marshalled as (ixxs).
+QDBusArgument& operator<<(QDBusArgument& argument, const LapRow& row);
+const QDBusArgument& operator>>(const QDBusArgument& argument, LapRow& row);
+
 } // namespace remote
+
+Q_DECLARE_METATYPE(remote::LapRow)

@@ -37,7 +37,7 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
         Print(stdout, VersionText() + u'\n');
         return 0;
     case CommandLine::Action::Error:
-        Print(stderr, line.strMessage + u"\n\n"_s + HelpText(language));
+        Print(stderr, line.strMessage + u'\n' + HelpHintText(language) + u'\n');
         return EXIT_USAGE;
     case CommandLine::Action::Send: {
         int intExit = 1;

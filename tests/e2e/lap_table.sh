@@ -58,7 +58,33 @@ zj_key alt+c
 zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-one" || zj_fail "Alt+C put nothing on the clipboard"
 grep -q '^5 | Split ' "$ZJ_TMP/copy-one" || zj_fail "the selection moved: Alt+C copied '$(cat "$ZJ_TMP/copy-one")'"
 
+# The same table as a workbook, through the real dialog; gnumeric reads its cells.
 zj_menu 2
+dlg=$(zj_find_window '表計算ファイル保存' 10) || zj_fail "表計算ファイルで保存... opened no dialog"
+zj_activate "$dlg"
+zj_type kiroku
+zj_key Return
+zj_wait_file "$ZJ_CWD/kiroku.xlsx" || zj_fail "no kiroku.xlsx in the current folder: $(ls -A "$ZJ_CWD")"
+zj_book_dialog_gone() { ! zj_find_window '表計算ファイル保存' 0 >/dev/null; }
+zj_wait_until "$ZJ_BOUND_S" zj_book_dialog_gone || zj_fail "the workbook dialog is still open"
+python3 "$(dirname "${BASH_SOURCE[0]}")/../unit/read_sheet_cells.py" gnumeric "$ZJ_CWD/kiroku.xlsx" >"$ZJ_TMP/book.json" ||
+    zj_fail "gnumeric could not read kiroku.xlsx"
+python3 - "$ZJ_TMP/book.json" "$ZJ_CWD/kiroku.csv" <<'PY' || zj_fail "kiroku.xlsx does not hold the CSV's table as typed cells"
+import csv, json, sys
+book = json.load(open(sys.argv[1]))
+rows = list(csv.reader(open(sys.argv[2], newline="")))
+assert [c[1] for c in book[0]] == rows[0][:5] + ["marked_local"], book[0]
+assert len(book) == len(rows), (len(book), len(rows))
+for cells, row in zip(book[1:], rows[1:]):
+    kinds = [c[0] for c in cells]
+    assert kinds == ["number", "duration", "duration", "number", "number", "datetime"], kinds
+    assert cells[0][1] == int(row[0]) and cells[3][1] == int(row[3]) and cells[4][1] == int(row[4])
+    assert round(cells[1][1] * 1000) == int(row[3]) and round(cells[2][1] * 1000) == int(row[4])
+    assert cells[5][1] == row[6], (cells[5], row[6])
+PY
+zj_log "kiroku.xlsx: $(wc -c <"$ZJ_CWD/kiroku.xlsx") bytes, its cells typed as gnumeric reads them"
+
+zj_menu 3
 zj_clip_changed "$ZJ_TMP/copy-one" "$ZJ_TMP/sheet" || zj_fail "表計算用にコピー put nothing on the clipboard"
 zj_wait_until "$ZJ_BOUND_S" zj_popup_closed || zj_fail "the menu is still open"
 tr ',' '\t' <"$ZJ_CWD/kiroku.csv" >"$ZJ_TMP/want-sheet"

@@ -38,9 +38,24 @@ zj_run() {
     zj_run 2 "$ZJ_TMP/out" "$ZJ_TMP/err" --bogus
     [[ "$(head -n 1 "$ZJ_TMP/err")" == "Unknown option: --bogus" ]] ||
         zj_fail "an unknown option printed '$(head -n 1 "$ZJ_TMP/err")'"
-    grep -q '^Usage: zoraki-j' "$ZJ_TMP/err" || zj_fail "an unknown option printed no usage"
+    # One line and where the usage is, not the whole help.
+    [[ "$(cat "$ZJ_TMP/err")" == $'Unknown option: --bogus\n--help shows the usage' ]] ||
+        zj_fail "an unknown option printed '$(cat "$ZJ_TMP/err")'"
+    # Qt's parser's own errors, in the session's language too.
+    LANG=ja_JP.UTF-8 zj_run 2 "$ZJ_TMP/out" "$ZJ_TMP/err" --lap=3
+    [[ "$(cat "$ZJ_TMP/err")" == $'--lap には値を付けられません\n--help で使い方を表示します' ]] ||
+        zj_fail "--lap=3 in Japanese printed '$(cat "$ZJ_TMP/err")'"
+    zj_run 2 "$ZJ_TMP/out" "$ZJ_TMP/err" --lap=3
+    [[ "$(head -n 1 "$ZJ_TMP/err")" == "--lap takes no value" ]] ||
+        zj_fail "--lap=3 printed '$(cat "$ZJ_TMP/err")'"
 ) || exit 1
 zj_log "--version, --help and an unknown option work without a display"
+
+# Without a session bus a command says so, with a status of its own.
+DBUS_SESSION_BUS_ADDRESS=unix:path=$ZJ_TMP/no-bus zj_run 4 "$ZJ_TMP/out" "$ZJ_TMP/err" --lap
+[[ "$(cat "$ZJ_TMP/err")" == "Cannot connect to the session bus (DBUS_SESSION_BUS_ADDRESS)" ]] ||
+    zj_fail "--lap without a bus printed '$(cat "$ZJ_TMP/err")'"
+zj_log "without a session bus: status 4 and its message"
 
 # With none running, every command fails at once with the message.
 zj_expect_not_running() {
@@ -75,6 +90,15 @@ for want in 'interface io.github.zoraki_j.ZorakiJ {' 'Start();' 'Stop();' 'Toggl
     grep -qF -- "$want" "$ZJ_TMP/introspect" || zj_fail "the interface lacks '$want':
 $(cat "$ZJ_TMP/introspect")"
 done
+# The times that change all the time say they send no change signal; the laps can be read.
+grep -A2 -E 'readonly x (SplitMs|LapMs)' "$ZJ_TMP/introspect" >"$ZJ_TMP/annotated"
+(($(grep -c 'org.freedesktop.DBus.Property.EmitsChangedSignal("false")' "$ZJ_TMP/introspect") == 2)) ||
+    zj_fail "SplitMs and LapMs are not annotated:
+$(cat "$ZJ_TMP/introspect")"
+grep -qF 'GetLaps(out a(ixxs) laps);' "$ZJ_TMP/introspect" || zj_fail "no GetLaps(out a(ixxs))"
+# The installed interface file is the one the object introspects as.
+xml=$(dirname "${BASH_SOURCE[0]}")/../../src/remote/io.github.zoraki_j.ZorakiJ.xml
+grep -q 'name="GetLaps"' "$xml" || zj_fail "the interface file $xml lacks GetLaps"
 # The interface's methods are the five commands and nothing else.
 methods=$(sed -n '/interface io.github.zoraki_j.ZorakiJ {/,/signals:/p' "$ZJ_TMP/introspect" |
     grep -c '();')
@@ -86,6 +110,16 @@ zj_prop() {
         io.github.zoraki_j.ZorakiJ "$1" | sed -E 's/^\(<(int64 )?(.*)>,\)$/\2/'
 }
 
+# Commands that change nothing exit 3 and say why.
+zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --stop
+[[ "$(cat "$ZJ_TMP/err")" == "Nothing changed: stopped" ]] || zj_fail "--stop stopped printed '$(cat "$ZJ_TMP/err")'"
+LANG=ja_JP.UTF-8 zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --lap
+[[ "$(cat "$ZJ_TMP/err")" == "変化なし: 止まっています" ]] || zj_fail "--lap stopped printed '$(cat "$ZJ_TMP/err")'"
+zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --reset
+[[ "$(cat "$ZJ_TMP/err")" == "Nothing changed: already reset" ]] || zj_fail "--reset at zero printed '$(cat "$ZJ_TMP/err")'"
+[[ "$(zj_prop LapCount)" == 0 ]] || zj_fail "--lap while stopped recorded a lap"
+zj_log "--stop, --lap and --reset that change nothing exit 3 with the reason"
+
 gdbus monitor --session -d "$name" >"$ZJ_TMP/monitor" 2>&1 &
 monitor_pid=$!
 zj_at_exit 'kill "$monitor_pid" 2>/dev/null; wait "$monitor_pid" 2>/dev/null'
@@ -93,6 +127,7 @@ zj_wait_until "$ZJ_BOUND_S" grep -q "is owned by" "$ZJ_TMP/monitor" || zj_fail "
 
 [[ "$(zj_prop Running)" == false && "$(zj_prop LapCount)" == 0 && "$(zj_prop SplitMs)" == 0 ]] ||
     zj_fail "stopped at start, the properties read $(zj_prop Running) $(zj_prop LapCount) $(zj_prop SplitMs)"
+
 
 # zj_timed <arguments...>: the command, with the clock read on both sides of it.
 zj_timed() {
@@ -111,8 +146,15 @@ for i in 0 1; do
     after[i]=$ZJ_KEY_AFTER_MS
 done
 zj_expect_counting "--toggle did not start the stopwatch"
+zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --start
+[[ "$(cat "$ZJ_TMP/err")" == "Nothing changed: already running" ]] ||
+    zj_fail "--start while running printed '$(cat "$ZJ_TMP/err")'"
 [[ "$(zj_prop Running)" == true ]] || zj_fail "running, Running reads $(zj_prop Running)"
 [[ "$(zj_prop LapCount)" == 2 ]] || zj_fail "after two laps, LapCount reads $(zj_prop LapCount)"
+gdbus call --session -d "$name" -o "$path" -m io.github.zoraki_j.ZorakiJ.GetLaps >"$ZJ_TMP/get-laps" ||
+    zj_fail "GetLaps failed"
+grep -qE '^\(\[\(1, (int64 )?[0-9]+, (int64 )?[0-9]+, "1 \| Split .*\), \(2, (int64 )?[0-9]+, (int64 )?[0-9]+, "2 \| Split .*\)\],\)$' "$ZJ_TMP/get-laps" ||
+    zj_fail "GetLaps read $(cat "$ZJ_TMP/get-laps")"
 # While running, the times are those of now: they grow between two reads.
 split_a=$(zj_prop SplitMs)
 sleep 0.1

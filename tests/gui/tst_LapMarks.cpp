@@ -13,9 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using fakes::Listing;
@@ -28,7 +32,7 @@ namespace {
 
 const QString FASTEST = u"最速のラップ"_s;
 const QString SLOWEST = u"最遅のラップ"_s;
-const QByteArray HEADER = "lap,split,lap_time,split_ms,lap_ms,marked_at\r\n";
+const QByteArray HEADER = "lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local\r\n";
 const QByteArray OLD_CONTENT = "old content, not ours\r\n";
 
 void Click(QWidget* widget) {
@@ -89,6 +93,7 @@ private:
 class TestLapMarks : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -96,6 +101,8 @@ private slots:
     void MarksFollowLapsAndDeletions();
     void MarksGoWithDeleteAllAndReset();
     void MarksAreDrawnBesideTheText();
+    void MarksStayVisibleInLongLists_data();
+    void MarksStayVisibleInLongLists();
     void MarkedAtIsTheTimeOfTheMark();
     void ContextMenuOpensWithoutMovingTheSelection_data();
     void ContextMenuOpensWithoutMovingTheSelection();
@@ -105,6 +112,8 @@ private slots:
     void CsvNameRuleAndOverwriteQuestion();
     void CsvFailureNamesTheFileAndTheReason();
     void SheetCopyPutsTheTableOnTheClipboard();
+    void WorkbookSave_data();
+    void WorkbookSave();
 
 private:
     frmMain& Form() { return rig->Form(); }
@@ -115,6 +124,12 @@ private:
     std::unique_ptr<MainRig> rig;
     std::unique_ptr<QTemporaryDir> dirOut;
 };
+
+void TestLapMarks::initTestCase() {
+    // The table's local time column is Tokyo time here, like the marks of the fake clock.
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+}
 
 void TestLapMarks::init() {
     rig = std::make_unique<MainRig>();
@@ -258,6 +273,83 @@ void TestLapMarks::MarksAreDrawnBesideTheText() {
     QVERIFY(form.lstLap->ItemMarkOf(1).strBadge != form.lstLap->ItemMarkOf(2).strBadge);
 }
 
+void TestLapMarks::MarksStayVisibleInLongLists_data() {
+    QTest::addColumn<int>("intLaps");
+    QTest::addColumn<int>("intFastest"); // list positions
+    QTest::addColumn<int>("intSlowest");
+    struct Case {
+        const char* name;
+        int laps, fastest, slowest;
+    };
+    const Case cases[] = {
+        {"5 laps", 5, 1, 3},       {"12 laps", 12, 2, 10},     {"15 laps", 15, 13, 0},
+        {"105 laps", 105, 100, 8}, {"255 laps", 255, 99, 254},
+    };
+    for (const Case& c : cases) {
+        for (const char* scroll : {"left", "right"})
+            QTest::addRow("%s, scrolled %s", c.name, scroll) << c.laps << c.fastest << c.slowest;
+    }
+}
+
+// The badge of each marked row, wherever the list is scrolled: its ink lies in the row's
+// height, on the list as shown, and never over the entry's text.
+void TestLapMarks::MarksStayVisibleInLongLists() {
+    QFETCH(int, intLaps);
+    QFETCH(int, intFastest);
+    QFETCH(int, intSlowest);
+    const bool bolRight = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"right"_s);
+    frmMain& form = Form();
+    QList<qint64> gaps(intLaps, 1000);
+    gaps[intFastest] = 300;
+    gaps[intSlowest] = 3000;
+    QVERIFY(RecordLaps(gaps));
+    QVERIFY(form.lstLap->SetListIndex(-1)); // a selected entry's text is white
+    platform::ListBox* list = form.lstLap;
+
+    for (const int intRow : {intFastest, intSlowest}) {
+        const QColor colMark = list->ItemMarkOf(intRow).colMark;
+        QVERIFY(colMark.isValid());
+        list->scrollToItem(list->item(intRow));
+        QScrollBar* bar = list->horizontalScrollBar();
+        bar->setValue(bolRight ? bar->maximum() : bar->minimum());
+        const QImage image = list->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QRect rectRow = list->visualItemRect(list->item(intRow))
+                                  .translated(list->viewport()->mapTo(list, QPoint(0, 0)));
+        QVERIFY(rectRow.top() >= 0 && rectRow.bottom() < list->height());
+        // Inside the frame's lines: the text's dark ink and the badge's colour.
+        const int intTop = int(std::ceil((rectRow.top() + 2) * dpr));
+        const int intBottom = int((rectRow.bottom() - 1) * dpr);
+        int intTextLeft = image.width(), intTextRight = -1;
+        QList<int> colBadgeX;
+        for (int y = intTop; y < intBottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor col = image.pixelColor(x, y);
+                if (std::max({col.red(), col.green(), col.blue()}) < 90) {
+                    intTextLeft = std::min(intTextLeft, x);
+                    intTextRight = std::max(intTextRight, x);
+                } else if (qAbs(col.red() - colMark.red()) + qAbs(col.green() - colMark.green()) +
+                               qAbs(col.blue() - colMark.blue()) <
+                           30) {
+                    colBadgeX.append(x);
+                }
+            }
+        }
+        const QString strWhere =
+            u"row %1 (%2 laps, scale %3)"_s.arg(intRow + 1).arg(intLaps).arg(dpr);
+        QVERIFY2(intTextRight >= 0, qPrintable(u"no text ink in "_s + strWhere));
+        const auto over = std::count_if(colBadgeX.begin(), colBadgeX.end(), [&](int x) {
+            return x >= intTextLeft && x <= intTextRight;
+        });
+        const auto beside = qsizetype(colBadgeX.size()) - over;
+        QVERIFY2(over == 0,
+                 qPrintable(u"%1 badge pixels over the text in "_s.arg(over) + strWhere));
+        // A badge of some 8 by 8 logical pixels, more than the frame's side lines.
+        QVERIFY2(beside > 60 * dpr * dpr,
+                 qPrintable(u"%1 badge pixels in "_s.arg(beside) + strWhere));
+    }
+}
+
 void TestLapMarks::MarkedAtIsTheTimeOfTheMark() {
     frmMain& form = Form();
     const QDateTime dtmStart = rig->clock.dtmWall;
@@ -291,6 +383,8 @@ void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection_data() {
 void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection() {
     QFETCH(QString, strHow);
     frmMain& form = Form();
+    // At the screen's left, so that the menu fits where it opens and is not pushed aside.
+    form.move(form.screen()->availableGeometry().topLeft());
     QVERIFY(RecordLaps({1000, 500, 2000}));
     QVERIFY(form.lstLap->SetListIndex(0));
     form.lstLap->setFocus(Qt::TabFocusReason);
@@ -315,9 +409,10 @@ void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection() {
         QTest::keyClick(form.lstLap, Qt::Key_F10, Qt::ShiftModifier);
     }
 
-    // Undo and redo follow the two export entries, after a separator.
-    QCOMPARE(watch.colTexts, (QStringList{u"CSVで保存..."_s, u"表計算用にコピー"_s, QString(),
-                                          u"元に戻す"_s, u"やり直し"_s}));
+    // The exports, then undo and redo after a separator.
+    QCOMPARE(watch.colTexts,
+             (QStringList{u"CSVで保存..."_s, u"表計算ファイルで保存..."_s, u"表計算用にコピー"_s,
+                          QString(), u"元に戻す"_s, u"やり直し"_s}));
     if (strHow != u"right click"_s) {
         // From the keyboard it opens at the selected entry.
         const QRect rectFirst = form.lstLap->visualItemRect(form.lstLap->item(0));
@@ -370,9 +465,10 @@ void TestLapMarks::CsvSaveWritesTheTable() {
 
     QCOMPARE(Listing(dirOut->path()), QStringList{u"kiroku.csv"_s});
     QCOMPARE(ReadFile(Out(u"kiroku.csv"_s)),
-             HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T14:06:35.123-04:30\r\n"
+             HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T14:06:35.123-04:30,"
+                      "2026-12-21 03:36:35.123\r\n"
                       "3,01:01:02.251,01:01:01.001,3662251,3661001,"
-                      "2026-12-20T15:07:36.374-04:30\r\n");
+                      "2026-12-20T15:07:36.374-04:30,2026-12-21 04:37:36.374\r\n");
     QVERIFY(rig->messages.lstShown.isEmpty());
     QVERIFY(rig->messages.lstAsked.isEmpty());
     QCOMPARE(form.lstLap->ListIndex(), 1);
@@ -414,7 +510,8 @@ void TestLapMarks::CsvNameRuleAndOverwriteQuestion() {
                  u"old.csv は既に存在します。\r\n置き換えますか?"_s);
     QVERIFY(rig->messages.lstShown.isEmpty());
     const QByteArray bytTable =
-        HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T12:34:57.000+09:00\r\n";
+        HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T12:34:57.000+09:00,"
+                 "2026-12-20 12:34:57.000\r\n";
     QStringList colFiles{u"old.csv"_s};
     if (!strWritten.isEmpty() && !colFiles.contains(strWritten))
         colFiles << strWritten;
@@ -449,18 +546,67 @@ void TestLapMarks::SheetCopyPutsTheTableOnTheClipboard() {
     form.mnuSheetCopy->trigger();
     QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
     QCOMPARE(QApplication::clipboard()->text(),
-             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"_s);
+             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\tmarked_local\r\n"_s);
 
     QVERIFY(RecordLaps({1000, 500}));
     QVERIFY(form.lstLap->SetListIndex(0));
     form.mnuSheetCopy->trigger();
     QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
     QCOMPARE(QApplication::clipboard()->text(),
-             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"
-             u"1\t00:00:01.000\t00:00:01.000\t1000\t1000\t2026-12-20T12:34:57.000+09:00\r\n"
-             u"2\t00:00:01.500\t00:00:00.500\t1500\t500\t2026-12-20T12:34:57.500+09:00\r\n"_s);
+             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\tmarked_local\r\n"
+             u"1\t00:00:01.000\t00:00:01.000\t1000\t1000\t2026-12-20T12:34:57.000+09:00\t"
+             u"2026-12-20 12:34:57.000\r\n"
+             u"2\t00:00:01.500\t00:00:00.500\t1500\t500\t2026-12-20T12:34:57.500+09:00\t"
+             u"2026-12-20 12:34:57.500\r\n"_s);
     QCOMPARE(form.lstLap->ListIndex(), 0);
     QCOMPARE(form.picLSplit->Text(), Time(1000));
+}
+
+void TestLapMarks::WorkbookSave_data() {
+    QTest::addColumn<QString>("strChosen");
+    QTest::addColumn<QString>("strWritten"); // empty: the save fails
+    QTest::newRow("extension added") << u"kiroku"_s << u"kiroku.xlsx"_s;
+    QTest::newRow("own extension kept") << u"kiroku.xls"_s << u"kiroku.xls"_s;
+    QTest::newRow("under a plain file") << u"file/laps.xlsx"_s << QString();
+}
+
+void TestLapMarks::WorkbookSave() {
+    QFETCH(QString, strChosen);
+    QFETCH(QString, strWritten);
+    frmMain& form = Form();
+    QVERIFY(RecordLaps({1000, 500}));
+    QVERIFY(form.lstLap->SetListIndex(0));
+    QVERIFY(WriteFile(Out(u"file"_s), OLD_CONTENT));
+    rig->fileDialog.QueueChoice(Out(strChosen));
+
+    form.mnuWorkbookSave->trigger();
+    QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
+
+    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
+    const platform::FileDialogRequest& request = rig->fileDialog.lstRequests.first();
+    const QChar NUL(u'\0');
+    QCOMPARE(request.strTitle, u"表計算ファイル保存"_s);
+    QCOMPARE(request.strFilter, u"Excel ブック (*.xlsx)"_s + NUL + u"*.xlsx"_s + NUL +
+                                    u"All Files (*)"_s + NUL + u"*"_s + NUL);
+    QCOMPARE(request.strDefExt.section(NUL, 0, 0), u"xlsx"_s);
+    QCOMPARE(form.lstLap->ListIndex(), 0); // the save does not walk the list
+    if (strWritten.isEmpty()) {
+        QCOMPARE(rig->messages.lstShown.size(), 1);
+        const QString strText = rig->messages.lstShown.first().strText;
+        const QString strLead =
+            QDir::toNativeSeparators(Out(strChosen)) + u"を保存できませんでした: "_s;
+        QVERIFY2(strText.startsWith(strLead) && strText.size() > strLead.size(),
+                 qPrintable(strText));
+        QCOMPARE(Listing(dirOut->path()), QStringList{u"file"_s});
+        QCOMPARE(ReadFile(Out(u"file"_s)), OLD_CONTENT);
+        return;
+    }
+    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(Listing(dirOut->path()), (QStringList{u"file"_s, strWritten}));
+    // A zip archive holding the sheet (its cells are read by the spreadsheet tests).
+    const QByteArray bytBook = ReadFile(Out(strWritten));
+    QVERIFY(bytBook.startsWith("PK\x03\x04"));
+    QVERIFY(bytBook.contains("xl/worksheets/sheet1.xml"));
 }
 
 QTEST_MAIN(TestLapMarks)

@@ -52,6 +52,7 @@ private slots:
     void FramesStopWithTheRun();
     void HiddenWindowRestsAndCatchesUpWhenShown_data();
     void HiddenWindowRestsAndCatchesUpWhenShown();
+    void MinimizedRunShowsTheSplitInTheTitle();
     void ASleepingTimerAsksForNoFrame();
     void OnePassPerFrame_data();
     void OnePassPerFrame();
@@ -314,6 +315,37 @@ void TestRunControl::FramesStopWithTheRun() {
     QTest::qWait(100);
     QVERIFY(!platform::FrameTicker::Instance().Ticking());
     QCOMPARE(form.PassCount(), lngPasses);
+}
+
+void TestRunControl::MinimizedRunShowsTheSplitInTheTitle() {
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        QSKIP("offscreen windows stay exposed when minimized: the xcb run covers this");
+    frmMain& form = rig->Form();
+    const QString strSeed = form.windowTitle();
+    QVERIFY(strSeed.startsWith(u"ゾラキ-J　"_s));
+    QStringList colMinimized;
+    QString strShownAgain;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.lngTick += 12 * 60'000 + 34'500; },
+        [&] {
+            form.showMinimized();
+            QTRY_VERIFY(!form.windowHandle()->isExposed());
+            QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle() != strSeed, 10'000);
+            colMinimized << form.windowTitle();
+            // The next second of the split, on the clock timer's next wake-up.
+            rig->clock.lngTick += 1000;
+            QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle() != colMinimized.first(), 10'000);
+            colMinimized << form.windowTitle();
+            form.showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle() == strSeed, 10'000);
+            strShownAgain = form.windowTitle();
+        },
+        [&] {},
+    }));
+    QCOMPARE(colMinimized, (QStringList{u"00:12'34 "_s + strSeed, u"00:12'35 "_s + strSeed}));
+    QCOMPARE(strShownAgain, strSeed);
+    QCOMPARE(form.windowTitle(), strSeed);
 }
 
 void TestRunControl::HiddenWindowRestsAndCatchesUpWhenShown_data() {

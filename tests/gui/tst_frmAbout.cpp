@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -31,6 +32,8 @@ private slots:
     void ControlGeometryAndFont_data();
     void ControlGeometryAndFont();
     void TextsFitTheirControls();
+    void AddressInkIsWhole_data();
+    void AddressInkIsWhole();
     void ContentAndColours();
     void OnlyTheWebAddressShowsAPointingHand();
     void ProgramIconIsOurs();
@@ -163,6 +166,64 @@ void tst_frmAbout::TextsFitTheirControls() {
                                 .arg(fm.ascent() + fm.descent())
                                 .arg(ctl->height())));
     }
+}
+
+void tst_frmAbout::AddressInkIsWhole_data() {
+    QTest::addColumn<QString>("strControl");
+    QTest::newRow("txtUrl") << u"txtUrl"_s;
+    QTest::newRow("txtMail") << u"txtMail"_s;
+}
+
+// The blue ink of an address as shown is as high as its text's own ink: neither the
+// descenders of "p" and "j" nor the tops of the letters are cut off.
+void tst_frmAbout::AddressInkIsWhole() {
+    QFETCH(QString, strControl);
+    fakes::FakeUrlOpener opener;
+    frmAbout frm(nullptr, opener);
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    auto* box = qobject_cast<QLineEdit*>(Control(frm, strControl));
+    QVERIFY(box);
+    box->deselect();
+    box->clearFocus();
+    const QImage image = box->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    // The rows of blue ink on the grey face, down to the faint anti-aliased edges.
+    const auto inkRows = [](const QImage& img) {
+        int intTop = img.height(), intBottom = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor col = img.pixelColor(x, y);
+                if (col.blue() - col.red() > 16) {
+                    intTop = std::min(intTop, y);
+                    intBottom = std::max(intBottom, y);
+                }
+            }
+        }
+        return std::pair{intTop, intBottom};
+    };
+    const auto [intTop, intBottom] = inkRows(image);
+    QVERIFY(intBottom >= 0);
+    // The same text drawn with room to spare.
+    QImage imgFree(image.width(), image.height() * 3, QImage::Format_RGB32);
+    imgFree.setDevicePixelRatio(dpr);
+    imgFree.fill(box->palette().color(QPalette::Base));
+    {
+        QPainter painter(&imgFree);
+        painter.setFont(box->font());
+        painter.setPen(QColor(0, 0, 255));
+        painter.drawText(QPointF(2, box->height() * 1.5), box->text());
+    }
+    const auto [intFreeTop, intFreeBottom] = inkRows(imgFree);
+    const QString strWhere =
+        u"%1 at scale %2: ink rows %3..%4 of %5, free text %6..%7"_s.arg(strControl)
+            .arg(dpr)
+            .arg(intTop)
+            .arg(intBottom)
+            .arg(image.height())
+            .arg(intFreeTop)
+            .arg(intFreeBottom);
+    QVERIFY2(intBottom - intTop >= intFreeBottom - intFreeTop, qPrintable(strWhere));
 }
 
 void tst_frmAbout::ContentAndColours() {

@@ -11,6 +11,7 @@
   check-debian.py version <source dir> <project version>
       debian/changelog's newest entry packages the version set in project().
 """
+import email.utils
 import re
 import sys
 from pathlib import Path
@@ -109,6 +110,20 @@ def check_version(source, project_version):
     if upstream != project_version:
         errors.append(f"debian/changelog packages {upstream} ({version}), "
                       f"project() sets {project_version}")
+    # The AppStream release of this version is dated as the changelog's entry.
+    lines = (source / "debian/changelog").read_text(encoding="utf-8").splitlines()
+    trailer = next((line for line in lines if line.startswith(" -- ")), "")
+    stamp = re.search(r">  (.+)$", trailer)
+    metainfo = next((source / "resources").glob("*.metainfo.xml.in"), None)
+    if not stamp or metainfo is None:
+        errors.append("no dated changelog entry or no metainfo file")
+        return errors
+    day = email.utils.parsedate_to_datetime(stamp.group(1)).date().isoformat()
+    release = re.search(r'<release version="@PROJECT_VERSION@" date="([^"]+)"',
+                        metainfo.read_text(encoding="utf-8"))
+    if not release or release.group(1) != day:
+        errors.append(f"{metainfo.name} dates the release "
+                      f"{release.group(1) if release else 'nowhere'}, debian/changelog {day}")
     return errors
 
 

@@ -77,6 +77,15 @@ for action in toggle lap reset; do
         fail "the installed program does not list --$action"
 done
 
+# The bus interface's description, where D-Bus tools look for it: well-formed, ours.
+interface=$prefix/share/dbus-1/interfaces/$id.xml
+python3 - "$interface" "$id" <<'PY' || fail "no well-formed $id interface in share/dbus-1/interfaces"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "interface" and root.get("name") == sys.argv[2], root.attrib
+assert root.find("method[@name='GetLaps']") is not None
+PY
+
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.log" 2>&1 ||
     { cat "$tmp/appstream.log" >&2; fail "appstreamcli rejects the metainfo"; }

@@ -4,9 +4,9 @@
 
 Usage: read_lap_csv.py <file>   (or import it and call read(path))
 
-Checks what a spreadsheet relies on (ASCII, no BOM, CR LF after every line, the header, six
+Checks what a spreadsheet relies on (ASCII, no BOM, CR LF after every line, the header, seven
 fields per row) and reads every time twice: the HH:MM:SS.mmm texts and the millisecond
-fields must agree. Prints one object per row: lap, split_ms, lap_ms, and marked_at as
+fields must agree, and marked_local must be marked_at in the local time zone (TZ). Prints one object per row: lap, split_ms, lap_ms, and marked_at as
 milliseconds since the epoch with the offset in seconds (null when the field is empty).
 Exits 1 with a message on stderr at the first fault.
 """
@@ -17,7 +17,7 @@ import json
 import re
 import sys
 
-HEADER = ["lap", "split", "lap_time", "split_ms", "lap_ms", "marked_at"]
+HEADER = ["lap", "split", "lap_time", "split_ms", "lap_ms", "marked_at", "marked_local"]
 TIME_RE = re.compile(r"^(\d{2,}):([0-5]\d):([0-5]\d)\.(\d{3})$")
 
 
@@ -51,7 +51,7 @@ def read(path):
     for number, row in enumerate(rows[1:], start=2):
         if len(row) != len(HEADER):
             fail(f"line {number} has {len(row)} fields")
-        lap, split, lap_time, split_ms, lap_ms, marked_at = row
+        lap, split, lap_time, split_ms, lap_ms, marked_at, marked_local = row
         if text_ms(split) != int(split_ms) or text_ms(lap_time) != int(lap_ms):
             fail(f"line {number}: the texts and the milliseconds differ: {row}")
         entry = {"lap": int(lap), "split_ms": int(split_ms), "lap_ms": int(lap_ms),
@@ -62,6 +62,12 @@ def read(path):
             moment = datetime.datetime.fromisoformat(marked_at)
             entry["marked_at_ms"] = round(moment.timestamp() * 1000)
             entry["offset_s"] = int(moment.utcoffset().total_seconds())
+            # The same moment in this process's local time zone (TZ).
+            local = moment.astimezone().strftime("%Y-%m-%d %H:%M:%S.") + f"{moment.microsecond // 1000:03d}"
+            if marked_local != local:
+                fail(f"line {number}: marked_local is {marked_local!r}, not {local!r}")
+        elif marked_local:
+            fail(f"line {number}: marked_local {marked_local!r} without marked_at")
         out.append(entry)
     return out
 

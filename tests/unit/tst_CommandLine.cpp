@@ -24,6 +24,8 @@ private slots:
     void HelpNamesEveryCommand_data();
     void HelpNamesEveryCommand();
     void ToggleFollowsTheRunState();
+    void WhyUnchanged_data();
+    void WhyUnchanged();
 };
 
 void TestCommandLine::Parses_data() {
@@ -84,10 +86,13 @@ void TestCommandLine::Parses_data() {
         << QStringList{u"--lap"_s, u"--lap"_s} << ja << Action::Error << Command::Start
         << u"コマンドは一度に一つだけ指定できます"_s;
     QTest::newRow("a value for a command") << QStringList{u"--lap=3"_s} << en << Action::Error
-                                           << Command::Start << u"Invalid option: …"_s;
+                                           << Command::Start << u"--lap takes no value"_s;
+    QTest::newRow("a value for a command, Japanese")
+        << QStringList{u"--lap=3"_s} << ja << Action::Error << Command::Start
+        << u"--lap には値を付けられません"_s;
     QTest::newRow("Qt's option without its value")
         << QStringList{u"-platform"_s} << ja << Action::Error << Command::Start
-        << u"オプションの指定が正しくありません: …"_s;
+        << u"-platform には値が必要です"_s;
 }
 
 void TestCommandLine::Parses() {
@@ -166,6 +171,53 @@ void TestCommandLine::ToggleFollowsTheRunState() {
         QCOMPARE(remote::ButtonCommand(info.command, false), info.command);
         QCOMPARE(remote::ButtonCommand(info.command, true), info.command);
     }
+}
+
+void TestCommandLine::WhyUnchanged_data() {
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<bool>("bolRunning");
+    QTest::addColumn<qint64>("lngSplitMs");
+    QTest::addColumn<int>("intLaps");
+    QTest::addColumn<int>("intWhy"); // -1: it changes something
+    using remote::Unchanged;
+    const struct {
+        const char* name;
+        Command command;
+        bool running;
+        qint64 split;
+        int laps;
+        int why;
+    } cases[] = {
+        {"start while stopped", Command::Start, false, 500, 1, -1},
+        {"start while running", Command::Start, true, 500, 1, int(Unchanged::Running)},
+        {"stop while running", Command::Stop, true, 500, 1, -1},
+        {"stop while stopped", Command::Stop, false, 500, 1, int(Unchanged::Stopped)},
+        {"toggle either way", Command::Toggle, true, 500, 255, -1},
+        {"lap while running", Command::Lap, true, 500, 254, -1},
+        {"lap while stopped", Command::Lap, false, 500, 3, int(Unchanged::Stopped)},
+        {"lap at 255", Command::Lap, true, 500, 255, int(Unchanged::LapsFull)},
+        {"reset with a time", Command::Reset, false, 1, 0, -1},
+        {"reset with laps", Command::Reset, false, 0, 1, -1},
+        {"reset while running", Command::Reset, true, 0, 0, -1},
+        {"reset at zero", Command::Reset, false, 0, 0, int(Unchanged::AtZero)},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << c.command << c.running << c.split << c.laps << c.why;
+}
+
+void TestCommandLine::WhyUnchanged() {
+    QFETCH(Command, command);
+    QFETCH(bool, bolRunning);
+    QFETCH(qint64, lngSplitMs);
+    QFETCH(int, intLaps);
+    QFETCH(int, intWhy);
+    const std::optional<remote::Unchanged> why =
+        remote::WhyUnchanged(command, {bolRunning, lngSplitMs, lngSplitMs, intLaps});
+    QCOMPARE(why ? int(*why) : -1, intWhy);
+    if (why) // every reason has its line in both languages
+        QVERIFY(!remote::UnchangedText(*why, Language::Japanese).isEmpty() &&
+                remote::UnchangedText(*why, Language::English) !=
+                    remote::UnchangedText(*why, Language::Japanese));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

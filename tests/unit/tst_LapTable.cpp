@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +73,7 @@ class tst_LapTable : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void TimeTextMs_data();
     void TimeTextMs();
     void CsvReadsBackWithPython_data();
@@ -79,11 +81,22 @@ private slots:
     void SheetTextIsTheTableWithTabs();
     void MarkedAtKeepsItsOffset_data();
     void MarkedAtKeepsItsOffset();
+    void MarkedLocalIsThisMachinesTime_data();
+    void MarkedLocalIsThisMachinesTime();
     void Marks_data();
     void Marks();
     void WithCsvExtension_data();
     void WithCsvExtension();
 };
+
+void tst_LapTable::initTestCase() {
+    // marked_local is local time: a zone of its own, unlike the offsets the marks carry
+    // (the Python reader inherits it).
+    qputenv("TZ", "Asia/Kathmandu");
+    tzset();
+    QCOMPARE(QDateTime(QDate(2026, 12, 20), QTime(0, 0), Qt::UTC).toLocalTime().offsetFromUtc(),
+             5 * 3600 + 45 * 60);
+}
 
 void tst_LapTable::TimeTextMs_data() {
     QTest::addColumn<QString>("strText");
@@ -195,12 +208,13 @@ void tst_LapTable::SheetTextIsTheTableWithTabs() {
     const laps::LapTimesTable lapSlots = Slots(
         {{2, u"00:01'00\"000"_s, u"00:00'30\"000"_s, At(u"2026-12-20T23:59:59.999+09:00"_s)}});
     QCOMPARE(laps::LapSheetText(lapSlots, {2}),
-             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\r\n"
-             u"2\t00:01:00.000\t00:00:30.000\t60000\t30000\t2026-12-20T23:59:59.999+09:00\r\n"_s);
+             u"lap\tsplit\tlap_time\tsplit_ms\tlap_ms\tmarked_at\tmarked_local\r\n"
+             u"2\t00:01:00.000\t00:00:30.000\t60000\t30000\t2026-12-20T23:59:59.999+09:00\t"
+             u"2026-12-20 20:44:59.999\r\n"_s);
     QCOMPARE(laps::LapCsvBytes(lapSlots, {2}),
-             QByteArrayLiteral("lap,split,lap_time,split_ms,lap_ms,marked_at\r\n"
+             QByteArrayLiteral("lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local\r\n"
                                "2,00:01:00.000,00:00:30.000,60000,30000,"
-                               "2026-12-20T23:59:59.999+09:00\r\n"));
+                               "2026-12-20T23:59:59.999+09:00,2026-12-20 20:44:59.999\r\n"));
 }
 
 void tst_LapTable::MarkedAtKeepsItsOffset_data() {
@@ -222,6 +236,26 @@ void tst_LapTable::MarkedAtKeepsItsOffset() {
     QFETCH(QDateTime, dtm);
     QFETCH(QString, strText);
     QCOMPARE(laps::MarkedAtText(dtm), strText);
+}
+
+void tst_LapTable::MarkedLocalIsThisMachinesTime_data() {
+    QTest::addColumn<QDateTime>("dtm");
+    QTest::addColumn<QString>("strText");
+    const QDateTime dtmUtc(QDate(2026, 12, 20), QTime(5, 6, 35, 123), Qt::UTC);
+    QTest::newRow("taken at +09:00")
+        << dtmUtc.toOffsetFromUtc(9 * 3600) << u"2026-12-20 10:51:35.123"_s;
+    QTest::newRow("taken at -03:30")
+        << dtmUtc.toOffsetFromUtc(-(3 * 3600 + 1800)) << u"2026-12-20 10:51:35.123"_s;
+    QTest::newRow("the next day here")
+        << QDateTime(QDate(2026, 12, 31), QTime(18, 20, 0, 5), Qt::UTC)
+        << u"2027-01-01 00:05:00.005"_s;
+    QTest::newRow("none") << QDateTime() << QString();
+}
+
+void tst_LapTable::MarkedLocalIsThisMachinesTime() {
+    QFETCH(QDateTime, dtm);
+    QFETCH(QString, strText);
+    QCOMPARE(laps::MarkedLocalText(dtm), strText);
 }
 
 void tst_LapTable::Marks_data() {

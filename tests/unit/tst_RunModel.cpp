@@ -5,6 +5,7 @@
 #include "cTimeChannel.h"
 
 #include <QTest>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -160,6 +161,9 @@ void tst_RunModel::RefusesTheLapAfterTheLast() {
 }
 
 void tst_RunModel::MarksComeFromTheNumbers() {
+    // marked_local in the marks' own zone.
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
     // 100 h against 99:59'59"999: a parse of the texts' hours would have to get the width
     // right; the numbers need nothing.
     run::RunModel model;
@@ -169,13 +173,13 @@ void tst_RunModel::MarksComeFromTheNumbers() {
     QCOMPARE(model.marks().intFastest, 1);
     QCOMPARE(model.marks().intSlowest, 2);
     QCOMPARE(model.csvBytes(),
-             QByteArrayLiteral("lap,split,lap_time,split_ms,lap_ms,marked_at\r\n"
+             QByteArrayLiteral("lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local\r\n"
                                "1,100:00:00.000,100:00:00.000,360000000,360000000,"
-                               "2026-12-20T14:06:35.123+09:00\r\n"
+                               "2026-12-20T14:06:35.123+09:00,2026-12-20 14:06:35.123\r\n"
                                "2,199:59:59.999,99:59:59.999,719999999,359999999,"
-                               "2026-12-20T14:06:35.123+09:00\r\n"
+                               "2026-12-20T14:06:35.123+09:00,2026-12-20 14:06:35.123\r\n"
                                "3,300:00:00.000,100:00:00.001,1080000000,360000001,"
-                               "2026-12-20T14:06:35.123+09:00\r\n"));
+                               "2026-12-20T14:06:35.123+09:00,2026-12-20 14:06:35.123\r\n"));
     QCOMPARE(model.sheetText().toUtf8(), QByteArray(model.csvBytes()).replace(',', '\t'));
 }
 

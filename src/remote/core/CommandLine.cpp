@@ -4,6 +4,7 @@
 #include "ProgramVersion.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -62,9 +63,19 @@ CommandLine ParseCommandLine(const QStringList& lstArguments, Language language)
         if (!lstUnknown.isEmpty())
             return Failure(Tr(language, u"不明なオプションです: %1"_s, u"Unknown option: %1"_s)
                                .arg(Dashed(lstUnknown.first())));
+        // Qt's parser words its other errors in English only: "--lap=3", "-platform" last.
+        static const QRegularExpression reValue(u"^Unexpected value after '(.+)'\\.$"_s);
+        static const QRegularExpression reMissing(u"^Missing value after '(.+)'\\.$"_s);
+        const QString strError = parser.errorText();
+        if (const QRegularExpressionMatch match = reValue.match(strError); match.hasMatch())
+            return Failure(Tr(language, u"%1 には値を付けられません"_s, u"%1 takes no value"_s)
+                               .arg(match.captured(1)));
+        if (const QRegularExpressionMatch match = reMissing.match(strError); match.hasMatch())
+            return Failure(Tr(language, u"%1 には値が必要です"_s, u"%1 needs a value"_s)
+                               .arg(match.captured(1)));
         return Failure(
             Tr(language, u"オプションの指定が正しくありません: %1"_s, u"Invalid option: %1"_s)
-                .arg(parser.errorText()));
+                .arg(strError));
     }
     if (parser.isSet(optHelp))
         return {CommandLine::Action::Help, Command::Start, {}};
@@ -123,6 +134,31 @@ QString NotRunningText(Language language) {
 
 QString NoAnswerText(Language language) {
     return Tr(language, u"ZORAKI-J が応答しません"_s, u"ZORAKI-J does not answer"_s);
+}
+
+QString NoBusText(Language language) {
+    return Tr(language, u"セッションバスに接続できません (DBUS_SESSION_BUS_ADDRESS)"_s,
+              u"Cannot connect to the session bus (DBUS_SESSION_BUS_ADDRESS)"_s);
+}
+
+QString UnchangedText(Unchanged why, Language language) {
+    switch (why) {
+    case Unchanged::Running:
+        return Tr(language, u"変化なし: 計測中です"_s, u"Nothing changed: already running"_s);
+    case Unchanged::Stopped:
+        return Tr(language, u"変化なし: 止まっています"_s, u"Nothing changed: stopped"_s);
+    case Unchanged::LapsFull:
+        return Tr(language, u"変化なし: ラップは 255 個までです"_s,
+                  u"Nothing changed: 255 laps recorded, the most there can be"_s);
+    case Unchanged::AtZero:
+        return Tr(language, u"変化なし: すでにリセットされています"_s,
+                  u"Nothing changed: already reset"_s);
+    }
+    return {};
+}
+
+QString HelpHintText(Language language) {
+    return Tr(language, u"--help で使い方を表示します"_s, u"--help shows the usage"_s);
 }
 
 } // namespace remote

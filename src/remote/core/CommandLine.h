@@ -21,7 +21,7 @@ struct CommandLine {
         Help,    // print HelpText to stdout, exit 0
         Version, // print VersionText to stdout, exit 0
         Send,    // give command to the running copy
-        Error,   // print strMessage and the help to stderr, exit 2
+        Error,   // print strMessage and HelpHintText to stderr, exit 2
     };
     Action action = Action::Run;
     Command command = Command::Start;
@@ -37,7 +37,13 @@ QString VersionText();
 // The messages of a command given to the running copy.
 QString NotRunningText(Language language);
 QString NoAnswerText(Language language);
+QString NoBusText(Language language);
+QString UnchangedText(Unchanged why, Language language);
+// The line after an error: where the usage is.
+QString HelpHintText(Language language);
 
 inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_UNCHANGED = 3;
+inline constexpr int EXIT_NO_BUS = 4;
 
 } // namespace remote

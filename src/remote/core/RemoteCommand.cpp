@@ -49,6 +49,26 @@ Command ButtonCommand(Command command, bool bolRunning) {
     return command;
 }
 
+std::optional<Unchanged> WhyUnchanged(Command command, const Snapshot& now) {
+    switch (ButtonCommand(command, now.bolRunning)) {
+    case Command::Start:
+    case Command::Toggle:
+        return now.bolRunning ? std::optional(Unchanged::Running) : std::nullopt;
+    case Command::Stop:
+        return now.bolRunning ? std::nullopt : std::optional(Unchanged::Stopped);
+    case Command::Lap:
+        if (!now.bolRunning)
+            return Unchanged::Stopped;
+        return now.intLapCount >= MAX_RECORDED_LAPS ? std::optional(Unchanged::LapsFull)
+                                                    : std::nullopt;
+    case Command::Reset:
+        return !now.bolRunning && now.lngSplitMs == 0 && now.lngLapMs == 0 && now.intLapCount == 0
+                   ? std::optional(Unchanged::AtZero)
+                   : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QString BusName() {
     return u"io.github.zoraki_j.ZorakiJ"_s;
 }

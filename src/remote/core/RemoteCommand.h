@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -43,6 +44,21 @@ struct Snapshot {
     int intLapCount = 0;
 };
 
+// Why a command leaves the stopwatch as it was: Start while running, Stop or Lap while
+// stopped, Lap with 255 laps recorded, Reset with nothing to reset.
+enum class Unchanged { Running, Stopped, LapsFull, AtZero };
+std::optional<Unchanged> WhyUnchanged(Command command, const Snapshot& now);
+inline constexpr int MAX_RECORDED_LAPS = 255;
+
+// One entry of the lap list as the interface reads it; -1 for a time that cannot be read.
+struct LapRow {
+    int intNumber = 0;
+    qint64 lngSplitMs = -1;
+    qint64 lngLapMs = -1;
+    QString strText;
+    bool operator==(const LapRow&) const = default;
+};
+
 // The window the bus interface drives.
 class CommandTarget {
 public:
@@ -50,6 +66,8 @@ public:
     // Gives command as its button would, with lngArrivalTick as the time of its input.
     virtual void Press(Command command, qint64 lngArrivalTick) = 0;
     virtual Snapshot Now() = 0;
+    // Every entry of the lap list, in list order.
+    virtual QList<LapRow> Laps() = 0;
 };
 
 } // namespace remote
