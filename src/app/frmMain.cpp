@@ -306,11 +306,9 @@ void frmMain::WireEvents() {
 // ---- Start-up and exit ----------------------------------------------------------------
 
 void frmMain::Form_Load() {
-    chLap.strText = ZERO;
-    chSplit.strText = ZERO;
-    picSplit->Print(chSplit.strText);
-    picLap->Print(chLap.strText);
-    bytStopped = 1;
+    // The model starts stopped, both channels at ZERO_TEXT.
+    picSplit->Print(SplitChannel().strText);
+    picLap->Print(LapChannel().strText);
 
     strSettingsPath = settings::SettingsFilePath(m_services.paths.ProgramFolder(),
                                                  m_services.paths.UserConfigFolder(),
@@ -421,15 +419,11 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
     lstLap->SetListIndex(rec.intSelected);
     ShowRecall(m_run.recallLap());
 
-    chSplit = run.chSplit;
-    chLap = run.chLap;
-    lngNow = lngTick;
+    m_run.restoreRun(run, lngTick);
     m_commandTime.passed(lngTick);
     ShowStoppedTimes();
     if (!run.bolRunning)
         return;
-    bytStopped = 0;
-    bytRunning = 1;
     cmdStop->SetDefault();
     cmdStop->setFocus(Qt::OtherFocusReason); // where Start leaves a run, not on Start
     emit RunRestored();
@@ -440,25 +434,19 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
 }
 
 void frmMain::GoOnRunning() {
-    if (bolEnded || bytStopped == 1 || intLoopDepth > 0)
+    if (bolEnded || m_run.isStopped() || intLoopDepth > 0)
         return;
     tmrTime->Wake();
     loopMain();
 }
 
 record::RunRecord frmMain::MakeRunRecord() {
-    const auto channel = [](const engine::cTimeChannel& ch) {
-        return record::ChannelRecord{ch.lngStart, ch.lngCarry, ch.lngElapsed, ch.strText};
-    };
     record::RunRecord rec;
-    rec.bolRunning = bytStopped == 0;
     // The latest tick the window took: that of the command now being recorded.
     rec.lngWrittenTick = m_commandTime.floorTick();
     rec.strBootId = m_services.bootInfo.BootId();
     rec.lngWrittenWallMs = m_services.clock.WallClock().toMSecsSinceEpoch();
-    rec.split = channel(chSplit);
-    rec.lap = channel(chLap);
-    m_run.writeTo(rec);
+    m_run.writeTo(rec); // the laps, the run's state and its channels
     rec.intSelected = lstLap->ListIndex();
     rec.intScrollMax = vscLap->Max();
     rec.intScrollValue = vscLap->Value();
@@ -470,8 +458,7 @@ void frmMain::WriteRunRecord() {
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
     // Stopped at zero with an empty list there is nothing to lose.
-    if (bytStopped == 1 && chSplit.lngElapsed == 0 && chLap.lngElapsed == 0 &&
-        lstLap->ListCount() == 0) {
+    if (m_run.stopwatch().isAtZero() && lstLap->ListCount() == 0) {
         const bool bolRemoved = m_record.Remove();
         RunRecordWritten(bolRemoved, u"cannot remove it"_s);
     } else {
@@ -513,14 +500,10 @@ void frmMain::cmdOn_Click() {
     const qint64 lngTick = CommandTick(cmdOn);
     PlayCommandSound();
     cmdStop->SetDefault();
-    if (bytRunning == 1)
-        return;
-    chSplit.Resume(lngTick);
-    chLap.Resume(lngTick);
+    if (!m_run.start(lngTick))
+        return; // a Start during a run changes nothing else
     tmrTikor->SetEnabled(true);
     tmrTime->Wake(); // the clock timer applies the tick timer's rule from its next frame on
-    bytStopped = 0;
-    bytRunning = 1;
     WriteRunRecord();
     emit RunStarted();
     loopMain();
@@ -529,14 +512,12 @@ void frmMain::cmdOn_Click() {
 void frmMain::cmdStop_Click() {
     // The read-outs freeze at the pass of the press; no later pass changes them.
     const qint64 lngTick = CommandTick(cmdStop);
-    const bool bolWasRunning = bytStopped == 0;
-    if (bolWasRunning)
+    if (m_run.isRunning())
         TickUpdate(lngTick);
     PlayCommandSound();
     cmdOn->SetDefault();
-    bytRunning = 0;
     tmrTikor->SetEnabled(false);
-    bytStopped = 1;
+    const bool bolWasRunning = m_run.stop();
     m_pump->Interrupt(); // a hidden window's pump waits for no frame: the loop ends now
     WriteRunRecord();
     if (bolWasRunning)
@@ -546,11 +527,7 @@ void frmMain::cmdStop_Click() {
 void frmMain::cmdReset_Click() {
     const qint64 lngTick = CommandTick(cmdReset);
     // What the reset throws away, at its own tick, for its undo.
-    m_run.reset(lstLap->ListIndex(), ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick));
-    chSplit.Restart(0);
-    lngNow = 0;
-    chSplit.strText = ZERO;
-    chLap.Restart(0);
+    m_run.resetRun(lstLap->ListIndex(), lngTick);
     picSplit->Cls();
     picLap->Cls();
     picSplit->Print(ZERO);
@@ -558,13 +535,6 @@ void frmMain::cmdReset_Click() {
     ++intRecordHold; // one record, once the reset is complete
     cmdAdel_Click();
     --intRecordHold;
-    // Also while running: a lap marked before the next pass must not record the time from
-    // before the reset.
-    chLap.strText = ZERO;
-    if (bytStopped != 1) {
-        chSplit.lngStart = lngTick;
-        chLap.lngStart = lngTick;
-    }
     WriteRunRecord();
     emit ResetDone();
 }
@@ -572,10 +542,10 @@ void frmMain::cmdReset_Click() {
 void frmMain::cmdLap_Click() {
     // The mark's own pass: what it records, and where the next lap begins.
     const qint64 lngTick = CommandTick(cmdLap);
-    if (bytStopped != 1)
+    if (m_run.isRunning())
         TickUpdate(lngTick);
     PlayCommandSound();
-    if (bytStopped != 1 && m_run.canRecord()) {
+    if (m_run.isRunning() && m_run.canRecord()) {
         RecordLap();
         WriteRunRecord();
     }
@@ -584,7 +554,7 @@ void frmMain::cmdLap_Click() {
 // ---- Commands from outside the window ------------------------------------------------
 
 void frmMain::Press(remote::Command command, qint64 lngArrivalTick) {
-    switch (remote::ButtonCommand(command, bytStopped == 0)) {
+    switch (remote::ButtonCommand(command, m_run.isRunning())) {
     case remote::Command::Start:
     case remote::Command::Toggle: // never returned: Toggle is Start or Stop
         return cmdOn->PressAt(lngArrivalTick);
@@ -600,8 +570,8 @@ void frmMain::Press(remote::Command command, qint64 lngArrivalTick) {
 remote::Snapshot frmMain::Now() {
     // While running, the time since the latest pass counts too.
     const qint64 lngTick = m_services.clock.Tick();
-    return {bytStopped == 0, ElapsedAt(chSplit, lngTick), ElapsedAt(chLap, lngTick),
-            m_run.lapCount()};
+    const run::Stopwatch& sw = m_run.stopwatch();
+    return {sw.isRunning(), sw.splitElapsedAt(lngTick), sw.lapElapsedAt(lngTick), m_run.lapCount()};
 }
 
 QList<remote::LapRow> frmMain::Laps() {
@@ -618,10 +588,10 @@ QList<remote::LapRow> frmMain::Laps() {
 
 void frmMain::loopMain() {
     ++intLoopDepth;
-    while (bytStopped != 1 && !bolEnded) {
+    while (!m_run.isStopped() && !bolEnded) {
         m_pump->Run();
         // A Stop handled in the pump has made the last pass of the run.
-        if (bolEnded || bytStopped == 1)
+        if (bolEnded || m_run.isStopped())
             break;
         FramePass();
     }
@@ -638,17 +608,15 @@ void frmMain::TickUpdate() {
 
 void frmMain::TickUpdate(qint64 lngTick) {
     ++lngPasses;
-    lngNow = lngTick;
     m_commandTime.passed(lngTick);
-    chSplit.UpdateChannel(lngNow);
+    m_run.pass(lngTick);
     if (chkSplit->Value() == 1) {
         picSplit->Cls();
-        picSplit->Print(chSplit.strText);
+        picSplit->Print(SplitChannel().strText);
     }
-    chLap.UpdateChannel(lngNow);
     if (chkLap->Value() == 1) {
         picLap->Cls();
-        picLap->Print(chLap.strText);
+        picLap->Print(LapChannel().strText);
     }
 }
 
@@ -661,7 +629,7 @@ void frmMain::FramePass() {
 }
 
 void frmMain::Form_Exposed() {
-    if (bytStopped == 0) {
+    if (m_run.isRunning()) {
         lngPassFrame = platform::FrameTicker::Instance().Frame();
         TickUpdate();
     }
@@ -695,9 +663,9 @@ void frmMain::tmrTime_Timer() {
         lngClockSetTick = lngTick;
         lngClockDueTick = lngTick + (1000 - timeNow.msec());
     }
-    tmrTikor->SetEnabled(bytStopped == 0 && chkEsp->Value() == 1);
+    tmrTikor->SetEnabled(m_run.isRunning() && chkEsp->Value() == 1);
     // While stopped nothing else can change: sleep until the next second.
-    if (bytStopped == 1)
+    if (m_run.isStopped())
         tmrTime->SleepFor(int(lngClockDueTick - lngTick));
 }
 
@@ -717,15 +685,12 @@ int frmMain::ShowRunInTitle() {
 // ---- Lap log --------------------------------------------------------------------------
 
 void frmMain::RecordLap() {
-    // The times of the mark's own pass, before the lap channel starts the next lap.
-    const qint64 lngSplitMs = chSplit.lngElapsed;
-    const qint64 lngLapMs = chLap.lngElapsed;
-    chLap.Restart(lngNow); // from the mark's own pass; strText keeps that pass's time
     // The wall clock at the mark's own tick, not at the moment this line runs.
     const QDateTime dtmWall = m_services.clock.WallClock();
-    const int n =
-        m_run.recordLap(lngSplitMs, lngLapMs, dtmWall.addMSecs(lngNow - m_services.clock.Tick()),
-                        chkSplit->Value(), chkLap->Value());
+    const qint64 lngPassTick = m_run.stopwatch().passTick();
+    // The times of the mark's own pass; the next lap runs from it.
+    const int n = m_run.markLap(dtmWall.addMSecs(lngPassTick - m_services.clock.Tick()),
+                                chkSplit->Value(), chkLap->Value());
     const QString& strEntry = m_run.texts().strEntry[size_t(n)];
     lstLap->AddItem(strEntry, n);
     // After a deletion the list is shorter than the lap count: the new entry is the last.
@@ -797,7 +762,7 @@ void frmMain::txtSea_GotFocus() {
 }
 
 void frmMain::txtSea_LostFocus() {
-    if (bytStopped == 1)
+    if (m_run.isStopped())
         cmdOn->SetDefault();
     else
         cmdStop->SetDefault();
@@ -986,11 +951,11 @@ void frmMain::chkLap_Click() {
 }
 
 void frmMain::ApplySplitOption() {
-    ApplyShowOption(chkSplit, chkLap, picSplit, chSplit.strText);
+    ApplyShowOption(chkSplit, chkLap, picSplit, SplitChannel().strText);
 }
 
 void frmMain::ApplyLapOption() {
-    ApplyShowOption(chkLap, chkSplit, picLap, chLap.strText);
+    ApplyShowOption(chkLap, chkSplit, picLap, LapChannel().strText);
 }
 
 void frmMain::ApplyShowOption(platform::CheckBox* chkOwn, platform::CheckBox* chkOther,
@@ -1037,11 +1002,9 @@ void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
         });
         return;
     }
-    // The time a Reset threw away, given back (or taken again): a running run goes on from
-    // its true elapsed time.
-    chSplit.ShiftBy(result.splitShiftMs);
-    chLap.ShiftBy(result.lapShiftMs);
-    if (bytStopped == 0)
+    // The time a Reset threw away, given back (or taken again) by the model: a running run
+    // goes on from its true elapsed time.
+    if (m_run.isRunning())
         TickUpdate(m_commandTime.now());
     else if (result.splitShiftMs != 0 || result.lapShiftMs != 0)
         ShowStoppedTimes();
@@ -1072,15 +1035,11 @@ void frmMain::ListModelLaps() {
     ShowLapMarks();
 }
 
-qint64 frmMain::ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const {
-    return bytStopped == 0 ? ch.lngCarry + (lngTick - ch.lngStart) : ch.lngElapsed;
-}
-
 void frmMain::ShowStoppedTimes() {
     picSplit->Cls();
     if (chkSplit->Value() != 0)
-        picSplit->Print(chSplit.strText);
+        picSplit->Print(SplitChannel().strText);
     picLap->Cls();
     if (chkLap->Value() != 0)
-        picLap->Print(chLap.strText);
+        picLap->Print(LapChannel().strText);
 }

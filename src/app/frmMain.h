@@ -9,7 +9,8 @@
 //   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
 //              tab-separated) and the fastest/slowest rule
 //   run/       RunModel: the laps as numbers, the list, the recall boxes, undo and redo;
-//              every lap text, copy, file and the record's lap part are made from it
+//              every lap text, copy, file and the record's lap part are made from it.
+//              Stopwatch, under it: the run's state and the two time channels
 //   settings/  data.ini: location, format, atomic write
 //   record/    the run record beside data.ini that outlives a crash, and its restore rule
 //   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
@@ -117,13 +118,13 @@ public:
     QAction* mnuRedo;
 
     // State, readable by tests and benchmarks.
-    const engine::cTimeChannel& SplitChannel() const { return chSplit; }
-    const engine::cTimeChannel& LapChannel() const { return chLap; }
+    const engine::cTimeChannel& SplitChannel() const { return m_run.stopwatch().splitChannel(); }
+    const engine::cTimeChannel& LapChannel() const { return m_run.stopwatch().lapChannel(); }
     // The texts of the lap slots, made from the run model's numbers.
     const laps::cLapSlots& LapSlots() const { return m_run.texts(); }
     const run::RunModel& RunModel() const { return m_run; }
-    quint8 Stopped() const { return bytStopped; }
-    quint8 Running() const { return bytRunning; }
+    quint8 Stopped() const { return m_run.isStopped() ? 1 : 0; }
+    quint8 Running() const { return m_run.isRunning() ? 1 : 0; }
     // How many update passes ran, and how deep the update loops are nested right now.
     qint64 PassCount() const { return lngPasses; }
     int LoopDepth() const { return intLoopDepth; }
@@ -254,8 +255,6 @@ private:
     void UpdateUndoActions();
     // The model's entries into the (empty) list, with their marks.
     void ListModelLaps();
-    // The elapsed time of ch at lngTick, also while running between two passes.
-    qint64 ElapsedAt(const engine::cTimeChannel& ch, qint64 lngTick) const;
     // A stopped run's read-outs, as the show options let them be seen.
     void ShowStoppedTimes();
 
@@ -264,12 +263,7 @@ private:
     std::unique_ptr<platform::EventPump> m_pump;
     QString m_strSeedTitle;
 
-    engine::cTimeChannel chSplit;
-    engine::cTimeChannel chLap;
-    qint64 lngNow = 0;
-    quint8 bytStopped = 1;
-    quint8 bytRunning = 0;
-    run::RunModel m_run;
+    run::RunModel m_run; // the laps, the run's state and its channels
 
     QString strSettingsPath;
     record::cRecordFile m_record;

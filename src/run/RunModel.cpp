@@ -160,7 +160,7 @@ record::UndoRecord RunModel::logBefore(record::UndoCommand command, int selected
     return step;
 }
 
-RunModel::UndoResult RunModel::undo() {
+RunModel::UndoResult RunModel::undoLog() {
     if (m_undo.isEmpty())
         return {};
     record::UndoRecord step = m_undo.last();
@@ -211,7 +211,7 @@ RunModel::UndoResult RunModel::undo() {
     return result;
 }
 
-RunModel::UndoResult RunModel::redo() {
+RunModel::UndoResult RunModel::redoLog() {
     if (m_redo.isEmpty())
         return {};
     record::UndoRecord step = m_redo.last();
@@ -263,6 +263,7 @@ RunModel::UndoResult RunModel::redo() {
 }
 
 void RunModel::writeTo(record::RunRecord& rec) const {
+    m_stopwatch.writeTo(rec);
     rec.intLapCount = lapCount();
     rec.entries.clear();
     rec.entries.reserve(m_listed.size());
@@ -339,6 +340,34 @@ QString UndoText(record::UndoCommand command, bool redo) {
         break;
     }
     return text + (redo ? QStringLiteral("をやり直しました") : QStringLiteral("を元に戻しました"));
+}
+
+RunModel::UndoResult RunModel::undo() {
+    const UndoResult result = undoLog();
+    m_stopwatch.shiftBy(result.splitShiftMs, result.lapShiftMs);
+    return result;
+}
+
+RunModel::UndoResult RunModel::redo() {
+    const UndoResult result = redoLog();
+    m_stopwatch.shiftBy(result.splitShiftMs, result.lapShiftMs);
+    return result;
+}
+
+void RunModel::resetRun(int selected, qint64 tick) {
+    reset(selected, m_stopwatch.splitElapsedAt(tick), m_stopwatch.lapElapsedAt(tick));
+    m_stopwatch.reset(tick);
+}
+
+int RunModel::markLap(const QDateTime& markedAt, int showSplit, int showLap) {
+    if (!isRunning() || !canRecord())
+        return 0;
+    const Stopwatch::Mark mark = m_stopwatch.markLap();
+    return recordLap(mark.splitMs, mark.lapMs, markedAt, showSplit, showLap);
+}
+
+void RunModel::restoreRun(const record::RestoredRun& restored, qint64 tick) {
+    m_stopwatch.restore(restored.chSplit, restored.chLap, restored.bolRunning, tick);
 }
 
 } // namespace run

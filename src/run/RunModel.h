@@ -3,7 +3,9 @@
 
 #include "LapSlots.h"
 #include "LapTable.h"
+#include "RestoreRule.h"
 #include "RunRecord.h"
+#include "Stopwatch.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,7 +20,8 @@ namespace run {
 // list order; the lap whose times the recall boxes show. Every text (entries, recall,
 // copies, files, the lap table, the run record) is made from these numbers; the texts of
 // each slot are made once, when its lap is recorded, because an entry's text depends on
-// the show options of that moment.
+// the show options of that moment. The run's state and its two time channels (Stopwatch)
+// live here too, so that a Reset, a lap mark and an undo change laps and times together.
 class RunModel {
 public:
     RunModel();
@@ -73,11 +76,30 @@ public:
     QByteArray csvBytes() const { return laps::LapCsvBytes(m_times, m_listed); }
     QString sheetText() const { return laps::LapSheetText(m_times, m_listed); }
 
-    // The lap part of the run record, and back. A record whose times do not read as
-    // numbers, or whose entries and recall boxes are not the texts of its slots, is refused:
-    // nothing is changed then.
+    // The run record's lap and run parts; back, the lap part (the run part comes back with
+    // restoreRun, by the restore rule). A record whose times do not read as numbers, or
+    // whose entries and recall boxes are not the texts of its slots, is refused: nothing is
+    // changed then.
     void writeTo(record::RunRecord& rec) const;
     bool readFrom(const record::RunRecord& rec);
+
+    // The run's state and its two time channels; the commands and the update passes move
+    // them through here.
+    const Stopwatch& stopwatch() const { return m_stopwatch; }
+    bool isRunning() const { return m_stopwatch.isRunning(); }
+    bool isStopped() const { return m_stopwatch.isStopped(); }
+    bool start(qint64 tick) { return m_stopwatch.start(tick); }
+    bool stop() { return m_stopwatch.stop(); }
+    void pass(qint64 tick) { m_stopwatch.pass(tick); }
+    // Reset at tick: delete all, undoable together with the times thrown away, and both
+    // channels at zero.
+    void resetRun(int selected, qint64 tick);
+    // Lap: records the latest pass's times as the next lap (see recordLap), marked at
+    // markedAt, and the next lap runs from that pass. Returns 0 (nothing changed) while
+    // stopped or when the log is full.
+    int markLap(const QDateTime& markedAt, int showSplit, int showLap);
+    // A run restored from a record: its channels at tick, running or stopped.
+    void restoreRun(const record::RestoredRun& restored, qint64 tick);
 
 private:
     void setSlot(int lap, const laps::LapTimes& lapTimes, const QString& entry);
@@ -87,6 +109,9 @@ private:
     static QString madeEntry(int lap, const record::UndoLapRecord& rec);
     void push(record::UndoRecord step);
     record::UndoRecord logBefore(record::UndoCommand command, int selected) const;
+    // The log's part of undo and redo; the public ones also shift the channels.
+    UndoResult undoLog();
+    UndoResult redoLog();
 
     laps::LapTimesTable m_times;
     laps::cLapSlots m_texts;
@@ -96,6 +121,7 @@ private:
     int m_recallLap = 0;
     QList<record::UndoRecord> m_undo; // oldest first
     QList<record::UndoRecord> m_redo; // the next to redo last
+    Stopwatch m_stopwatch;
 };
 
 // What an undo or a redo of command did, as a screen reader says it:

@@ -224,6 +224,8 @@ void TestExport::CancelledDialogGotTheRequestAndChangesNothing() {
     QVERIFY(form.lstLap->SetListIndex(0));
     // The initial folder is the current directory at the time of the command.
     rig->paths.strCurrentDirectory = dirOut->path();
+    // The laps' run record is written by a thread of its own: on disk before the listing.
+    form.FlushRunRecord();
     const QStringList colProgramFolder = Listing(rig->ProgramFolder());
 
     rig->fileDialog.QueueCancel();

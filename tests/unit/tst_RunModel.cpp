@@ -72,6 +72,8 @@ private slots:
     void DamagedRecords();
     void UndoSteps_data();
     void UndoSteps();
+    void RunStates_data();
+    void RunStates();
 };
 
 void tst_RunModel::Rules_data() {
@@ -356,6 +358,104 @@ void tst_RunModel::UndoSteps() {
         const QString shown =
             Entries(model).join(u'/') + u'#' + QString::number(model.recallLap()) + outcome;
         QVERIFY2(shown == after[i], qPrintable(u"after %1: %2"_s.arg(steps[i], shown)));
+    }
+}
+
+// The run's state and channels through the commands, as the window gives them: "S t" starts
+// at tick t, "P t" is an update pass, "T t" stops (with the pass of the press while running),
+// "L t" is a Lap (its pass while running, then the mark), "R t" resets, "U" undoes, "Y"
+// redoes. Each step's check: the state, the split and lap elapsed ms of the latest pass, the
+// split and lap elapsed ms 100 ms after the step (between passes), and the lap count.
+void tst_RunModel::RunStates_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("start, stop, start again resumes")
+        << QStringList{u"S 1000"_s, u"P 1500"_s, u"T 1600"_s, u"S 5000"_s, u"P 5400"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s, u"running 500 500 600 600 n0"_s,
+                       u"stopped 600 600 600 600 n0"_s, u"running 600 600 700 700 n0"_s,
+                       u"running 1000 1000 1100 1100 n0"_s};
+    QTest::newRow("start while running keeps the start ticks")
+        << QStringList{u"S 1000"_s, u"P 1200"_s, u"S 1300"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s, u"running 200 200 300 300 n0"_s,
+                       u"running 200 200 400 400 n0"_s};
+    QTest::newRow("stop while stopped")
+        << QStringList{u"T 100"_s, u"S 1000"_s, u"T 1300"_s, u"T 2000"_s}
+        << QStringList{u"stopped 0 0 0 0 n0"_s, u"running 0 0 100 100 n0"_s,
+                       u"stopped 300 300 300 300 n0"_s, u"stopped 300 300 300 300 n0"_s};
+    QTest::newRow("lap, then reset while running goes on from the reset")
+        << QStringList{u"S 1000"_s, u"L 2500"_s, u"P 2800"_s, u"R 3000"_s, u"P 3400"_s, u"L 3600"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s,       u"running 1500 0 1600 100 n1"_s,
+                       u"running 1800 300 1900 400 n1"_s, u"running 0 0 100 100 n0"_s,
+                       u"running 400 400 500 500 n0"_s,   u"running 600 0 700 100 n1"_s};
+    QTest::newRow("reset while stopped stays stopped; the next start runs from zero")
+        << QStringList{u"S 1000"_s, u"L 1400"_s, u"T 1800"_s, u"R 2000"_s, u"S 3000"_s, u"P 3250"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s,     u"running 400 0 500 100 n1"_s,
+                       u"stopped 800 400 800 400 n1"_s, u"stopped 0 0 0 0 n0"_s,
+                       u"running 0 0 100 100 n0"_s,     u"running 250 250 350 350 n0"_s};
+    QTest::newRow("lap while stopped records nothing")
+        << QStringList{u"L 500"_s, u"S 1000"_s, u"T 1500"_s, u"L 2000"_s}
+        << QStringList{u"stopped 0 0 0 0 n0"_s, u"running 0 0 100 100 n0"_s,
+                       u"stopped 500 500 500 500 n0"_s, u"stopped 500 500 500 500 n0"_s};
+    QTest::newRow("undo of a reset while running: the true elapsed time, redo again")
+        << QStringList{u"S 1000"_s, u"P 2000"_s, u"R 2500"_s, u"P 3000"_s, u"U"_s, u"Y"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s,         u"running 1000 1000 1100 1100 n0"_s,
+                       u"running 0 0 100 100 n0"_s,         u"running 500 500 600 600 n0"_s,
+                       u"running 2000 2000 2100 2100 n0"_s, u"running 500 500 600 600 n0"_s};
+    QTest::newRow("undo of a reset while stopped")
+        << QStringList{u"S 1000"_s, u"L 1700"_s, u"T 2000"_s, u"R 2100"_s, u"U"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s, u"running 700 0 800 100 n1"_s,
+                       u"stopped 1000 300 1000 300 n1"_s, u"stopped 0 0 0 0 n0"_s,
+                       u"stopped 1000 300 1000 300 n1"_s};
+}
+
+void tst_RunModel::RunStates() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, after);
+    QCOMPARE(steps.size(), after.size());
+    run::RunModel model;
+    QVERIFY(model.isStopped());
+    qint64 tick = 0;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QStringList words = steps[i].split(u' ');
+        if (words.size() > 1)
+            tick = words[1].toLongLong();
+        const QChar command = words[0][0];
+        if (command == u'S') {
+            model.start(tick);
+        } else if (command == u'P') {
+            model.pass(tick);
+        } else if (command == u'T') {
+            if (model.isRunning())
+                model.pass(tick);
+            model.stop();
+        } else if (command == u'L') {
+            if (model.isRunning())
+                model.pass(tick);
+            model.markLap(MARKED_AT, 1, 1);
+        } else if (command == u'R') {
+            model.resetRun(-1, tick);
+        } else if (command == u'U') {
+            model.undo();
+        } else {
+            model.redo();
+        }
+        const run::Stopwatch& sw = model.stopwatch();
+        QCOMPARE(model.isRunning(), !model.isStopped());
+        const QString shown =
+            u"%1 %2 %3 %4 %5 n%6"_s.arg(model.isRunning() ? u"running"_s : u"stopped"_s)
+                .arg(sw.splitChannel().lngElapsed)
+                .arg(sw.lapChannel().lngElapsed)
+                .arg(sw.splitElapsedAt(tick + 100))
+                .arg(sw.lapElapsedAt(tick + 100))
+                .arg(model.lapCount());
+        QVERIFY2(shown == after[i], qPrintable(u"after %1: %2"_s.arg(steps[i], shown)));
+        // The record's run part is the model's.
+        record::RunRecord rec;
+        model.writeTo(rec);
+        QCOMPARE(rec.bolRunning, model.isRunning());
+        QCOMPARE(rec.split.lngElapsed, sw.splitChannel().lngElapsed);
+        QCOMPARE(rec.lap.lngStart, sw.lapChannel().lngStart);
+        QCOMPARE(rec.lap.strText, sw.lapChannel().strText);
     }
 }
 
