@@ -672,7 +672,7 @@ void frmMain::tmrTime_Timer() {
 int frmMain::ShowRunInTitle() {
     // Minimized and running, the task bar shows the split to the second; the wake-up stays
     // one a second, moved to when that second changes.
-    if (bytStopped == 0 && isMinimized()) {
+    if (m_run.isRunning() && isMinimized()) {
         const qint64 lngSplit = Now().lngSplitMs;
         setWindowTitle(engine::RunningTitle(lngSplit, m_strSeedTitle));
         return int(1000 - lngSplit % 1000);
