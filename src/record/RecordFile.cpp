@@ -3,15 +3,14 @@
 
 #include "AtomicFile.h"
 #include "Logging.h"
+#include "RecordLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QPointer>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +30,40 @@ QString Stem(const QString& strSettingsPath, int intNumber) {
 bool Present(const QString& strPath) {
     const QFileInfo info(strPath);
     return info.exists() || info.isSymLink();
+}
+
+// Never blocks: a folder, a pipe or a device under the record's name reads as Bad.
+RecordRead ReadPath(const QString& strPath) {
+    if (!Present(strPath))
+        return {};
+    RecordRead read;
+    read.outcome = ReadOutcome::Bad;
+    // Checked before opening: opening a pipe would wait for a writer.
+    if (!QFileInfo(strPath).isFile())
+        return read;
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const QByteArray bytContent = file.read(MAX_RECORD_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        return read;
+    if (std::optional<RunRecord> rec = ParseRecord(bytContent)) {
+        read.outcome = ReadOutcome::Good;
+        read.rec = std::move(*rec);
+    }
+    return read;
+}
+
+bool MoveAsidePath(const QString& strPath) {
+    if (MoveToBadName(strPath))
+        return true;
+    qCWarning(platform::lcFiles).nospace().noquote()
+        << "Cannot move the unreadable run record " << strPath << " aside";
+    return false;
+}
+
+std::unique_ptr<RecordLock> LockOf(const QString& strSettingsPath, int intNumber) {
+    return std::make_unique<RecordLock>(Stem(strSettingsPath, intNumber) + u".lock"_s);
 }
 
 } // namespace
@@ -134,62 +167,100 @@ void cRecordFile::Flush() {
 
 bool cRecordFile::Claim(const QString& strSettingsPath) {
     Release();
+    m_strSettingsPath = strSettingsPath;
     const QString strFolder = QFileInfo(strSettingsPath).absolutePath();
     if (!QDir().mkpath(strFolder))
         return false;
     for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
-        auto lock = std::make_unique<QLockFile>(Stem(strSettingsPath, n) + u".lock"_s);
-        // Only a dead owner makes a lock stale, however old it is.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+        std::unique_ptr<RecordLock> lock = LockOf(strSettingsPath, n);
+        if (lock->TryLock() == RecordLock::Outcome::Taken) {
             m_lock = std::move(lock);
             m_strPath = RecordFilePath(strSettingsPath, n);
             m_intNumber = n;
+            platform::RemoveLeftTemporaries(m_strPath);
             return true;
         }
-        if (lock->error() != QLockFile::LockFailedError)
-            return false; // the folder cannot take a lock: no record at all
     }
     return false;
+}
+
+QString cRecordFile::NumberPath(int intNumber) const {
+    return RecordFilePath(m_strSettingsPath, intNumber);
+}
+
+QList<int> cRecordFile::TakeLeftRecords() {
+    ReleaseLeft();
+    QList<int> lstNumbers;
+    if (m_strSettingsPath.isEmpty())
+        return lstNumbers;
+    for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
+        const QString strPath = NumberPath(n);
+        if (n == m_intNumber) {
+            if (Present(strPath))
+                lstNumbers.append(n);
+            continue;
+        }
+        std::unique_ptr<RecordLock> lock = LockOf(m_strSettingsPath, n);
+        const RecordLock::Outcome outcome = lock->TryLock();
+        if (outcome == RecordLock::Outcome::Busy)
+            continue; // a running copy's own record
+        if (outcome == RecordLock::Outcome::Taken)
+            platform::RemoveLeftTemporaries(strPath);
+        else if (lock->HeldByOther())
+            continue;
+        else
+            lock.reset(); // readable, but not ours to write or remove for sure
+        if (!Present(strPath))
+            continue; // the lock goes with the unique_ptr
+        m_left[n] = std::move(lock);
+        lstNumbers.append(n);
+    }
+    return lstNumbers;
+}
+
+RecordRead cRecordFile::ReadNumber(int intNumber) const {
+    if (m_strSettingsPath.isEmpty())
+        return {};
+    return ReadPath(NumberPath(intNumber));
+}
+
+bool cRecordFile::MoveAsideNumber(int intNumber) const {
+    return !m_strSettingsPath.isEmpty() && MoveAsidePath(NumberPath(intNumber));
+}
+
+bool cRecordFile::RemoveNumber(int intNumber) {
+    if (intNumber == m_intNumber)
+        return Remove();
+    const QString strPath = NumberPath(intNumber);
+    return m_strSettingsPath.isEmpty() || !Present(strPath) || QFile::remove(strPath);
+}
+
+bool cRecordFile::Adopt(int intNumber) {
+    if (intNumber != m_intNumber) {
+        auto it = m_left.find(intNumber);
+        if (it != m_left.end() && it->second) {
+            Release();
+            m_lock = std::move(it->second);
+            m_strPath = NumberPath(intNumber);
+            m_intNumber = intNumber;
+        }
+    }
+    ReleaseLeft();
+    return Claimed();
+}
+
+void cRecordFile::ReleaseLeft() {
+    m_left.clear(); // each lock removes its file: the records stay
 }
 
 RecordRead cRecordFile::Read() const {
-    if (!Claimed() || !Present(m_strPath))
+    if (!Claimed())
         return {};
-    RecordRead read;
-    read.outcome = ReadOutcome::Bad;
-    // Checked before opening: opening a pipe would wait for a writer.
-    if (!QFileInfo(m_strPath).isFile())
-        return read;
-    QFile file(m_strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return read;
-    const QByteArray bytContent = file.read(MAX_RECORD_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        return read;
-    if (std::optional<RunRecord> rec = ParseRecord(bytContent)) {
-        read.outcome = ReadOutcome::Good;
-        read.rec = std::move(*rec);
-    }
-    return read;
+    return ReadPath(m_strPath);
 }
 
 bool cRecordFile::MoveAside() const {
-    if (!Claimed())
-        return false;
-    for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
-        const QString strTarget = m_strPath + (n == 1 ? u".bad"_s : u".bad.%1"_s.arg(n));
-        if (Present(strTarget))
-            continue;
-        // rename(2) moves folders, pipes and links as they are.
-        if (std::rename(QFile::encodeName(m_strPath).constData(),
-                        QFile::encodeName(strTarget).constData()) == 0)
-            return true;
-        break;
-    }
-    qCWarning(platform::lcFiles).nospace().noquote()
-        << "Cannot move the unreadable run record " << m_strPath << " aside";
-    return false;
+    return Claimed() && MoveAsidePath(m_strPath);
 }
 
 bool cRecordFile::Write(const RunRecord& rec, QString* pstrReason) const {
@@ -214,8 +285,6 @@ bool cRecordFile::Remove() {
 
 void cRecordFile::Release() {
     Flush();
-    if (m_lock)
-        m_lock->unlock();
     m_lock.reset();
     m_intNumber = 0;
     m_strPath.clear();

@@ -3,14 +3,17 @@
 
 #include "RunRecord.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
-class QLockFile;
 class QObject;
 
 namespace record {
+
+class RecordLock;
 
 inline constexpr int MAX_RECORD_FILES = 9;
 
@@ -31,7 +34,7 @@ QString RecordFilePath(const QString& strSettingsPath, int intNumber);
 
 // The record file of this copy of the program, held with a lock file (run-record.lock,
 // run-record-N.lock) for as long as the copy runs, so that two copies never write over each
-// other's record. A lock left by a copy that died is taken over.
+// other's record. A lock left by a copy that died is taken over, whatever its file holds.
 //
 // WriteLater hands the record to a writer thread: formatting takes a fraction of a
 // millisecond and the sync to disk milliseconds, more on a busy or slow disk, and the
@@ -75,12 +78,32 @@ public:
     // Removes the lock; the record stays as it is.
     void Release();
 
+    // The records beside the settings file of the latest Claim that no running copy owns,
+    // of every number, lowest first (this copy's own among them). Each is held until Adopt
+    // or ReleaseLeft, so that a copy starting meanwhile does not offer it too; the temporary
+    // files a killed write left beside them are removed. Also without a claim (a full or
+    // read-only folder): reading a record needs no space.
+    QList<int> TakeLeftRecords();
+    RecordRead ReadNumber(int intNumber) const;
+    bool MoveAsideNumber(int intNumber) const;
+    bool RemoveNumber(int intNumber);
+    // Makes left record intNumber this copy's own record (when its lock is held) and lets
+    // the other left records go; they stay for the next start. False when this copy keeps
+    // no record afterwards.
+    bool Adopt(int intNumber);
+    void ReleaseLeft();
+
 private:
+    QString NumberPath(int intNumber) const;
+
     struct Writer;
     std::unique_ptr<Writer> m_writer;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<RecordLock> m_lock;
+    QString m_strSettingsPath;
     QString m_strPath;
     int m_intNumber = 0;
+    // Left records taken by TakeLeftRecords; a null lock where none can be had (read only).
+    std::map<int, std::unique_ptr<RecordLock>> m_left;
 };
 
 } // namespace record
