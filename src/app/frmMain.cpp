@@ -74,6 +74,7 @@ frmMain::frmMain(const Services& services) : m_services(services) {
     WireEvents();
     Form_Load();
     OpenRunRecord();
+    bolBuilt = true;
 }
 
 frmMain::~frmMain() = default;
@@ -337,35 +338,51 @@ void frmMain::SaveSettings() {
 // ---- Run record -----------------------------------------------------------------------
 
 void frmMain::OpenRunRecord() {
-    // No record to be had (every numbered one held by another copy, a folder that takes no
-    // lock): this copy runs without one, and that is not worth a word.
-    if (!m_record.Claim(strSettingsPath))
-        return;
+    // Without a record of its own (every number held by another copy, a folder that takes
+    // no file) this copy still offers what killed copies left: reading needs no space.
+    m_record.Claim(strSettingsPath);
     m_record.SetReport(this, [this](bool bolWritten, const QString& strReason) {
         RunRecordWritten(bolWritten, strReason);
     });
-    const record::RecordRead read = m_record.Read();
-    if (read.outcome == record::ReadOutcome::None)
-        return;
-    if (read.outcome == record::ReadOutcome::Bad) {
-        // Kept for whoever wants to look at it, and not offered again.
-        m_record.MoveAside();
-        m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
-                                 platform::MessageIcon::Warning);
-        return;
+    // A killed write of data.ini left this; a minute old, it is nobody's write in progress.
+    platform::RemoveLeftTemporaries(strSettingsPath, 60 * 1000);
+    bool bolRestored = false;
+    // One question per record, until one is taken: the window holds one run, and the
+    // records after it are offered at the next start.
+    for (const int intNumber : m_record.TakeLeftRecords()) {
+        const record::RecordRead read = m_record.ReadNumber(intNumber);
+        if (read.outcome == record::ReadOutcome::None)
+            continue;
+        if (read.outcome == record::ReadOutcome::Bad) {
+            // Kept for whoever wants to look at it, and not offered again.
+            m_record.MoveAsideNumber(intNumber);
+            m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
+                                     platform::MessageIcon::Warning);
+            continue;
+        }
+        QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
+        const record::Moment now{m_services.clock.Tick(), m_services.bootInfo.WallMs(),
+                                 m_services.bootInfo.BootId()};
+        if (record::RestoreRun(read.rec, now).bolClockBack)
+            strQuestion +=
+                u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
+        const platform::Answer answer =
+            m_services.messages.Ask(this, strQuestion, platform::DefaultAnswer::Yes);
+        if (answer == platform::Answer::No) {
+            m_record.RemoveNumber(intNumber);
+        } else if (answer == platform::Answer::Yes) {
+            m_record.Adopt(intNumber);
+            RestoreRunRecord(read.rec);
+            bolRestored = true;
+            break;
+        }
+        // Closed without an answer: the record waits for the next start.
     }
-    QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
-    const record::Moment now{m_services.clock.Tick(), m_services.bootInfo.WallMs(),
-                             m_services.bootInfo.BootId()};
-    if (record::RestoreRun(read.rec, now).bolClockBack)
-        strQuestion +=
-            u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
-    if (!m_services.messages.AskYesNo(this, strQuestion, platform::DefaultAnswer::Yes)) {
-        m_record.Remove();
-        return;
-    }
-    RestoreRunRecord(read.rec);
-    WriteRunRecord();
+    m_record.ReleaseLeft();
+    if (!m_record.Claimed())
+        TellRunRecordUnkept();
+    else if (bolRestored)
+        WriteRunRecord();
 }
 
 void frmMain::RestoreRunRecord(const record::RunRecord& rec) {
@@ -463,8 +480,7 @@ void frmMain::WriteRunRecord() {
     // Stopped at zero with an empty list there is nothing to lose.
     if (bytStopped == 1 && chSplit.lngElapsed == 0 && chLap.lngElapsed == 0 &&
         lstLap->ListCount() == 0) {
-        const bool bolRemoved = m_record.Remove();
-        RunRecordWritten(bolRemoved, u"cannot remove it"_s);
+        m_record.RemoveLater();
     } else {
         m_record.WriteLater(MakeRunRecord());
     }
@@ -473,7 +489,8 @@ void frmMain::WriteRunRecord() {
 void frmMain::RunRecordWritten(bool bolWritten, const QString& strReason) {
     if (bolEnded)
         return;
-    // A failure never stops the stopwatch and is told once, quietly; a success ends it.
+    // A failure never stops the stopwatch and is told once; a success ends it. Outcomes
+    // come from the writer in the order of the commands.
     if (bolWritten) {
         if (bolRecordFailTold)
             setAccessibleDescription(QString());
@@ -482,10 +499,21 @@ void frmMain::RunRecordWritten(bool bolWritten, const QString& strReason) {
     }
     if (bolRecordFailTold)
         return;
-    bolRecordFailTold = true;
     qCWarning(platform::lcFiles).nospace().noquote()
         << "Cannot write the run record " << m_record.Path() << ": " << strReason;
-    setAccessibleDescription(u"計測の記録を保存できません。"_s);
+    TellRunRecordUnkept();
+}
+
+void frmMain::TellRunRecordUnkept() {
+    bolRecordFailTold = true;
+    const QString strText = u"計測の記録を保存できません。"_s;
+    setAccessibleDescription(strText);
+    // A trouble found while the window is built waits for what main connects afterwards.
+    if (bolBuilt)
+        emit RunRecordTrouble(strText);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, strText] { emit RunRecordTrouble(strText); }, Qt::QueuedConnection);
 }
 
 // ---- Run control ----------------------------------------------------------------------

@@ -133,6 +133,9 @@ signals:
     void RunStopped();
     void LapRecorded(int intLap, const QString& strEntry);
     void ResetDone();
+    // This copy cannot keep its run record (told once until a write succeeds again), for a
+    // notice where a sighted user sees it.
+    void RunRecordTrouble(const QString& strText);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -155,6 +158,7 @@ private:
     record::RunRecord MakeRunRecord();
     void WriteRunRecord();
     void RunRecordWritten(bool bolWritten, const QString& strReason);
+    void TellRunRecordUnkept();
 
     // Run control and update drivers.
     void cmdOn_Click();
@@ -247,4 +251,5 @@ private:
     qint64 lngPasses = 0;
     qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
     int intLoopDepth = 0;
+    bool bolBuilt = false; // the constructor has returned
 };

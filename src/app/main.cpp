@@ -3,6 +3,7 @@
 
 #include "BusService.h"
 #include "Clock.h"
+#include "DesktopNotices.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
 #include "ProgramVersion.h"
@@ -61,6 +62,9 @@ int main(int argc, char* argv[]) {
     record::SystemBootInfo bootInfo;
 
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
+    platform::DesktopNotices notices(QDBusConnection::sessionBus());
+    QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
+                     &platform::DesktopNotices::Notify);
     window.show();
     // The first copy answers on the session bus; a later one runs without the interface.
     remote::BusService bus(window, clock, QDBusConnection::sessionBus());

@@ -79,6 +79,7 @@ struct cRecordFile::Writer {
     std::condition_variable cv;
     QString strPath;
     std::optional<RunRecord> recPending;
+    bool bolRemovePending = false; // instead of a record: remove it
     bool bolBusy = false;
     bool bolStop = false;
     QPointer<QObject> objContext;
@@ -88,22 +89,30 @@ struct cRecordFile::Writer {
     void Run() {
         std::unique_lock lock(mtx);
         for (;;) {
-            cv.wait(lock, [this] { return bolStop || recPending; });
-            if (!recPending)
+            cv.wait(lock, [this] { return bolStop || recPending || bolRemovePending; });
+            if (!recPending && !bolRemovePending)
                 return; // stopped, nothing left to write
             {
                 // The lock is held only to take the record and to say it is done, so that
                 // the window, handing over the next one, never waits for this thread.
-                const RunRecord rec = std::move(*recPending);
+                const std::optional<RunRecord> rec = std::move(recPending);
                 recPending.reset();
+                bolRemovePending = false;
                 bolBusy = true;
                 const QString strTarget = strPath;
                 const QPointer<QObject> objTold = objContext;
                 const auto fnTell = fnWritten;
                 lock.unlock();
                 QString strReason;
-                const bool bolWritten =
-                    platform::WriteFileAtomically(strTarget, FormatRecord(rec), &strReason);
+                bool bolWritten = false;
+                if (rec) {
+                    bolWritten =
+                        platform::WriteFileAtomically(strTarget, FormatRecord(*rec), &strReason);
+                } else {
+                    bolWritten = !Present(strTarget) || QFile::remove(strTarget);
+                    if (!bolWritten)
+                        strReason = u"cannot remove it"_s;
+                }
                 // Posted before Flush can return: the outcome is in the window's queue then.
                 if (objTold && fnTell) {
                     QMetaObject::invokeMethod(
@@ -122,7 +131,7 @@ struct cRecordFile::Writer {
 
     // With mtx held: until nothing waits and nothing is being written.
     void WaitIdle(std::unique_lock<std::mutex>& lock) {
-        cv.wait(lock, [this] { return !recPending && !bolBusy; });
+        cv.wait(lock, [this] { return !recPending && !bolRemovePending && !bolBusy; });
     }
 };
 
@@ -154,10 +163,28 @@ void cRecordFile::WriteLater(RunRecord rec) {
         const std::lock_guard lock(m_writer->mtx);
         m_writer->strPath = m_strPath;
         m_writer->recPending = std::move(rec);
-        if (!m_writer->thread.joinable())
-            m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
+        m_writer->bolRemovePending = false;
+        StartWriter();
     }
     m_writer->cv.notify_all();
+}
+
+void cRecordFile::RemoveLater() {
+    if (!Claimed())
+        return;
+    {
+        const std::lock_guard lock(m_writer->mtx);
+        m_writer->strPath = m_strPath;
+        m_writer->recPending.reset();
+        m_writer->bolRemovePending = true;
+        StartWriter();
+    }
+    m_writer->cv.notify_all();
+}
+
+void cRecordFile::StartWriter() {
+    if (!m_writer->thread.joinable())
+        m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
 }
 
 void cRecordFile::Flush() {
@@ -276,6 +303,7 @@ bool cRecordFile::Remove() {
     {
         std::unique_lock lock(m_writer->mtx);
         m_writer->recPending.reset();
+        m_writer->bolRemovePending = false;
         m_writer->WaitIdle(lock);
     }
     if (!Claimed() || !Present(m_strPath))

@@ -67,6 +67,9 @@ public:
     // A record still waiting for the writer is replaced by the newer one. Each write's
     // outcome is handed to fnWritten on objContext's thread (see SetReport).
     void WriteLater(RunRecord rec);
+    // Like WriteLater, for removing the record (nothing left to keep): the window never waits
+    // for the disk, and the outcome comes in order with those of the writes.
+    void RemoveLater();
     // Waits until the records handed over so far are written (or failed).
     void Flush();
     // Where WriteLater's outcomes go: fnWritten(bolWritten, strReason), called in objContext's
@@ -95,6 +98,8 @@ public:
 
 private:
     QString NumberPath(int intNumber) const;
+    // With the writer's mutex held.
+    void StartWriter();
 
     struct Writer;
     std::unique_ptr<Writer> m_writer;
