@@ -338,8 +338,10 @@ void frmMain::SaveSettings() {
 // ---- Run record -----------------------------------------------------------------------
 
 void frmMain::OpenRunRecord() {
-    // Without a record of its own (every number held by another copy, a folder that takes
-    // no file) this copy still offers what killed copies left: reading needs no space.
+    // Without a record of its own (every number held by another copy or left to offer, a
+    // folder that takes no file) this copy still offers what killed copies left: reading
+    // needs no space. A left record is never this copy's own until it is restored, so one
+    // kept for later is not written over.
     m_record.Claim(strSettingsPath);
     m_record.SetReport(this, [this](bool bolWritten, const QString& strReason) {
         RunRecordWritten(bolWritten, strReason);
@@ -369,7 +371,10 @@ void frmMain::OpenRunRecord() {
         const platform::Answer answer =
             m_services.messages.Ask(this, strQuestion, platform::DefaultAnswer::Yes);
         if (answer == platform::Answer::No) {
-            m_record.RemoveNumber(intNumber);
+            // Its number is free again: the lowest free one is this copy's.
+            if (m_record.RemoveNumber(intNumber) &&
+                (!m_record.Claimed() || intNumber < m_record.Number()))
+                m_record.MoveTo(intNumber);
         } else if (answer == platform::Answer::Yes) {
             m_record.Adopt(intNumber);
             RestoreRunRecord(read.rec);

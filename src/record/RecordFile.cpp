@@ -199,8 +199,11 @@ bool cRecordFile::Claim(const QString& strSettingsPath) {
     if (!QDir().mkpath(strFolder))
         return false;
     for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
+        if (Present(RecordFilePath(strSettingsPath, n)))
+            continue; // a running copy's, or one left to offer
         std::unique_ptr<RecordLock> lock = LockOf(strSettingsPath, n);
-        if (lock->TryLock() == RecordLock::Outcome::Taken) {
+        if (lock->TryLock() == RecordLock::Outcome::Taken &&
+            !Present(RecordFilePath(strSettingsPath, n))) {
             m_lock = std::move(lock);
             m_strPath = RecordFilePath(strSettingsPath, n);
             m_intNumber = n;
@@ -222,11 +225,8 @@ QList<int> cRecordFile::TakeLeftRecords() {
         return lstNumbers;
     for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
         const QString strPath = NumberPath(n);
-        if (n == m_intNumber) {
-            if (Present(strPath))
-                lstNumbers.append(n);
+        if (n == m_intNumber || !Present(strPath))
             continue;
-        }
         std::unique_ptr<RecordLock> lock = LockOf(m_strSettingsPath, n);
         const RecordLock::Outcome outcome = lock->TryLock();
         if (outcome == RecordLock::Outcome::Busy)
@@ -263,16 +263,20 @@ bool cRecordFile::RemoveNumber(int intNumber) {
 }
 
 bool cRecordFile::Adopt(int intNumber) {
-    if (intNumber != m_intNumber) {
-        auto it = m_left.find(intNumber);
-        if (it != m_left.end() && it->second) {
-            Release();
-            m_lock = std::move(it->second);
-            m_strPath = NumberPath(intNumber);
-            m_intNumber = intNumber;
-        }
-    }
+    MoveTo(intNumber);
     ReleaseLeft();
+    return Claimed();
+}
+
+bool cRecordFile::MoveTo(int intNumber) {
+    auto it = m_left.find(intNumber);
+    if (intNumber != m_intNumber && it != m_left.end() && it->second) {
+        Release();
+        m_lock = std::move(it->second);
+        m_left.erase(it);
+        m_strPath = NumberPath(intNumber);
+        m_intNumber = intNumber;
+    }
     return Claimed();
 }
 

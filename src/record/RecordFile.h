@@ -46,9 +46,10 @@ public:
     cRecordFile(const cRecordFile&) = delete;
     cRecordFile& operator=(const cRecordFile&) = delete;
 
-    // Takes the first record beside strSettingsPath whose lock no running copy holds,
-    // creating the folder where missing. False when none could be had: the copy keeps no
-    // record then.
+    // Takes the first record number beside strSettingsPath whose lock no running copy holds
+    // and which holds no record left by an earlier copy (those are offered: see
+    // TakeLeftRecords), creating the folder where missing. False when none could be had: the
+    // copy keeps no record then.
     bool Claim(const QString& strSettingsPath);
     bool Claimed() const { return m_intNumber > 0; }
     int Number() const { return m_intNumber; }
@@ -82,10 +83,10 @@ public:
     void Release();
 
     // The records beside the settings file of the latest Claim that no running copy owns,
-    // of every number, lowest first (this copy's own among them). Each is held until Adopt
-    // or ReleaseLeft, so that a copy starting meanwhile does not offer it too; the temporary
-    // files a killed write left beside them are removed. Also without a claim (a full or
-    // read-only folder): reading a record needs no space.
+    // of every number, lowest first. Each is held until Adopt or ReleaseLeft, so that a copy
+    // starting meanwhile does not offer it too; the temporary files a killed write left beside them
+    // are removed. Also without a claim (a full or read-only folder): reading a record needs no
+    // space.
     QList<int> TakeLeftRecords();
     RecordRead ReadNumber(int intNumber) const;
     bool MoveAsideNumber(int intNumber) const;
@@ -94,6 +95,9 @@ public:
     // the other left records go; they stay for the next start. False when this copy keeps
     // no record afterwards.
     bool Adopt(int intNumber);
+    // Like Adopt, keeping the other left records held: a number whose record was removed
+    // becomes this copy's when it is lower than its own.
+    bool MoveTo(int intNumber);
     void ReleaseLeft();
 
 private:

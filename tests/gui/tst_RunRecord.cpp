@@ -376,8 +376,15 @@ void TestRunRecord::ClosingTheQuestionKeepsTheRecord() {
     QCOMPARE(rig.messages.lstAsked.size(), 1);
     QCOMPARE(form.lstLap->ListCount(), 0);
     QCOMPARE(form.Stopped(), 1);
+    // This session keeps a record of its own beside it, and a normal close leaves the kept
+    // one as it was.
+    QCOMPARE(form.RunRecordPath(), record::RecordFilePath(rig.SettingsFile(), 2));
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
     form.FlushRunRecord();
     QCOMPARE(ReadRaw(strPath), bytRecord);
+    form.close();
+    QCOMPARE(ReadRaw(strPath), bytRecord);
+    QVERIFY(!QFileInfo::exists(record::RecordFilePath(rig.SettingsFile(), 2)));
     // Asked again at the next start, and restored.
     rig.Drop();
     frmMain& again = rig.Create();

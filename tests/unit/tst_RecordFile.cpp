@@ -233,9 +233,11 @@ void tst_RecordFile::SecondCopyTakesTheNextRecord() {
     QVERIFY(!last.Claim(SettingsPath()));
     QVERIFY(!last.Write(WithLaps(1)));
 
-    // Once the first copy has ended, its record is free again.
+    // Once the first copy has ended, its record is left to offer, and its number is free.
     first.Release();
-    QVERIFY(last.Claim(SettingsPath()));
+    QVERIFY(!last.Claim(SettingsPath()));
+    QCOMPARE(last.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(last.Adopt(1));
     QCOMPARE(last.Number(), 1);
     QVERIFY(last.Read().rec == WithLaps(1));
 }
@@ -254,6 +256,9 @@ void tst_RecordFile::LockOfADeadCopyIsTakenOver() {
     QVERIFY(QFileInfo::exists(m_dir->filePath(u"run-record.lock"_s)));
     record::cRecordFile file;
     QVERIFY(file.Claim(SettingsPath()));
+    QCOMPARE(file.Number(), 2); // 1 holds a record to offer
+    QCOMPARE(file.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(file.Adopt(1));
     QCOMPARE(file.Number(), 1);
     QVERIFY(file.Read().rec == WithLaps(4));
 }
@@ -315,8 +320,8 @@ void tst_RecordFile::WriteLaterKeepsTheNewest() {
     }
     record::cRecordFile again;
     QVERIFY(again.Claim(SettingsPath()));
-    QCOMPARE(again.Number(), 1);
-    QVERIFY(again.Read().rec == WithLaps(7));
+    QCOMPARE(again.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(again.ReadNumber(1).rec == WithLaps(7));
 }
 
 void tst_RecordFile::BrokenLockOfADeadCopy_data() {
@@ -354,8 +359,9 @@ void tst_RecordFile::BrokenLockOfADeadCopy() {
     }
     QVERIFY(AsPlainUser(m_dir->path(), [&] {
         record::cRecordFile file;
-        return file.Claim(strSettings) && file.Number() == 1 &&
-               file.TakeLeftRecords() == QList<int>{1} && file.Read().rec == WithLaps(3);
+        return file.Claim(strSettings) && file.Number() == 2 &&
+               file.TakeLeftRecords() == QList<int>{1} && file.ReadNumber(1).rec == WithLaps(3) &&
+               file.Adopt(1) && file.Read().rec == WithLaps(3);
     }));
     const QFileInfo aside(strLock + u".bad"_s);
     QCOMPARE(aside.exists() || aside.isSymLink(), bolSetAside);
@@ -387,13 +393,13 @@ void tst_RecordFile::EveryLeftRecordIsOfferedOnce() {
     QVERIFY(WriteRaw(m_dir->filePath(u"run-record-5.lock"_s), {}));
     record::cRecordFile first;
     QVERIFY(first.Claim(strSettings));
-    QCOMPARE(first.Number(), 1);
+    QCOMPARE(first.Number(), 3); // never a number with a record left on it
     QCOMPARE(first.TakeLeftRecords(), (QList<int>{1, 2, 5}));
     QVERIFY(first.ReadNumber(5).rec == WithLaps(5));
     // A copy started while the first one asks offers none of them.
     record::cRecordFile second;
     QVERIFY(second.Claim(strSettings));
-    QCOMPARE(second.Number(), 3);
+    QCOMPARE(second.Number(), 4);
     QCOMPARE(second.TakeLeftRecords(), QList<int>{});
     // The first copy goes on with record 2; the others are offered at the next start.
     QVERIFY(first.Adopt(2));
@@ -401,13 +407,16 @@ void tst_RecordFile::EveryLeftRecordIsOfferedOnce() {
     QCOMPARE(first.Path(), record::RecordFilePath(strSettings, 2));
     QVERIFY(first.Read().rec == WithLaps(2));
     QCOMPARE(second.TakeLeftRecords(), (QList<int>{1, 5}));
-    QVERIFY(second.RemoveNumber(5));
+    // Record 1 answered No: its number is free, and lower than the second copy's.
+    QVERIFY(second.RemoveNumber(1));
+    QVERIFY(second.MoveTo(1));
+    QCOMPARE(second.Number(), 1);
     second.ReleaseLeft();
-    QVERIFY(!QFileInfo::exists(record::RecordFilePath(strSettings, 5)));
+    QVERIFY(!QFileInfo::exists(record::RecordFilePath(strSettings, 1)));
     record::cRecordFile third;
     QVERIFY(third.Claim(strSettings));
-    QCOMPARE(third.Number(), 1);
-    QCOMPARE(third.TakeLeftRecords(), QList<int>{1});
+    QCOMPARE(third.Number(), 3);
+    QCOMPARE(third.TakeLeftRecords(), QList<int>{5});
 }
 
 void tst_RecordFile::ReadOnlyFolderStillReads() {
