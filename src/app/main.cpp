@@ -3,6 +3,7 @@
 
 #include "BusService.h"
 #include "Clock.h"
+#include "CommandGate.h"
 #include "DesktopNotices.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
@@ -61,15 +62,19 @@ int main(int argc, char* argv[]) {
     platform::QtProgramEnd programEnd;
     record::SystemBootInfo bootInfo;
 
+    // The name is owned from the start: commands that come while the restore question is open
+    // wait in the gate for its answer.
+    remote::CommandGate gate;
+    remote::BusService bus(gate, clock, QDBusConnection::sessionBus());
+    bus.Register();
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
+    gate.SetTarget(&window);
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
     QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
                      &platform::DesktopNotices::Notify);
     window.show();
-    // The first copy answers on the session bus; a later one runs without the interface.
-    remote::BusService bus(window, clock, QDBusConnection::sessionBus());
+    // The first copy answers on the session bus; a later one waits for the name.
     remote::FollowWindow(window, bus);
-    bus.Register();
     // Loading the sound (and the audio device behind it) can wait until the window is on
     // the screen; a press before then loads it on the spot.
     QTimer::singleShot(250, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });

@@ -26,9 +26,11 @@ public:
     BusService(CommandTarget& target, platform::Clock& clock, QDBusConnection connection);
     ~BusService() override;
 
-    // Takes the bus name and exports the object; false, with nothing exported, when another
-    // copy owns the name or there is no bus.
+    // Exports the object and asks for the bus name, queued behind a copy that owns it: that
+    // copy's end hands the name on. False, with nothing exported, without a bus.
     bool Register();
+    // True while this copy owns the bus name (not only queued for it).
+    bool OwnsName() const;
 
     bool Running() { return m_target.Now().bolRunning; }
     qlonglong SplitMs() { return m_target.Now().lngSplitMs; }
@@ -56,6 +58,7 @@ signals:
     void ResetDone();
 
 private:
+    bool RequestName();
     void Call(Command command, qint64 lngArrival, const QDBusMessage& message);
     void EmitPropertiesChanged();
 
