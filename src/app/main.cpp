@@ -7,6 +7,7 @@
 #include "DesktopNotices.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
+#include "ModalWatch.h"
 #include "ProgramVersion.h"
 #include "QtEnvironmentDefaults.h"
 #include "QtFileSaveDialog.h"
@@ -65,6 +66,8 @@ int main(int argc, char* argv[]) {
     // The name is owned from the start: commands that come while the restore question is open
     // wait in the gate for its answer.
     remote::CommandGate gate;
+    // Nor does a command run inside a dialog, a message box or a menu: it waits until it closes.
+    const platform::ModalWatch modalWatch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
     remote::BusService bus(gate, clock, QDBusConnection::sessionBus());
     bus.Register();
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
