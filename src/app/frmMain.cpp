@@ -320,6 +320,19 @@ void frmMain::Form_Unload() {
     // A close that someone chose: the next start begins afresh.
     m_record.Remove();
     m_record.Release();
+    EndSession();
+}
+
+void frmMain::EndKeepingRecord() {
+    if (bolEnded)
+        return;
+    SaveSettings();
+    // Nobody chose to end the run: it waits in its record for the next start.
+    m_record.Release();
+    EndSession();
+}
+
+void frmMain::EndSession() {
     bolEnded = true;
     tmrTikor->SetEnabled(false);
     tmrTime->SetEnabled(false);

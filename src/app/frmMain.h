@@ -126,6 +126,9 @@ public:
     // runs the button's own handler, with lngArrivalTick as the time of its input.
     void Press(remote::Command command, qint64 lngArrivalTick) override;
     remote::Snapshot Now() override;
+    // An end nobody chose in the window (a signal, the session's end): as a close, except
+    // that the run keeps its record and is offered at the next start.
+    void EndKeepingRecord();
 
 signals:
     // What a command changed, whoever gave it.
@@ -149,6 +152,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void SaveSettings();
+    void EndSession();
 
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.

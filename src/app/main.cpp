@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "CommandGate.h"
 #include "DesktopNotices.h"
+#include "EndSignals.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
 #include "ModalWatch.h"
@@ -75,6 +76,10 @@ int main(int argc, char* argv[]) {
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
     QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
                      &platform::DesktopNotices::Notify);
+    // A logout, Ctrl+C or a closed terminal ends the program as a close does, and status 0.
+    platform::EndSignals endSignals;
+    QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
+                     &frmMain::EndKeepingRecord);
     window.show();
     // The first copy answers on the session bus; a later one waits for the name.
     remote::FollowWindow(window, bus);

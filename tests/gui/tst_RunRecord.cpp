@@ -83,6 +83,7 @@ private slots:
     void EveryCopysRecordIsOffered();
     void CopyWithoutARecordSaysSo();
     void OlderFailureNeverToldAfterSuccess();
+    void EndNobodyChoseKeepsTheRecord();
 
 private:
     // Start, three laps of 1, 2 and 3 s, then the window is dropped while it runs, as a kill
@@ -453,6 +454,28 @@ void TestRunRecord::OlderFailureNeverToldAfterSuccess() {
     QVERIFY2(form.accessibleDescription().isEmpty(), qPrintable(form.accessibleDescription()));
     QCOMPARE(spyTrouble.size(), 1); // the failure, told when it happened
     QVERIFY(!QFileInfo::exists(strPath));
+}
+
+void TestRunRecord::EndNobodyChoseKeepsTheRecord() {
+    // A signal ends the program: the options are written as at a close, and the run waits
+    // in its record for the next start, where it is offered.
+    MainRig rig;
+    frmMain& form = rig.Create();
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
+                           [&] { form.chkUS->Widget()->click(); },
+                           [&] {
+                               form.EndKeepingRecord();
+                               form.cmdStop->click(); // a fake end returns: leave the loop
+                           }}));
+    QCOMPARE(rig.programEnd.intEnded, 1);
+    QCOMPARE(ReadRaw(rig.SettingsFile()), QByteArray("1,1,1,0\r\n"));
+    const std::optional<record::RunRecord> rec =
+        record::ParseRecord(ReadRaw(record::RecordFilePath(rig.SettingsFile(), 1)));
+    QVERIFY(rec && rec->bolRunning && rec->entries.size() == 1);
+    rig.Drop();
+    frmMain& again = rig.Create();
+    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(again.lstLap->ListCount(), 1);
 }
 
 QTEST_MAIN(TestRunRecord)
