@@ -79,6 +79,7 @@ frmMain::frmMain(const Services& services)
     Form_Load();
     m_speech = new CommandSpeech(*this);
     OpenRunRecord();
+    bolBuilt = true;
 }
 
 frmMain::~frmMain() = default;
@@ -355,6 +356,19 @@ void frmMain::Form_Unload() {
     // A close that someone chose: the next start begins afresh.
     m_record.Remove();
     m_record.Release();
+    EndSession();
+}
+
+void frmMain::EndKeepingRecord() {
+    if (bolEnded)
+        return;
+    SaveSettings();
+    // Nobody chose to end the run: it waits in its record for the next start.
+    m_record.Release();
+    EndSession();
+}
+
+void frmMain::EndSession() {
     bolEnded = true;
     tmrTikor->SetEnabled(false);
     tmrTime->SetEnabled(false);
@@ -373,37 +387,58 @@ void frmMain::SaveSettings() {
 // ---- Run record -----------------------------------------------------------------------
 
 void frmMain::OpenRunRecord() {
-    // No record to be had (every numbered one held by another copy, a folder that takes no
-    // lock): this copy runs without one, and that is not worth a word.
-    if (!m_record.Claim(strSettingsPath))
-        return;
+    // Without a record of its own (every number held by another copy or left to offer, a
+    // folder that takes no file) this copy still offers what killed copies left: reading
+    // needs no space. A left record is never this copy's own until it is restored, so one
+    // kept for later is not written over.
+    m_record.Claim(strSettingsPath);
     m_record.SetReport(this, [this](bool bolWritten, const QString& strReason) {
         RunRecordWritten(bolWritten, strReason);
     });
-    const record::RecordRead read = m_record.Read();
-    if (read.outcome == record::ReadOutcome::None)
-        return;
-    run::RunModel restored;
-    if (read.outcome == record::ReadOutcome::Bad || !restored.readFrom(read.rec)) {
-        // Kept for whoever wants to look at it, and not offered again.
-        m_record.MoveAside();
-        m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
-                                 platform::MessageIcon::Warning);
-        return;
+    // A killed write of data.ini left this; a minute old, it is nobody's write in progress.
+    platform::RemoveLeftTemporaries(strSettingsPath, 60 * 1000);
+    bool bolRestored = false;
+    // One question per record, until one is taken: the window holds one run, and the
+    // records after it are offered at the next start.
+    for (const int intNumber : m_record.TakeLeftRecords()) {
+        const record::RecordRead read = m_record.ReadNumber(intNumber);
+        if (read.outcome == record::ReadOutcome::None)
+            continue;
+        run::RunModel restored;
+        if (read.outcome == record::ReadOutcome::Bad || !restored.readFrom(read.rec)) {
+            // Kept for whoever wants to look at it, and not offered again.
+            m_record.MoveAsideNumber(intNumber);
+            m_services.messages.Show(this, u"前回の記録を読み込めませんでした。"_s,
+                                     platform::MessageIcon::Warning);
+            continue;
+        }
+        QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
+        const record::Moment now{m_services.clock.Tick(),
+                                 m_services.clock.WallClock().toMSecsSinceEpoch(),
+                                 m_services.bootInfo.BootId()};
+        if (record::RestoreRun(read.rec, now).bolClockBack)
+            strQuestion +=
+                u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
+        const platform::Answer answer =
+            m_services.messages.Ask(this, strQuestion, platform::DefaultAnswer::Yes);
+        if (answer == platform::Answer::No) {
+            // Its number is free again: the lowest free one is this copy's.
+            if (m_record.RemoveNumber(intNumber) &&
+                (!m_record.Claimed() || intNumber < m_record.Number()))
+                m_record.MoveTo(intNumber);
+        } else if (answer == platform::Answer::Yes) {
+            m_record.Adopt(intNumber);
+            RestoreRunRecord(read.rec, restored);
+            bolRestored = true;
+            break;
+        }
+        // Closed without an answer: the record waits for the next start.
     }
-    QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
-    const record::Moment now{m_services.clock.Tick(),
-                             m_services.clock.WallClock().toMSecsSinceEpoch(),
-                             m_services.bootInfo.BootId()};
-    if (record::RestoreRun(read.rec, now).bolClockBack)
-        strQuestion +=
-            u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
-    if (!m_services.messages.AskYesNo(this, strQuestion, platform::DefaultAnswer::Yes)) {
-        m_record.Remove();
-        return;
-    }
-    RestoreRunRecord(read.rec, restored);
-    WriteRunRecord();
+    m_record.ReleaseLeft();
+    if (!m_record.Claimed())
+        TellRunRecordUnkept();
+    else if (bolRestored)
+        WriteRunRecord();
 }
 
 void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored) {
@@ -459,8 +494,7 @@ void frmMain::WriteRunRecord() {
         return;
     // Stopped at zero with an empty list there is nothing to lose.
     if (m_run.stopwatch().isAtZero() && lstLap->ListCount() == 0) {
-        const bool bolRemoved = m_record.Remove();
-        RunRecordWritten(bolRemoved, u"cannot remove it"_s);
+        m_record.RemoveLater();
     } else {
         m_record.WriteLater(MakeRunRecord());
     }
@@ -469,7 +503,8 @@ void frmMain::WriteRunRecord() {
 void frmMain::RunRecordWritten(bool bolWritten, const QString& strReason) {
     if (bolEnded)
         return;
-    // A failure never stops the stopwatch and is told once, quietly; a success ends it.
+    // A failure never stops the stopwatch and is told once; a success ends it. Outcomes
+    // come from the writer in the order of the commands.
     if (bolWritten) {
         if (bolRecordFailTold)
             setAccessibleDescription(QString());
@@ -478,10 +513,21 @@ void frmMain::RunRecordWritten(bool bolWritten, const QString& strReason) {
     }
     if (bolRecordFailTold)
         return;
-    bolRecordFailTold = true;
     qCWarning(platform::lcFiles).nospace().noquote()
         << "Cannot write the run record " << m_record.Path() << ": " << strReason;
-    setAccessibleDescription(u"計測の記録を保存できません。"_s);
+    TellRunRecordUnkept();
+}
+
+void frmMain::TellRunRecordUnkept() {
+    bolRecordFailTold = true;
+    const QString strText = u"計測の記録を保存できません。"_s;
+    setAccessibleDescription(strText);
+    // A trouble found while the window is built waits for what main connects afterwards.
+    if (bolBuilt)
+        emit RunRecordTrouble(strText);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, strText] { emit RunRecordTrouble(strText); }, Qt::QueuedConnection);
 }
 
 // ---- Run control ----------------------------------------------------------------------

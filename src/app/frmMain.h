@@ -141,6 +141,9 @@ public:
     void Press(remote::Command command, qint64 lngArrivalTick) override;
     remote::Snapshot Now() override;
     QList<remote::LapRow> Laps() override;
+    // An end nobody chose in the window (a signal, the session's end): as a close, except
+    // that the run keeps its record and is offered at the next start.
+    void EndKeepingRecord();
 
 signals:
     // What a command changed, whoever gave it.
@@ -152,6 +155,9 @@ signals:
     void UndoApplied(const QString& strWhat);
     // A restored run goes on running.
     void RunRestored();
+    // This copy cannot keep its run record (told once until a write succeeds again), for a
+    // notice where a sighted user sees it.
+    void RunRecordTrouble(const QString& strText);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +171,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void SaveSettings();
+    void EndSession();
 
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.
@@ -174,6 +181,7 @@ private:
     record::RunRecord MakeRunRecord();
     void WriteRunRecord();
     void RunRecordWritten(bool bolWritten, const QString& strReason);
+    void TellRunRecordUnkept();
 
     // Run control and update drivers.
     void cmdOn_Click();
@@ -277,4 +285,5 @@ private:
     qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
     int intLoopDepth = 0;
     CommandSpeech* m_speech = nullptr; // owned by the window
+    bool bolBuilt = false; // the constructor has returned
 };

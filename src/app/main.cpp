@@ -3,8 +3,12 @@
 
 #include "BusService.h"
 #include "Clock.h"
+#include "CommandGate.h"
+#include "DesktopNotices.h"
+#include "EndSignals.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
+#include "ModalWatch.h"
 #include "ProgramVersion.h"
 #include "QtEnvironmentDefaults.h"
 #include "QtFileSaveDialog.h"
@@ -59,12 +63,25 @@ int main(int argc, char* argv[]) {
     platform::QtProgramEnd programEnd;
     record::SystemBootInfo bootInfo;
 
-    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
-    window.show();
-    // The first copy answers on the session bus; a later one runs without the interface.
-    remote::BusService bus(window, clock, QDBusConnection::sessionBus());
-    remote::FollowWindow(window, bus);
+    // The name is owned from the start: commands that come while the restore question is open
+    // wait in the gate for its answer.
+    remote::CommandGate gate;
+    // Nor does a command run inside a dialog, a message box or a menu: it waits until it closes.
+    const platform::ModalWatch modalWatch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    remote::BusService bus(gate, clock, QDBusConnection::sessionBus());
     bus.Register();
+    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
+    gate.SetTarget(&window);
+    platform::DesktopNotices notices(QDBusConnection::sessionBus());
+    QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
+                     &platform::DesktopNotices::Notify);
+    // A logout, Ctrl+C or a closed terminal ends the program as a close does, and status 0.
+    platform::EndSignals endSignals;
+    QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
+                     &frmMain::EndKeepingRecord);
+    window.show();
+    // The first copy answers on the session bus; a later one waits for the name.
+    remote::FollowWindow(window, bus);
     // Loading the sound (and the audio device behind it) can wait until the window is on
     // the screen; a press before then loads it on the spot.
     QTimer::singleShot(250, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });

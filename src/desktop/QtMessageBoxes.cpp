@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +45,24 @@ bool QtMessageBoxes::AskYesNo(QObject* objOwner, const QString& strText, Default
     box.button(QMessageBox::Yes)->setText(u"はい(&Y)"_s);
     box.button(QMessageBox::No)->setText(u"いいえ(&N)"_s);
     return box.exec() == QMessageBox::Yes;
+}
+
+Answer QtMessageBoxes::Ask(QObject* objOwner, const QString& strText, DefaultAnswer answer) {
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), strText,
+                    QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(objOwner));
+    box.setDefaultButton(answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(u"はい(&Y)"_s);
+    box.button(QMessageBox::No)->setText(u"いいえ(&N)"_s);
+    // Without an escape button of its own, the box takes No for × and Esc.
+    QAbstractButton* btnClose = box.addButton(QMessageBox::Cancel);
+    btnClose->hide();
+    box.setEscapeButton(btnClose);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return Answer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return Answer::No;
+    return Answer::Closed;
 }
 
 } // namespace platform

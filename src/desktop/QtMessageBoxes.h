@@ -13,6 +13,7 @@ public:
     void Show(QObject* objOwner, const QString& strText, MessageIcon icon) override;
     bool AskYesNo(QObject* objOwner, const QString& strText,
                   DefaultAnswer answer = DefaultAnswer::No) override;
+    Answer Ask(QObject* objOwner, const QString& strText, DefaultAnswer answer) override;
 };
 
 } // namespace platform

@@ -3,6 +3,10 @@
 
 #include "Logging.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace platform {
@@ -35,6 +39,30 @@ bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
     if (!file.commit())
         return Failed(strPath, file.errorString(), pstrReason);
     return true;
+}
+
+int RemoveLeftTemporaries(const QString& strPath, qint64 intMinAgeMs) {
+    const QFileInfo info(strPath);
+    const QString strName = info.fileName();
+    // The temporary name QSaveFile gives: the file's own name, a dot and six random letters
+    // or digits.
+    const QRegularExpression reTemporary(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(strName) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir dir = info.dir();
+    const QDateTime dtmNow = QDateTime::currentDateTimeUtc();
+    int intRemoved = 0;
+    const QStringList lstNames = dir.entryList({strName + QStringLiteral(".??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& strCandidate : lstNames) {
+        if (!reTemporary.match(strCandidate).hasMatch())
+            continue;
+        const QFileInfo infoTemp(dir.filePath(strCandidate));
+        if (intMinAgeMs > 0 && infoTemp.lastModified().toUTC().msecsTo(dtmNow) < intMinAgeMs)
+            continue;
+        if (QFile::remove(infoTemp.filePath()))
+            ++intRemoved;
+    }
+    return intRemoved;
 }
 
 } // namespace platform

@@ -13,4 +13,10 @@ namespace platform {
 bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
                          QString* pstrReason = nullptr);
 
+// Removes the temporary files that WriteFileAtomically leaves beside strPath when the process
+// is killed during a write (strPath + "." and six letters or digits), those at least
+// intMinAgeMs old: a younger one may be another process's write in progress. Returns how
+// many went.
+int RemoveLeftTemporaries(const QString& strPath, qint64 intMinAgeMs = 0);
+
 } // namespace platform

@@ -22,6 +22,9 @@ enum class MessageIcon { Critical = 16, Question = 32, Warning = 48, Information
 // The button that Enter presses in a Yes/No question.
 enum class DefaultAnswer { No, Yes };
 
+// How a question was left: closed with the window's × or Esc is neither answer.
+enum class Answer { Yes, No, Closed };
+
 // Modal message boxes captioned with the application title.
 class MessageBoxes {
 public:
@@ -31,6 +34,10 @@ public:
     // Yes and No, with the question icon; true for Yes.
     virtual bool AskYesNo(QObject* objOwner, const QString& strText,
                           DefaultAnswer answer = DefaultAnswer::No) = 0;
+    // Yes and No, with the question icon, where closing the box is an answer of its own.
+    virtual Answer Ask(QObject* objOwner, const QString& strText, DefaultAnswer answer) {
+        return AskYesNo(objOwner, strText, answer) ? Answer::Yes : Answer::No;
+    }
 };
 
 // Opens a URL with the desktop's handler (browser, mail program). The result is only

@@ -3,15 +3,14 @@
 
 #include "AtomicFile.h"
 #include "Logging.h"
+#include "RecordLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QPointer>
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +32,40 @@ bool Present(const QString& strPath) {
     return info.exists() || info.isSymLink();
 }
 
+// Never blocks: a folder, a pipe or a device under the record's name reads as Bad.
+RecordRead ReadPath(const QString& strPath) {
+    if (!Present(strPath))
+        return {};
+    RecordRead read;
+    read.outcome = ReadOutcome::Bad;
+    // Checked before opening: opening a pipe would wait for a writer.
+    if (!QFileInfo(strPath).isFile())
+        return read;
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const QByteArray bytContent = file.read(MAX_RECORD_BYTES + 1);
+    if (file.error() != QFileDevice::NoError)
+        return read;
+    if (std::optional<RunRecord> rec = ParseRecord(bytContent)) {
+        read.outcome = ReadOutcome::Good;
+        read.rec = std::move(*rec);
+    }
+    return read;
+}
+
+bool MoveAsidePath(const QString& strPath) {
+    if (MoveToBadName(strPath))
+        return true;
+    qCWarning(platform::lcFiles).nospace().noquote()
+        << "Cannot move the unreadable run record " << strPath << " aside";
+    return false;
+}
+
+std::unique_ptr<RecordLock> LockOf(const QString& strSettingsPath, int intNumber) {
+    return std::make_unique<RecordLock>(Stem(strSettingsPath, intNumber) + u".lock"_s);
+}
+
 } // namespace
 
 QString RecordFilePath(const QString& strSettingsPath, int intNumber) {
@@ -46,6 +79,7 @@ struct cRecordFile::Writer {
     std::condition_variable cv;
     QString strPath;
     std::optional<RunRecord> recPending;
+    bool bolRemovePending = false; // instead of a record: remove it
     bool bolBusy = false;
     bool bolStop = false;
     QPointer<QObject> objContext;
@@ -55,22 +89,30 @@ struct cRecordFile::Writer {
     void Run() {
         std::unique_lock lock(mtx);
         for (;;) {
-            cv.wait(lock, [this] { return bolStop || recPending; });
-            if (!recPending)
+            cv.wait(lock, [this] { return bolStop || recPending || bolRemovePending; });
+            if (!recPending && !bolRemovePending)
                 return; // stopped, nothing left to write
             {
                 // The lock is held only to take the record and to say it is done, so that
                 // the window, handing over the next one, never waits for this thread.
-                const RunRecord rec = std::move(*recPending);
+                const std::optional<RunRecord> rec = std::move(recPending);
                 recPending.reset();
+                bolRemovePending = false;
                 bolBusy = true;
                 const QString strTarget = strPath;
                 const QPointer<QObject> objTold = objContext;
                 const auto fnTell = fnWritten;
                 lock.unlock();
                 QString strReason;
-                const bool bolWritten =
-                    platform::WriteFileAtomically(strTarget, FormatRecord(rec), &strReason);
+                bool bolWritten = false;
+                if (rec) {
+                    bolWritten =
+                        platform::WriteFileAtomically(strTarget, FormatRecord(*rec), &strReason);
+                } else {
+                    bolWritten = !Present(strTarget) || QFile::remove(strTarget);
+                    if (!bolWritten)
+                        strReason = u"cannot remove it"_s;
+                }
                 // Posted before Flush can return: the outcome is in the window's queue then.
                 if (objTold && fnTell) {
                     QMetaObject::invokeMethod(
@@ -89,7 +131,7 @@ struct cRecordFile::Writer {
 
     // With mtx held: until nothing waits and nothing is being written.
     void WaitIdle(std::unique_lock<std::mutex>& lock) {
-        cv.wait(lock, [this] { return !recPending && !bolBusy; });
+        cv.wait(lock, [this] { return !recPending && !bolRemovePending && !bolBusy; });
     }
 };
 
@@ -121,10 +163,28 @@ void cRecordFile::WriteLater(RunRecord rec) {
         const std::lock_guard lock(m_writer->mtx);
         m_writer->strPath = m_strPath;
         m_writer->recPending = std::move(rec);
-        if (!m_writer->thread.joinable())
-            m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
+        m_writer->bolRemovePending = false;
+        StartWriter();
     }
     m_writer->cv.notify_all();
+}
+
+void cRecordFile::RemoveLater() {
+    if (!Claimed())
+        return;
+    {
+        const std::lock_guard lock(m_writer->mtx);
+        m_writer->strPath = m_strPath;
+        m_writer->recPending.reset();
+        m_writer->bolRemovePending = true;
+        StartWriter();
+    }
+    m_writer->cv.notify_all();
+}
+
+void cRecordFile::StartWriter() {
+    if (!m_writer->thread.joinable())
+        m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
 }
 
 void cRecordFile::Flush() {
@@ -134,62 +194,104 @@ void cRecordFile::Flush() {
 
 bool cRecordFile::Claim(const QString& strSettingsPath) {
     Release();
+    m_strSettingsPath = strSettingsPath;
     const QString strFolder = QFileInfo(strSettingsPath).absolutePath();
     if (!QDir().mkpath(strFolder))
         return false;
     for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
-        auto lock = std::make_unique<QLockFile>(Stem(strSettingsPath, n) + u".lock"_s);
-        // Only a dead owner makes a lock stale, however old it is.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+        if (Present(RecordFilePath(strSettingsPath, n)))
+            continue; // a running copy's, or one left to offer
+        std::unique_ptr<RecordLock> lock = LockOf(strSettingsPath, n);
+        if (lock->TryLock() == RecordLock::Outcome::Taken &&
+            !Present(RecordFilePath(strSettingsPath, n))) {
             m_lock = std::move(lock);
             m_strPath = RecordFilePath(strSettingsPath, n);
             m_intNumber = n;
+            platform::RemoveLeftTemporaries(m_strPath);
             return true;
         }
-        if (lock->error() != QLockFile::LockFailedError)
-            return false; // the folder cannot take a lock: no record at all
     }
     return false;
+}
+
+QString cRecordFile::NumberPath(int intNumber) const {
+    return RecordFilePath(m_strSettingsPath, intNumber);
+}
+
+QList<int> cRecordFile::TakeLeftRecords() {
+    ReleaseLeft();
+    QList<int> lstNumbers;
+    if (m_strSettingsPath.isEmpty())
+        return lstNumbers;
+    for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
+        const QString strPath = NumberPath(n);
+        if (n == m_intNumber || !Present(strPath))
+            continue;
+        std::unique_ptr<RecordLock> lock = LockOf(m_strSettingsPath, n);
+        const RecordLock::Outcome outcome = lock->TryLock();
+        if (outcome == RecordLock::Outcome::Busy)
+            continue; // a running copy's own record
+        if (outcome == RecordLock::Outcome::Taken)
+            platform::RemoveLeftTemporaries(strPath);
+        else if (lock->HeldByOther())
+            continue;
+        else
+            lock.reset(); // readable, but not ours to write or remove for sure
+        if (!Present(strPath))
+            continue; // the lock goes with the unique_ptr
+        m_left[n] = std::move(lock);
+        lstNumbers.append(n);
+    }
+    return lstNumbers;
+}
+
+RecordRead cRecordFile::ReadNumber(int intNumber) const {
+    if (m_strSettingsPath.isEmpty())
+        return {};
+    return ReadPath(NumberPath(intNumber));
+}
+
+bool cRecordFile::MoveAsideNumber(int intNumber) const {
+    return !m_strSettingsPath.isEmpty() && MoveAsidePath(NumberPath(intNumber));
+}
+
+bool cRecordFile::RemoveNumber(int intNumber) {
+    if (intNumber == m_intNumber)
+        return Remove();
+    const QString strPath = NumberPath(intNumber);
+    return m_strSettingsPath.isEmpty() || !Present(strPath) || QFile::remove(strPath);
+}
+
+bool cRecordFile::Adopt(int intNumber) {
+    MoveTo(intNumber);
+    ReleaseLeft();
+    return Claimed();
+}
+
+bool cRecordFile::MoveTo(int intNumber) {
+    auto it = m_left.find(intNumber);
+    if (intNumber != m_intNumber && it != m_left.end() && it->second) {
+        Release();
+        m_lock = std::move(it->second);
+        m_left.erase(it);
+        m_strPath = NumberPath(intNumber);
+        m_intNumber = intNumber;
+    }
+    return Claimed();
+}
+
+void cRecordFile::ReleaseLeft() {
+    m_left.clear(); // each lock removes its file: the records stay
 }
 
 RecordRead cRecordFile::Read() const {
-    if (!Claimed() || !Present(m_strPath))
+    if (!Claimed())
         return {};
-    RecordRead read;
-    read.outcome = ReadOutcome::Bad;
-    // Checked before opening: opening a pipe would wait for a writer.
-    if (!QFileInfo(m_strPath).isFile())
-        return read;
-    QFile file(m_strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return read;
-    const QByteArray bytContent = file.read(MAX_RECORD_BYTES + 1);
-    if (file.error() != QFileDevice::NoError)
-        return read;
-    if (std::optional<RunRecord> rec = ParseRecord(bytContent)) {
-        read.outcome = ReadOutcome::Good;
-        read.rec = std::move(*rec);
-    }
-    return read;
+    return ReadPath(m_strPath);
 }
 
 bool cRecordFile::MoveAside() const {
-    if (!Claimed())
-        return false;
-    for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
-        const QString strTarget = m_strPath + (n == 1 ? u".bad"_s : u".bad.%1"_s.arg(n));
-        if (Present(strTarget))
-            continue;
-        // rename(2) moves folders, pipes and links as they are.
-        if (std::rename(QFile::encodeName(m_strPath).constData(),
-                        QFile::encodeName(strTarget).constData()) == 0)
-            return true;
-        break;
-    }
-    qCWarning(platform::lcFiles).nospace().noquote()
-        << "Cannot move the unreadable run record " << m_strPath << " aside";
-    return false;
+    return Claimed() && MoveAsidePath(m_strPath);
 }
 
 bool cRecordFile::Write(const RunRecord& rec, QString* pstrReason) const {
@@ -205,6 +307,7 @@ bool cRecordFile::Remove() {
     {
         std::unique_lock lock(m_writer->mtx);
         m_writer->recPending.reset();
+        m_writer->bolRemovePending = false;
         m_writer->WaitIdle(lock);
     }
     if (!Claimed() || !Present(m_strPath))
@@ -214,8 +317,6 @@ bool cRecordFile::Remove() {
 
 void cRecordFile::Release() {
     Flush();
-    if (m_lock)
-        m_lock->unlock();
     m_lock.reset();
     m_intNumber = 0;
     m_strPath.clear();

@@ -3,14 +3,17 @@
 
 #include "RunRecord.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
-class QLockFile;
 class QObject;
 
 namespace record {
+
+class RecordLock;
 
 inline constexpr int MAX_RECORD_FILES = 9;
 
@@ -31,7 +34,7 @@ QString RecordFilePath(const QString& strSettingsPath, int intNumber);
 
 // The record file of this copy of the program, held with a lock file (run-record.lock,
 // run-record-N.lock) for as long as the copy runs, so that two copies never write over each
-// other's record. A lock left by a copy that died is taken over.
+// other's record. A lock left by a copy that died is taken over, whatever its file holds.
 //
 // WriteLater hands the record to a writer thread: formatting takes a fraction of a
 // millisecond and the sync to disk milliseconds, more on a busy or slow disk, and the
@@ -43,9 +46,10 @@ public:
     cRecordFile(const cRecordFile&) = delete;
     cRecordFile& operator=(const cRecordFile&) = delete;
 
-    // Takes the first record beside strSettingsPath whose lock no running copy holds,
-    // creating the folder where missing. False when none could be had: the copy keeps no
-    // record then.
+    // Takes the first record number beside strSettingsPath whose lock no running copy holds
+    // and which holds no record left by an earlier copy (those are offered: see
+    // TakeLeftRecords), creating the folder where missing. False when none could be had: the
+    // copy keeps no record then.
     bool Claim(const QString& strSettingsPath);
     bool Claimed() const { return m_intNumber > 0; }
     int Number() const { return m_intNumber; }
@@ -64,6 +68,9 @@ public:
     // A record still waiting for the writer is replaced by the newer one. Each write's
     // outcome is handed to fnWritten on objContext's thread (see SetReport).
     void WriteLater(RunRecord rec);
+    // Like WriteLater, for removing the record (nothing left to keep): the window never waits
+    // for the disk, and the outcome comes in order with those of the writes.
+    void RemoveLater();
     // Waits until the records handed over so far are written (or failed).
     void Flush();
     // Where WriteLater's outcomes go: fnWritten(bolWritten, strReason), called in objContext's
@@ -75,12 +82,37 @@ public:
     // Removes the lock; the record stays as it is.
     void Release();
 
+    // The records beside the settings file of the latest Claim that no running copy owns,
+    // of every number, lowest first. Each is held until Adopt or ReleaseLeft, so that a copy
+    // starting meanwhile does not offer it too; the temporary files a killed write left beside them
+    // are removed. Also without a claim (a full or read-only folder): reading a record needs no
+    // space.
+    QList<int> TakeLeftRecords();
+    RecordRead ReadNumber(int intNumber) const;
+    bool MoveAsideNumber(int intNumber) const;
+    bool RemoveNumber(int intNumber);
+    // Makes left record intNumber this copy's own record (when its lock is held) and lets
+    // the other left records go; they stay for the next start. False when this copy keeps
+    // no record afterwards.
+    bool Adopt(int intNumber);
+    // Like Adopt, keeping the other left records held: a number whose record was removed
+    // becomes this copy's when it is lower than its own.
+    bool MoveTo(int intNumber);
+    void ReleaseLeft();
+
 private:
+    QString NumberPath(int intNumber) const;
+    // With the writer's mutex held.
+    void StartWriter();
+
     struct Writer;
     std::unique_ptr<Writer> m_writer;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<RecordLock> m_lock;
+    QString m_strSettingsPath;
     QString m_strPath;
     int m_intNumber = 0;
+    // Left records taken by TakeLeftRecords; a null lock where none can be had (read only).
+    std::map<int, std::unique_ptr<RecordLock>> m_left;
 };
 
 } // namespace record

@@ -34,7 +34,8 @@ std::optional<Snapshot> ReadSnapshot(QDBusConnection& connection, int intTimeout
     const QVariantMap properties = qdbus_cast<QVariantMap>(reply.arguments().first());
     return Snapshot{
         properties.value(u"Running"_s).toBool(), properties.value(u"SplitMs"_s).toLongLong(),
-        properties.value(u"LapMs"_s).toLongLong(), properties.value(u"LapCount"_s).toInt()};
+        properties.value(u"LapMs"_s).toLongLong(), properties.value(u"LapCount"_s).toInt(),
+        properties.value(u"CommandsWait"_s).toBool()};
 }
 
 } // namespace
@@ -51,9 +52,11 @@ int SendCommand(QDBusConnection connection, Command command, Language language, 
     call.setAutoStartService(false);
     const QDBusMessage reply = connection.call(call, QDBus::Block, intTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
-        // Given like a press of the button all the same (the window may sound it).
-        if (const std::optional<Unchanged> why =
-                before ? WhyUnchanged(command, *before) : std::nullopt)
+        // Given like a press of the button all the same (the window may sound it). A command
+        // that waits behind a dialog or other commands meets a state not known yet.
+        if (const std::optional<Unchanged> why = before && !before->bolCommandsWait
+                                                     ? WhyUnchanged(command, *before)
+                                                     : std::nullopt)
             return Fail(UnchangedText(*why, language), EXIT_UNCHANGED);
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDBusReply>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
@@ -25,18 +26,37 @@ BusService::~BusService() {
 bool BusService::Register() {
     if (!m_connection.isConnected())
         return false;
-    // Not queued and not replaceable: a second copy gets no name and runs without it.
-    if (!m_connection.registerService(BusName()))
-        return false;
+    // Exported before the name is asked for: the name's first call finds the object.
     if (!m_connection.registerObject(ObjectPath(), this,
                                      QDBusConnection::ExportAllSlots |
                                          QDBusConnection::ExportAllSignals |
-                                         QDBusConnection::ExportAllProperties)) {
-        m_connection.unregisterService(BusName());
+                                         QDBusConnection::ExportAllProperties))
+        return false;
+    if (!RequestName()) {
+        m_connection.unregisterObject(ObjectPath());
         return false;
     }
     m_bolRegistered = true;
     return true;
+}
+
+bool BusService::RequestName() {
+    QDBusConnectionInterface* bus = m_connection.interface();
+    if (!bus)
+        return false;
+    // Queued, never replacing: the owner keeps the name for its whole life, and when it ends
+    // the bus gives it to the copy that has waited longest.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus->registerService(BusName(), QDBusConnectionInterface::QueueService,
+                             QDBusConnectionInterface::DontAllowReplacement);
+    return reply.isValid() && (reply.value() == QDBusConnectionInterface::ServiceRegistered ||
+                               reply.value() == QDBusConnectionInterface::ServiceQueued);
+}
+
+bool BusService::OwnsName() const {
+    QDBusConnectionInterface* bus = m_connection.interface();
+    return m_bolRegistered && bus &&
+           bus->serviceOwner(BusName()).value() == m_connection.baseService();
 }
 
 // The clock is read first, before the call is answered or anything else runs.

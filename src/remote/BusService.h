@@ -26,18 +26,22 @@ class BusService : public QObject {
     Q_PROPERTY(qlonglong SplitMs READ SplitMs)
     Q_PROPERTY(qlonglong LapMs READ LapMs)
     Q_PROPERTY(int LapCount READ LapCount)
+    Q_PROPERTY(bool CommandsWait READ CommandsWait)
 public:
     BusService(CommandTarget& target, platform::Clock& clock, QDBusConnection connection);
     ~BusService() override;
 
-    // Takes the bus name and exports the object; false, with nothing exported, when another
-    // copy owns the name or there is no bus.
+    // Exports the object and asks for the bus name, queued behind a copy that owns it: that
+    // copy's end hands the name on. False, with nothing exported, without a bus.
     bool Register();
+    // True while this copy owns the bus name (not only queued for it).
+    bool OwnsName() const;
 
     bool Running() { return m_target.Now().bolRunning; }
     qlonglong SplitMs() { return m_target.Now().lngSplitMs; }
     qlonglong LapMs() { return m_target.Now().lngLapMs; }
     int LapCount() { return m_target.Now().intLapCount; }
+    bool CommandsWait() { return m_target.Now().bolCommandsWait; }
 
     // What the window tells after a command changed the state; each goes out as its signal
     // and as PropertiesChanged. Not slots: every slot is a method on the bus.
@@ -61,6 +65,7 @@ signals:
     void ResetDone();
 
 private:
+    bool RequestName();
     void Call(Command command, qint64 lngArrival, const QDBusMessage& message);
     void EmitPropertiesChanged();
 

@@ -3,7 +3,8 @@
 # The command line and the session-bus interface, in the case's own bus: help and version
 # without a display, the commands with no copy running, then a running copy driven by
 # "zoraki-j --toggle" and "--lap" while gdbus watches its signals and reads its properties;
-# a second copy runs without the name.
+# a second copy waits for the name and gets it when the first closes; a copy asking the restore
+# question owns the name, and a command sent meanwhile waits for the answer.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init remote "$@"
 command -v gdbus >/dev/null || zj_fail "gdbus is not installed"
@@ -86,14 +87,14 @@ gdbus introspect --session -d "$name" -o "$path" >"$ZJ_TMP/introspect" ||
     zj_fail "gdbus introspect failed"
 for want in 'interface io.github.zoraki_j.ZorakiJ {' 'Start();' 'Stop();' 'Toggle();' 'Lap();' \
     'Reset();' 'Started();' 'Stopped();' 'LapRecorded(i number,' 's entry);' 'ResetDone();' \
-    'readonly b Running' 'readonly x SplitMs' 'readonly x LapMs' 'readonly i LapCount'; do
+    'readonly b Running' 'readonly x SplitMs' 'readonly x LapMs' 'readonly i LapCount' 'readonly b CommandsWait'; do
     grep -qF -- "$want" "$ZJ_TMP/introspect" || zj_fail "the interface lacks '$want':
 $(cat "$ZJ_TMP/introspect")"
 done
 # The times that change all the time say they send no change signal; the laps can be read.
 grep -A2 -E 'readonly x (SplitMs|LapMs)' "$ZJ_TMP/introspect" >"$ZJ_TMP/annotated"
-(($(grep -c 'org.freedesktop.DBus.Property.EmitsChangedSignal("false")' "$ZJ_TMP/introspect") == 2)) ||
-    zj_fail "SplitMs and LapMs are not annotated:
+(($(grep -c 'org.freedesktop.DBus.Property.EmitsChangedSignal("false")' "$ZJ_TMP/introspect") == 3)) ||
+    zj_fail "SplitMs, LapMs and CommandsWait are not annotated:
 $(cat "$ZJ_TMP/introspect")"
 grep -qF 'GetLaps(out a(ixxs) laps);' "$ZJ_TMP/introspect" || zj_fail "no GetLaps(out a(ixxs))"
 # The installed interface file is the one the object introspects as.
@@ -197,23 +198,78 @@ grep -qF "LapRecorded (2, \"${lines[1]//\"/\\\"}\")" "$ZJ_TMP/monitor" ||
     zj_fail "LapRecorded did not carry lap 2's entry: $(grep LapRecorded "$ZJ_TMP/monitor")"
 zj_log "the signals: ${seen[*]}"
 
-# A second copy runs, with a window, without the name.
+# A run started from the bus runs inside the call's delivery: closing ends it there too.
+zj_timed --start
+zj_expect_counting "--start did not start the stopwatch"
+# A second copy runs, with a window, queued for the name.
 (cd "$ZJ_CWD" && exec "$program") >"$ZJ_TMP/second.log" 2>&1 &
 second_pid=$!
-zj_at_exit 'kill "$second_pid" 2>/dev/null; wait "$second_pid" 2>/dev/null'
+zj_at_exit 'kill -9 "$second_pid" 2>/dev/null; wait "$second_pid" 2>/dev/null'
 zj_two_windows() { (($(xdotool search --onlyvisible --classname '^zoraki-j$' 2>/dev/null | wc -l) >= 2)); }
 zj_wait_until "$ZJ_BOUND_S" zj_two_windows || zj_fail "the second copy shows no window"
 kill -0 "$second_pid" 2>/dev/null || zj_fail "the second copy ended"
 [[ "$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
     -m org.freedesktop.DBus.GetNameOwner "$name")" == "$owner" ]] || zj_fail "the second copy took $name"
-kill "$second_pid"
-wait "$second_pid" 2>/dev/null
 
-# A run started from the bus runs inside the call's delivery: closing ends it there too.
-zj_timed --start
-zj_expect_counting "--start did not start the stopwatch"
 zj_close_by_wm
 zj_expect_clean_exit
-# Closed, it gives the name up.
+
+# The process that owns the name now (none: empty).
+zj_owner_pid() {
+    local unique
+    unique=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetNameOwner "$name" 2>/dev/null) || return 0
+    unique=${unique#"('"}
+    unique=${unique%"',)"}
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetConnectionUnixProcessID "$unique" 2>/dev/null |
+        sed -E 's/^\(uint32 ([0-9]+),\)$/\1/'
+}
+zj_owned_by() { [[ "$(zj_owner_pid)" == "$1" ]]; }
+# Closed, the first copy hands the name to the second, which takes the commands.
+zj_wait_until "$ZJ_BOUND_S" zj_owned_by "$second_pid" ||
+    zj_fail "the second copy did not get $name (owner pid '$(zj_owner_pid)')"
+zj_run 0 "$ZJ_TMP/out" "$ZJ_TMP/err" --toggle
+zj_running_prop() { [[ "$(zj_prop Running)" == "$1" ]]; }
+zj_wait_until "$ZJ_BOUND_S" zj_running_prop true || zj_fail "--toggle did not start the second copy"
+zj_run 0 "$ZJ_TMP/out" "$ZJ_TMP/err" --toggle
+zj_wait_until "$ZJ_BOUND_S" zj_running_prop false || zj_fail "--toggle did not stop the second copy"
+kill -9 "$second_pid"
+wait "$second_pid" 2>/dev/null
+zj_log "the name went to the second copy when the first closed"
 zj_expect_not_running C.UTF-8 'ZORAKI-J is not running'
+
+# A copy that shows the restore question owns the name from its start; a copy started then
+# does not take it, and a lap sent meanwhile waits for the answer.
+rm -f "$ZJ_APPDIR"/run-record*
+zj_start append
+zj_key Return
+sleep 0.2
+zj_key alt+l
+zj_expect_counting "Enter did not start the stopwatch"
+kill -9 "$ZJ_PID"
+wait "$ZJ_PID" 2>/dev/null
+[[ -s "$ZJ_APPDIR/run-record.json" ]] || zj_fail "no run record after the kill"
+zj_launch append
+question=$(zj_find_window 'ゾラキ-J') || zj_fail "no restore question"
+asking_pid=$ZJ_PID
+zj_wait_until "$ZJ_BOUND_S" zj_owned_by "$asking_pid" ||
+    zj_fail "the copy asking the question does not own $name (owner pid '$(zj_owner_pid)')"
+(cd "$ZJ_CWD" && exec "$program") >"$ZJ_TMP/third.log" 2>&1 &
+third_pid=$!
+zj_at_exit 'kill -9 "$third_pid" 2>/dev/null; wait "$third_pid" 2>/dev/null'
+zj_wait_until "$ZJ_BOUND_S" zj_two_windows || zj_fail "the copy started during the question shows no window"
+zj_owned_by "$asking_pid" || zj_fail "the copy started during the question took $name"
+kill -9 "$third_pid"
+wait "$third_pid" 2>/dev/null
+zj_run 0 "$ZJ_TMP/out" "$ZJ_TMP/err" --lap
+zj_activate "$question"
+zj_key Return
+ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "no main window after the question"
+zj_activate "$ZJ_WID"
+laps_two() { [[ "$(zj_prop LapCount)" == 2 ]]; }
+zj_wait_until "$ZJ_BOUND_S" laps_two || zj_fail "the lap sent during the question was not recorded after はい (LapCount $(zj_prop LapCount))"
+zj_close_by_wm
+zj_expect_clean_exit
+zj_log "the name is owned during the restore question, and its lap waited for the answer"
 zj_log "passed"

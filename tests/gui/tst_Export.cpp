@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The lap export: copy one and copy all through the clipboard, save one and save all through
 // the save dialog into real files in a temporary folder.
+#include "CommandGate.h"
 #include "FakeServices.h"
 #include "Files.h"
+#include "ModalWatch.h"
 #include "QtFileSaveDialog.h"
 #include "frmMain.h"
 
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -184,6 +187,7 @@ private slots:
     void RealDialogWritesTheTypedNameWithTxt();
     void RealDialogAsksBeforeReplacing_data();
     void RealDialogAsksBeforeReplacing();
+    void BusCommandsWaitForTheDialog();
 
 private:
     frmMain& Form() { return rig->Form(); }
@@ -555,6 +559,47 @@ void TestExport::RealDialogWritesTheTypedNameWithTxt() {
     QCOMPARE(ReadFile(Out(u"laps.txt"_s)), AllLines(ENTRIES) + "\r\n");
     QVERIFY(services.messages.lstShown.isEmpty());
     QVERIFY(services.messages.lstAsked.isEmpty());
+}
+
+void TestExport::BusCommandsWaitForTheDialog() {
+    // A Reset and a Lap from the bus while 全保存's dialog is open: the file holds the list as
+    // it was when the dialog opened, and the commands run once it has closed, in order.
+    rig = std::make_unique<MainRig>();
+    rig->paths.strCurrentDirectory = dirOut->path();
+    platform::QtFileSaveDialog dialog;
+    frmMain& form = rig->Create(&dialog);
+    remote::CommandGate gate;
+    gate.SetTarget(&form);
+    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(RecordThreeLaps(*rig));
+
+    QSignalSpy spyStarted(&form, &frmMain::RunStarted);
+    int intWaiting = -1;
+    int intListed = -1;
+    ModalSteps steps;
+    steps.When<QFileDialog>([&](QFileDialog* dlg) {
+        gate.Press(remote::Command::Reset, rig->clock.Tick());
+        gate.Press(remote::Command::Toggle, rig->clock.Tick());
+        QCoreApplication::processEvents();
+        intWaiting = gate.Waiting();
+        intListed = form.lstLap->ListCount();
+        TypeNameAndEnter(dlg, u"laps"_s);
+    });
+    Click(form.cmdASave); // returns when the dialog has closed
+    QVERIFY(!steps.bolTimedOut);
+    QCOMPARE(intWaiting, 2);
+    QCOMPARE(intListed, 3);
+    QCOMPARE(ReadFile(Out(u"laps.txt"_s)), AllLines(ENTRIES) + "\r\n");
+    // Then the Reset empties the list and the Toggle starts a new run; a Stop ends it.
+    QTimer::singleShot(0, &form,
+                       [&] { QTimer::singleShot(50, &form, [&] { form.cmdStop->click(); }); });
+    QTRY_COMPARE(form.lstLap->ListCount(), 0);
+    QTRY_COMPARE(spyStarted.size(), 1);
+    QTRY_COMPARE(form.Stopped(), 1);
+    QCOMPARE(gate.Waiting(), 0);
 }
 
 void TestExport::RealDialogAsksBeforeReplacing_data() {

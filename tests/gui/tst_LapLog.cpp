@@ -6,6 +6,8 @@
 #include "TimeText.h"
 #include "frmMain.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListWidgetItem>
@@ -92,6 +94,8 @@ private slots:
     void Search_data();
     void Search();
     void SearchBoxHoldsTheDefaultButtonWhileFocused();
+    void SearchBoxKeepsWholeCharacters_data();
+    void SearchBoxKeepsWholeCharacters();
     void DeleteOneTwice();
     void DeleteAllThenLapOneAgain();
     void ResetDeletesAllDuringARun();
@@ -668,6 +672,26 @@ void TestLapLog::RecallBoxesKeepTheirDrawing() {
     QCOMPARE(form.picLLap->grab().toImage(), imageUpper);
     QCOMPARE(form.picLSplit->grab().toImage(), imageLower);
     QCOMPARE(Recall(form), (QStringList{Time(1000), Time(1000)}));
+}
+
+void TestLapLog::SearchBoxKeepsWholeCharacters_data() {
+    QTest::addColumn<QString>("strPasted");
+    QTest::addColumn<QString>("strKept");
+    QTest::newRow("two emoji, cut at 3 units") << u"😀😀"_s << u"😀"_s;
+    QTest::newRow("digit and emoji") << u"1😀"_s << u"1😀"_s;
+    QTest::newRow("two digits and emoji") << u"12😀"_s << u"12"_s;
+    QTest::newRow("full-width digits") << u"１２３４"_s << u"１２３"_s;
+}
+
+void TestLapLog::SearchBoxKeepsWholeCharacters() {
+    QFETCH(QString, strPasted);
+    QFETCH(QString, strKept);
+    MainRig rig;
+    frmMain& form = rig.Create();
+    QApplication::clipboard()->setText(strPasted);
+    Click(form.txtSea);
+    QTest::keyClick(form.txtSea, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.txtSea->Text(), strKept);
 }
 
 QTEST_MAIN(TestLapLog)

@@ -91,7 +91,7 @@ private slots:
     void BusAndButtonRunTheSameHandler();
     void ArrivalTickIsKeptWithinItsBounds_data();
     void ArrivalTickIsKeptWithinItsBounds();
-    void SecondServiceGetsNoName();
+    void SecondServiceTakesTheNameOver();
 
 private:
     // Brings the window of rig to the state of the row: two laps recorded and stopped, or running
@@ -331,26 +331,39 @@ void TestRemote::ArrivalTickIsKeptWithinItsBounds() {
     QCOMPARE(form.LapChannel().lngStart, lngDelivery + recorded);
 }
 
-void TestRemote::SecondServiceGetsNoName() {
+void TestRemote::SecondServiceTakesTheNameOver() {
     MainRig first;
     MainRig second;
     first.Create();
-    second.Create();
+    frmMain& formSecond = second.Create();
+    // The second copy's window holds two laps, the first one's none.
+    QVERIFY(
+        second.RunScript({[&] { second.clock.Advance(100); }, [&] { formSecond.cmdLap->click(); },
+                          [&] { formSecond.cmdLap->click(); }}));
     QDBusConnection connFirst = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
     QDBusConnection connSecond = QDBusConnection::connectToBus(m_strAddress, u"second"_s);
+    QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
+    remote::BusService busSecond(formSecond, second.clock, connSecond);
     {
         remote::BusService busFirst(first.Form(), first.clock, connFirst);
-        remote::BusService busSecond(second.Form(), second.clock, connSecond);
         QVERIFY(busFirst.Register());
-        QVERIFY(!busSecond.Register());
+        QVERIFY(busSecond.Register()); // queued for the name
         QCOMPARE(connSecond.interface()->serviceOwner(remote::BusName()).value(),
                  connFirst.baseService());
-        QVERIFY(!connSecond.objectRegisteredAt(remote::ObjectPath()));
+        QVERIFY(busFirst.OwnsName());
+        QVERIFY(!busSecond.OwnsName());
     }
-    // Once the first is gone, the name is free again.
-    QVERIFY(!connSecond.interface()->isServiceRegistered(remote::BusName()).value());
+    // The first copy is gone: the bus hands the name to the second, and a call by the name
+    // reaches the second copy's window.
+    QTRY_VERIFY(busSecond.OwnsName());
+    QCOMPARE(client.interface()->serviceOwner(remote::BusName()).value(), connSecond.baseService());
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        remote::BusName(), remote::ObjectPath(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << remote::InterfaceName() << u"LapCount"_s;
+    const QDBusMessage reply = client.call(get, QDBus::BlockWithGui);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(reply.arguments().value(0).value<QDBusVariant>().variant().toInt(), 2);
     QDBusConnection::disconnectFromBus(u"service"_s);
-    QDBusConnection::disconnectFromBus(u"second"_s);
 }
 
 QTEST_MAIN(TestRemote)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -78,6 +79,11 @@ private slots:
     void BadRecordSetAside();
     void WriteFailureIsToldOnce();
     void SecondCopyKeepsItsOwnRecord();
+    void ClosingTheQuestionKeepsTheRecord();
+    void EveryCopysRecordIsOffered();
+    void CopyWithoutARecordSaysSo();
+    void OlderFailureNeverToldAfterSuccess();
+    void EndNobodyChoseKeepsTheRecord();
 
 private:
     // Start, three laps of 1, 2 and 3 s, then the window is dropped while it runs, as a kill
@@ -355,6 +361,119 @@ void TestRunRecord::SecondCopyKeepsItsOwnRecord() {
     QCOMPARE(recFirst->split.strText, Time(1000));
     QCOMPARE(recSecond->split.strText, Time(2000));
     QVERIFY(second.messages.lstShown.isEmpty() && second.messages.lstAsked.isEmpty());
+}
+
+void TestRunRecord::ClosingTheQuestionKeepsTheRecord() {
+    MainRig rig;
+    Shown before{};
+    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    const QString strPath = record::RecordFilePath(rig.SettingsFile(), 1);
+    const QByteArray bytRecord = ReadRaw(strPath);
+    // × or Esc on the question: neither answer.
+    rig.messages.lstAnswers = {platform::Answer::Closed};
+    frmMain& form = rig.Create();
+    QCOMPARE(rig.messages.lstAsked.size(), 1);
+    QCOMPARE(form.lstLap->ListCount(), 0);
+    QCOMPARE(form.Stopped(), 1);
+    // This session keeps a record of its own beside it, and a normal close leaves the kept
+    // one as it was.
+    QCOMPARE(form.RunRecordPath(), record::RecordFilePath(rig.SettingsFile(), 2));
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
+    form.FlushRunRecord();
+    QCOMPARE(ReadRaw(strPath), bytRecord);
+    form.close();
+    QCOMPARE(ReadRaw(strPath), bytRecord);
+    QVERIFY(!QFileInfo::exists(record::RecordFilePath(rig.SettingsFile(), 2)));
+    // Asked again at the next start, and restored.
+    rig.Drop();
+    frmMain& again = rig.Create();
+    QCOMPARE(rig.messages.lstAsked.size(), 2);
+    QCOMPARE(Show(again).entries, before.entries);
+}
+
+void TestRunRecord::EveryCopysRecordIsOffered() {
+    MainRig rig;
+    Shown before{};
+    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    // A second copy killed at the same time, with one lap fewer.
+    std::optional<record::RunRecord> rec =
+        record::ParseRecord(ReadRaw(record::RecordFilePath(rig.SettingsFile(), 1)));
+    QVERIFY(rec && rec->entries.size() == 3);
+    rec->entries.removeLast();
+    rec->intSelected = 1;
+    QVERIFY(WriteRaw(record::RecordFilePath(rig.SettingsFile(), 2), record::FormatRecord(*rec)));
+    rig.messages.lstAnswers = {platform::Answer::No, platform::Answer::Yes};
+    frmMain& form = rig.Create();
+    QCOMPARE(rig.messages.lstAsked, (QStringList{QUESTION, QUESTION}));
+    QCOMPARE(Show(form).entries, before.entries.mid(0, 2));
+    QVERIFY(!QFileInfo::exists(record::RecordFilePath(rig.SettingsFile(), 1)));
+    // The restored run goes on in the record it came from.
+    QCOMPARE(form.RunRecordPath(), record::RecordFilePath(rig.SettingsFile(), 2));
+    QCOMPARE(record::ParseRecord(RecordBytes(form))->entries.size(), 2);
+    QVERIFY(form.accessibleDescription().isEmpty());
+}
+
+void TestRunRecord::CopyWithoutARecordSaysSo() {
+    MainRig rig;
+    // Nine copies running: every record is taken.
+    std::vector<std::unique_ptr<record::cRecordFile>> others;
+    for (int n = 1; n <= record::MAX_RECORD_FILES; ++n) {
+        others.push_back(std::make_unique<record::cRecordFile>());
+        QVERIFY(others.back()->Claim(rig.SettingsFile()));
+    }
+    frmMain& form = rig.Create();
+    QSignalSpy spyTrouble(&form, &frmMain::RunRecordTrouble);
+    QVERIFY(form.RunRecordPath().isEmpty());
+    QVERIFY(!form.accessibleDescription().isEmpty());
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
+    QCoreApplication::processEvents();
+    QCOMPARE(spyTrouble.size(), 1);
+    QCOMPARE(spyTrouble[0][0].toString(), form.accessibleDescription());
+}
+
+void TestRunRecord::OlderFailureNeverToldAfterSuccess() {
+    MainRig rig;
+    frmMain& form = rig.Create();
+    QSignalSpy spyTrouble(&form, &frmMain::RunRecordTrouble);
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
+    form.FlushRunRecord();
+    QCoreApplication::processEvents();
+    const QString strPath = form.RunRecordPath();
+    // One write fails; the Reset after it, with the way clear again, succeeds. Nothing is
+    // taken from the event queue in between.
+    QVERIFY(QFile::remove(strPath) && QDir().mkpath(strPath + u"/x"_s));
+    form.lstLap->SetListIndex(0);
+    form.cmdDel->click();
+    form.FlushRunRecord();
+    QVERIFY(QDir(strPath).removeRecursively());
+    form.cmdReset->click();
+    form.FlushRunRecord();
+    QCoreApplication::processEvents();
+    QVERIFY2(form.accessibleDescription().isEmpty(), qPrintable(form.accessibleDescription()));
+    QCOMPARE(spyTrouble.size(), 1); // the failure, told when it happened
+    QVERIFY(!QFileInfo::exists(strPath));
+}
+
+void TestRunRecord::EndNobodyChoseKeepsTheRecord() {
+    // A signal ends the program: the options are written as at a close, and the run waits
+    // in its record for the next start, where it is offered.
+    MainRig rig;
+    frmMain& form = rig.Create();
+    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
+                           [&] { form.chkUS->Widget()->click(); },
+                           [&] {
+                               form.EndKeepingRecord();
+                               form.cmdStop->click(); // a fake end returns: leave the loop
+                           }}));
+    QCOMPARE(rig.programEnd.intEnded, 1);
+    QCOMPARE(ReadRaw(rig.SettingsFile()), QByteArray("1,1,1,0\r\n"));
+    const std::optional<record::RunRecord> rec =
+        record::ParseRecord(ReadRaw(record::RecordFilePath(rig.SettingsFile(), 1)));
+    QVERIFY(rec && rec->bolRunning && rec->entries.size() == 1);
+    rig.Drop();
+    frmMain& again = rig.Create();
+    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(again.lstLap->ListCount(), 1);
 }
 
 QTEST_MAIN(TestRunRecord)

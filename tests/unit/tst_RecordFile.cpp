@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,63 @@ bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
     return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
 }
 
+constexpr uid_t NOBODY = 65534;
+
+// Runs fnCheck in a child process as a user other than root (root opens any file and writes
+// into any folder, which hides what these checks are about), with the folder handed to that
+// user. True when every check in the child held.
+bool AsPlainUser(const QString& strFolder, const std::function<bool()>& fnCheck) {
+    const bool bolRoot = geteuid() == 0;
+    if (bolRoot && chown(QFile::encodeName(strFolder).constData(), NOBODY, NOBODY) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (bolRoot && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(2);
+        _exit(fnCheck() ? 0 : 1);
+    }
+    int intStatus = 0;
+    return waitpid(pid, &intStatus, 0) == pid && WIFEXITED(intStatus) &&
+           WEXITSTATUS(intStatus) == 0;
+}
+
+// A process that holds record intNumber's lock (and keeps running) until it is killed.
+pid_t LiveCopy(const QString& strSettings, int intNumber) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::vector<std::unique_ptr<record::cRecordFile>> files;
+        do
+            files.push_back(std::make_unique<record::cRecordFile>());
+        while (files.back()->Claim(strSettings) && files.back()->Number() < intNumber);
+        const char chReady = files.back()->Number() == intNumber ? 'y' : 'n';
+        if (::write(fds[1], &chReady, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    ::close(fds[1]);
+    char chReady = 0;
+    const bool bolReady = pid > 0 && ::read(fds[0], &chReady, 1) == 1 && chReady == 'y';
+    ::close(fds[0]);
+    if (!bolReady && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+void EndCopy(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 } // namespace
 
 class tst_RecordFile : public QObject {
@@ -54,6 +112,12 @@ private slots:
     void LockOfADeadCopyIsTakenOver();
     void KilledWriterLeavesOldOrNew();
     void WriteLaterKeepsTheNewest();
+    void BrokenLockOfADeadCopy_data();
+    void BrokenLockOfADeadCopy();
+    void LiveCopyKeepsItsRecord();
+    void EveryLeftRecordIsOfferedOnce();
+    void ReadOnlyFolderStillReads();
+    void LeftTemporariesRemoved();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -172,9 +236,11 @@ void tst_RecordFile::SecondCopyTakesTheNextRecord() {
     QVERIFY(!last.Claim(SettingsPath()));
     QVERIFY(!last.Write(WithLaps(1)));
 
-    // Once the first copy has ended, its record is free again.
+    // Once the first copy has ended, its record is left to offer, and its number is free.
     first.Release();
-    QVERIFY(last.Claim(SettingsPath()));
+    QVERIFY(!last.Claim(SettingsPath()));
+    QCOMPARE(last.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(last.Adopt(1));
     QCOMPARE(last.Number(), 1);
     QVERIFY(last.Read().rec == WithLaps(1));
 }
@@ -193,6 +259,9 @@ void tst_RecordFile::LockOfADeadCopyIsTakenOver() {
     QVERIFY(QFileInfo::exists(m_dir->filePath(u"run-record.lock"_s)));
     record::cRecordFile file;
     QVERIFY(file.Claim(SettingsPath()));
+    QCOMPARE(file.Number(), 2); // 1 holds a record to offer
+    QCOMPARE(file.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(file.Adopt(1));
     QCOMPARE(file.Number(), 1);
     QVERIFY(file.Read().rec == WithLaps(4));
 }
@@ -254,8 +323,145 @@ void tst_RecordFile::WriteLaterKeepsTheNewest() {
     }
     record::cRecordFile again;
     QVERIFY(again.Claim(SettingsPath()));
-    QCOMPARE(again.Number(), 1);
-    QVERIFY(again.Read().rec == WithLaps(7));
+    QCOMPARE(again.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(again.ReadNumber(1).rec == WithLaps(7));
+}
+
+void tst_RecordFile::BrokenLockOfADeadCopy_data() {
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<bool>("bolSetAside");
+    QTest::newRow("0 bytes (power cut)") << u"empty"_s << false;
+    QTest::newRow("random bytes") << u"garbage"_s << false;
+    QTest::newRow("folder") << u"folder"_s << true;
+    QTest::newRow("mode 000") << u"mode000"_s << true;
+    QTest::newRow("dangling link") << u"link"_s << true;
+    QTest::newRow("fifo") << u"fifo"_s << true;
+}
+
+void tst_RecordFile::BrokenLockOfADeadCopy() {
+    QFETCH(QString, strKind);
+    QFETCH(bool, bolSetAside);
+    // The record a killed copy left, and its lock in a state no live copy leaves it in.
+    const QString strSettings = SettingsPath();
+    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 1), record::FormatRecord(WithLaps(3))));
+    const QString strLock = m_dir->filePath(u"run-record.lock"_s);
+    const QByteArray bytLock = QFile::encodeName(strLock);
+    if (strKind == u"empty"_s) {
+        QVERIFY(WriteRaw(strLock, {}));
+    } else if (strKind == u"garbage"_s) {
+        QVERIFY(WriteRaw(strLock, QByteArray("\xff\x00\x13garbage\n\n\x80", 13)));
+    } else if (strKind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(strLock));
+    } else if (strKind == u"mode000"_s) {
+        QVERIFY(WriteRaw(strLock, "12345\nzoraki-j\nhost\n"));
+        QCOMPARE(chmod(bytLock.constData(), 0), 0);
+    } else if (strKind == u"link"_s) {
+        QCOMPARE(symlink("/nonexistent/zoraki-j-lock", bytLock.constData()), 0);
+    } else if (strKind == u"fifo"_s) {
+        QCOMPARE(mkfifo(bytLock.constData(), 0600), 0);
+    }
+    QVERIFY(AsPlainUser(m_dir->path(), [&] {
+        record::cRecordFile file;
+        return file.Claim(strSettings) && file.Number() == 2 &&
+               file.TakeLeftRecords() == QList<int>{1} && file.ReadNumber(1).rec == WithLaps(3) &&
+               file.Adopt(1) && file.Read().rec == WithLaps(3);
+    }));
+    const QFileInfo aside(strLock + u".bad"_s);
+    QCOMPARE(aside.exists() || aside.isSymLink(), bolSetAside);
+}
+
+void tst_RecordFile::LiveCopyKeepsItsRecord() {
+    const QString strSettings = SettingsPath();
+    const pid_t pid = LiveCopy(strSettings, 1);
+    QVERIFY(pid > 0);
+    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 1), record::FormatRecord(WithLaps(2))));
+    // Whatever its file says, a lock a running process holds is not taken or offered.
+    QVERIFY(WriteRaw(m_dir->filePath(u"run-record.lock"_s), "garbage"));
+    record::cRecordFile file;
+    QVERIFY(file.Claim(strSettings));
+    QCOMPARE(file.Number(), 2);
+    QCOMPARE(file.TakeLeftRecords(), QList<int>{});
+    EndCopy(pid);
+    QCOMPARE(file.TakeLeftRecords(), QList<int>{1});
+    QVERIFY(file.ReadNumber(1).rec == WithLaps(2));
+}
+
+void tst_RecordFile::EveryLeftRecordIsOfferedOnce() {
+    // Three copies killed: records 1, 2 and 5 are left (2 without its lock file).
+    const QString strSettings = SettingsPath();
+    for (int n : {1, 2, 5})
+        QVERIFY(
+            WriteRaw(record::RecordFilePath(strSettings, n), record::FormatRecord(WithLaps(n))));
+    QVERIFY(WriteRaw(m_dir->filePath(u"run-record.lock"_s), "1\n"));
+    QVERIFY(WriteRaw(m_dir->filePath(u"run-record-5.lock"_s), {}));
+    record::cRecordFile first;
+    QVERIFY(first.Claim(strSettings));
+    QCOMPARE(first.Number(), 3); // never a number with a record left on it
+    QCOMPARE(first.TakeLeftRecords(), (QList<int>{1, 2, 5}));
+    QVERIFY(first.ReadNumber(5).rec == WithLaps(5));
+    // A copy started while the first one asks offers none of them.
+    record::cRecordFile second;
+    QVERIFY(second.Claim(strSettings));
+    QCOMPARE(second.Number(), 4);
+    QCOMPARE(second.TakeLeftRecords(), QList<int>{});
+    // The first copy goes on with record 2; the others are offered at the next start.
+    QVERIFY(first.Adopt(2));
+    QCOMPARE(first.Number(), 2);
+    QCOMPARE(first.Path(), record::RecordFilePath(strSettings, 2));
+    QVERIFY(first.Read().rec == WithLaps(2));
+    QCOMPARE(second.TakeLeftRecords(), (QList<int>{1, 5}));
+    // Record 1 answered No: its number is free, and lower than the second copy's.
+    QVERIFY(second.RemoveNumber(1));
+    QVERIFY(second.MoveTo(1));
+    QCOMPARE(second.Number(), 1);
+    second.ReleaseLeft();
+    QVERIFY(!QFileInfo::exists(record::RecordFilePath(strSettings, 1)));
+    record::cRecordFile third;
+    QVERIFY(third.Claim(strSettings));
+    QCOMPARE(third.Number(), 3);
+    QCOMPARE(third.TakeLeftRecords(), QList<int>{5});
+}
+
+void tst_RecordFile::ReadOnlyFolderStillReads() {
+    // A folder that takes no new file (read-only, or full): no lock to be had, but the
+    // record a killed copy left is read all the same.
+    const QString strSettings = SettingsPath();
+    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 2), record::FormatRecord(WithLaps(4))));
+    const QByteArray bytFolder = QFile::encodeName(m_dir->path());
+    QVERIFY(AsPlainUser(m_dir->path(), [&] {
+        if (chmod(bytFolder.constData(), 0555) != 0)
+            return false;
+        record::cRecordFile file;
+        const bool bolClaimed = file.Claim(strSettings);
+        const QList<int> lstLeft = file.TakeLeftRecords();
+        const bool bolRead = file.ReadNumber(2).rec == WithLaps(4);
+        return !bolClaimed && lstLeft == QList<int>{2} && bolRead && !file.Adopt(2) &&
+               !file.Write(WithLaps(1));
+    }));
+    QCOMPARE(chmod(bytFolder.constData(), 0700), 0);
+}
+
+void tst_RecordFile::LeftTemporariesRemoved() {
+    const QString strSettings = SettingsPath();
+    const pid_t pid = LiveCopy(strSettings, 1);
+    QVERIFY(pid > 0);
+    const QStringList lstLeft{u"run-record-2.json.Ab3xY9"_s, u"run-record-4.json.q1w2e3"_s};
+    // A live copy's write in progress, and names that are not a killed write's.
+    const QStringList lstKept{u"run-record.json.Zz9Zz9"_s, u"run-record-2.json.bad"_s,
+                              u"run-record-2.json.Ab3xY"_s, u"run-record-2.json.Ab3xY9.txt"_s,
+                              u"data.ini"_s};
+    for (const QString& strName : lstLeft + lstKept)
+        QVERIFY(WriteRaw(m_dir->filePath(strName), "{"));
+    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 4), record::FormatRecord(WithLaps(1))));
+    record::cRecordFile file;
+    QVERIFY(file.Claim(strSettings));
+    QCOMPARE(file.Number(), 2);
+    QCOMPARE(file.TakeLeftRecords(), QList<int>{4});
+    for (const QString& strName : lstLeft)
+        QVERIFY2(!QFileInfo::exists(m_dir->filePath(strName)), qPrintable(strName));
+    for (const QString& strName : lstKept)
+        QVERIFY2(QFileInfo::exists(m_dir->filePath(strName)), qPrintable(strName));
+    EndCopy(pid);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordFile)

@@ -42,6 +42,9 @@ struct Snapshot {
     qint64 lngSplitMs = 0;
     qint64 lngLapMs = 0;
     int intLapCount = 0;
+    // Commands wait (a dialog or the restore question is open, or commands are queued
+    // before this one): what a command sent now will meet is not known yet.
+    bool bolCommandsWait = false;
 };
 
 // Why a command leaves the stopwatch as it was: Start while running, Stop or Lap while

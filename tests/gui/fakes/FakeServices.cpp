@@ -49,6 +49,14 @@ bool FakeMessageBoxes::AskYesNo(QObject*, const QString& strText, platform::Defa
     return bolAnswer;
 }
 
+platform::Answer FakeMessageBoxes::Ask(QObject* objOwner, const QString& strText,
+                                       platform::DefaultAnswer answer) {
+    const bool bolYes = AskYesNo(objOwner, strText, answer);
+    if (!lstAnswers.isEmpty())
+        return lstAnswers.takeFirst();
+    return bolYes ? platform::Answer::Yes : platform::Answer::No;
+}
+
 platform::FileDialogReply FakeFileSaveDialog::Run(const platform::FileDialogRequest& request) {
     lstRequests.append(request);
     if (fnWhileOpen)

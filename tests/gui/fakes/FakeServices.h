@@ -66,11 +66,15 @@ public:
     void Show(QObject* objOwner, const QString& strText, platform::MessageIcon icon) override;
     bool AskYesNo(QObject* objOwner, const QString& strText,
                   platform::DefaultAnswer answer = platform::DefaultAnswer::No) override;
+    platform::Answer Ask(QObject* objOwner, const QString& strText,
+                         platform::DefaultAnswer answer) override;
 
     QList<Message> lstShown;
     QStringList lstAsked;
     QList<platform::DefaultAnswer> lstAskedDefaults;
     bool bolAnswer = true;
+    // Ask's answers in turn; bolAnswer's once they run out.
+    QList<platform::Answer> lstAnswers;
     // Runs while a message is "open" (the modal box would be on screen then).
     std::function<void()> fnWhileOpen;
 };

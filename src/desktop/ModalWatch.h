@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <functional>
+
+namespace platform {
+
+// Watches the program's windows: while a modal dialog, a message box or a popup menu is open,
+// fnHold has been called once more than fnRelease. Commands from outside wait meanwhile, so
+// that none runs inside a dialog's own event loop (a Start there would keep the dialog's
+// handler from going on until its Stop).
+class ModalWatch : public QObject {
+    Q_OBJECT
+public:
+    ModalWatch(std::function<void()> fnHold, std::function<void()> fnRelease,
+               QObject* parent = nullptr);
+    ~ModalWatch() override;
+    int OpenCount() const { return int(m_open.size()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Closed(QObject* object);
+
+    std::function<void()> m_fnHold;
+    std::function<void()> m_fnRelease;
+    QSet<QObject*> m_open;
+};
+
+} // namespace platform

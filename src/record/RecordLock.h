@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+namespace record {
+
+// A lock file held with flock(2) for as long as the process runs. The kernel drops the lock
+// when its holder dies, so whether a copy is alive never depends on what the file holds: a
+// lock left empty by a power cut, or filled with anything, is free once nobody holds it.
+class RecordLock {
+public:
+    enum class Outcome {
+        Taken,
+        Busy,   // a running process holds it
+        Failed, // no lock can be had here (a read-only folder without the file, no locks)
+    };
+
+    explicit RecordLock(QString strPath);
+    ~RecordLock();
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+    // Something under the lock's name that cannot be a held lock (a folder, a link, a pipe, a
+    // file this user may not open) is set aside to ".bad" first: no live copy leaves that.
+    Outcome TryLock();
+    bool Locked() const { return m_intFd >= 0; }
+    // Removes the lock file and drops the lock.
+    void Unlock();
+    // True when a running process holds the lock; takes nothing and writes nothing, so it
+    // also answers in a full or read-only folder.
+    bool HeldByOther() const;
+
+private:
+    QString m_strPath;
+    int m_intFd = -1;
+};
+
+// Moves whatever stands under strPath, as it is, to strPath + ".bad" (".bad.2" up to ".bad.9"
+// when taken), so that nothing is lost. False when nothing moved; *pbolGone tells whether
+// the name was empty already.
+bool MoveToBadName(const QString& strPath, bool* pbolGone = nullptr);
+
+} // namespace record

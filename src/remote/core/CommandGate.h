@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "RemoteCommand.h"
+
+#include <QObject>
+#include <QTimer>
+#include <deque>
+
+namespace remote {
+
+// Stands between the commands from outside and the window: while it is held (no window yet,
+// the restore question open, a dialog of the window open) commands wait, each with its
+// arrival tick, and are given in arrival order once it opens. Each waiting command is given
+// from a timer of its own, so that a Start, whose update loop runs inside its handler, does
+// not keep the commands after it waiting until its Stop.
+class CommandGate : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit CommandGate(QObject* parent = nullptr);
+
+    // The window the commands go to; none: they wait.
+    void SetTarget(CommandTarget* target);
+    // Holds may nest; the last Release lets the waiting commands go.
+    void Hold();
+    void Release();
+    bool Held() const { return m_intHolds > 0 || !m_target; }
+    int Waiting() const { return int(m_waiting.size()); }
+
+    void Press(Command command, qint64 lngArrivalTick) override;
+    // The window's state; before there is a window, a stopwatch at zero.
+    Snapshot Now() override;
+    // The window's laps; before there is a window, none.
+    QList<LapRow> Laps() override;
+
+private:
+    void GiveNext();
+
+    struct HeldCommand {
+        Command command;
+        qint64 lngArrivalTick;
+    };
+    CommandTarget* m_target = nullptr;
+    int m_intHolds = 0;
+    std::deque<HeldCommand> m_waiting;
+    QTimer m_timer;
+};
+
+} // namespace remote
