@@ -285,5 +285,5 @@ private:
     qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
     int intLoopDepth = 0;
     CommandSpeech* m_speech = nullptr; // owned by the window
-    bool bolBuilt = false; // the constructor has returned
+    bool bolBuilt = false;             // the constructor has returned
 };

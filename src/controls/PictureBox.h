@@ -153,8 +153,8 @@ private:
     // Likewise; a map whose entries stay where they are, since the tiles placed for one
     // paint are held by address while more are made.
     mutable std::unordered_map<quint32, Tile> m_tiles;
-    mutable qreal m_dblTileRatio = 0;         // the device pixel ratio of the tiles
-    CoverWatch* m_coverWatch = nullptr;       // a child of the box
+    mutable qreal m_dblTileRatio = 0;   // the device pixel ratio of the tiles
+    CoverWatch* m_coverWatch = nullptr; // a child of the box
 };
 
 } // namespace platform

@@ -7,8 +7,8 @@
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
-#include <algorithm>
 #include <QValidator>
+#include <algorithm>
 
 namespace platform {
 

@@ -54,9 +54,8 @@ int SendCommand(QDBusConnection connection, Command command, Language language, 
     if (reply.type() == QDBusMessage::ReplyMessage) {
         // Given like a press of the button all the same (the window may sound it). A command
         // that waits behind a dialog or other commands meets a state not known yet.
-        if (const std::optional<Unchanged> why = before && !before->bolCommandsWait
-                                                     ? WhyUnchanged(command, *before)
-                                                     : std::nullopt)
+        if (const std::optional<Unchanged> why =
+                before && !before->bolCommandsWait ? WhyUnchanged(command, *before) : std::nullopt)
             return Fail(UnchangedText(*why, language), EXIT_UNCHANGED);
         return 0;
     }
