@@ -492,8 +492,8 @@ void frmMain::WriteRunRecord() {
     UpdateUndoActions(); // every change to the lap log ends here
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
-    // Stopped at zero with an empty list there is nothing to lose.
-    if (m_run.stopwatch().isAtZero() && lstLap->ListCount() == 0) {
+    // Stopped at zero with an empty list and nothing to undo there is nothing to lose.
+    if (m_run.stopwatch().isAtZero() && lstLap->ListCount() == 0 && !m_run.canUndo()) {
         m_record.RemoveLater();
     } else {
         m_record.WriteLater(MakeRunRecord());

@@ -143,10 +143,12 @@ void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
     rec = record::ParseRecord(RecordBytes(form));
     QVERIFY(rec);
     QVERIFY(rec->entries.isEmpty());
-    // Reset while stopped: nothing left to lose, no record.
+    // Reset while stopped: the record keeps only what the Reset can be undone to.
     form.cmdReset->click();
-    form.FlushRunRecord();
-    QVERIFY(!QFileInfo::exists(strPath));
+    rec = record::ParseRecord(RecordBytes(form));
+    QVERIFY(rec);
+    QVERIFY(rec->entries.isEmpty());
+    QCOMPARE(rec->undo.size(), 2);
     // A normal close, also while running, leaves no record and no lock.
     QVERIFY(rig.RunScript({[&] { rig.clock.Advance(500); },
                            [&] {
@@ -451,7 +453,7 @@ void TestRunRecord::OlderFailureNeverToldAfterSuccess() {
     QCoreApplication::processEvents();
     QVERIFY2(form.accessibleDescription().isEmpty(), qPrintable(form.accessibleDescription()));
     QCOMPARE(spyTrouble.size(), 1); // the failure, told when it happened
-    QVERIFY(!QFileInfo::exists(strPath));
+    QVERIFY(QFileInfo(strPath).isFile()); // the Reset's record, which its undo needs
 }
 
 void TestRunRecord::EndNobodyChoseKeepsTheRecord() {

@@ -80,6 +80,7 @@ private slots:
     void Sequences();
     void MenuFollowsTheHistory();
     void UndoAfterACrashRightAfterReset();
+    void UndoAfterACrashRightAfterAStoppedReset();
     void RestoresARecordOfVersion1();
 };
 
@@ -263,6 +264,42 @@ void TestUndo::UndoAfterACrashRightAfterReset() {
     // As if never reset: 3.5 s before the reset, 4 s gone, 0.5 s after the restore.
     QCOMPARE(form.picSplit->Text(), Time(3500 + 4000 + 500));
     QCOMPARE(form.picLap->Text(), Time(500 + 4000 + 500));
+}
+
+void TestUndo::UndoAfterACrashRightAfterAStoppedReset() {
+    // Stopped at zero with an empty list, the undo step is still something to lose.
+    MainRig rig;
+    QByteArray bytAfterReset;
+    QString strPath;
+    {
+        frmMain& form = rig.Create();
+        QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
+                               [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
+                               [&] { rig.clock.Advance(500); }}));
+        form.cmdReset->click();
+        bytAfterReset = RecordBytes(form);
+        strPath = form.RunRecordPath();
+        rig.Drop();
+    }
+    const std::optional<record::RunRecord> rec = record::ParseRecord(bytAfterReset);
+    QVERIFY(rec);
+    QVERIFY(!rec->bolRunning);
+    QVERIFY(rec->entries.isEmpty());
+    QCOMPARE(rec->undo.size(), 1);
+    QCOMPARE(rec->undo[0].command, record::UndoCommand::Reset);
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytAfterReset), bytAfterReset.size());
+    }
+    rig.messages.bolAnswer = true;
+    frmMain& form = rig.Create();
+    QCOMPARE(rig.messages.lstAsked.size(), 1);
+    QCOMPARE(Entries(form), QStringList{});
+    QVERIFY(form.mnuUndo->isEnabled());
+    form.mnuUndo->trigger();
+    QCOMPARE(Entries(form), (QStringList{Entry(1, 1000, 1000), Entry(2, 3000, 2000)}));
+    QCOMPARE(form.picSplit->Text(), Time(3500));
 }
 
 void TestUndo::RestoresARecordOfVersion1() {
