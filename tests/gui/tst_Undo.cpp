@@ -68,6 +68,33 @@ QByteArray RecordBytes(frmMain& form) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Laps at 1 s and 3 s, Reset at 3.5 s (inside the run, or after Stop), then the window gone
+// as in a crash, its record left as it was right after the Reset. The record's bytes.
+QByteArray CrashRightAfterReset(MainRig& rig, bool bolRunning) {
+    QByteArray bytAfterReset;
+    frmMain& form = rig.Create();
+    const auto reset = [&] {
+        form.cmdReset->click();
+        bytAfterReset = RecordBytes(form);
+    };
+    std::vector<std::function<void()>> steps = {
+        [&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
+        [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
+        [&] { rig.clock.Advance(500); }};
+    if (bolRunning)
+        steps.push_back(reset);
+    if (!rig.RunScript(steps))
+        return {};
+    if (!bolRunning)
+        reset();
+    const QString strPath = form.RunRecordPath();
+    rig.Drop();
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytAfterReset) != bytAfterReset.size())
+        return {};
+    return bytAfterReset;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Action>)
@@ -221,20 +248,7 @@ void TestUndo::MenuFollowsTheHistory() {
 
 void TestUndo::UndoAfterACrashRightAfterReset() {
     MainRig rig;
-    QByteArray bytAfterReset;
-    QString strPath;
-    {
-        frmMain& form = rig.Create();
-        QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                               [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
-                               [&] { rig.clock.Advance(500); },
-                               [&] {
-                                   form.cmdReset->click();
-                                   bytAfterReset = RecordBytes(form);
-                               }}));
-        strPath = form.RunRecordPath();
-        rig.Drop();
-    }
+    const QByteArray bytAfterReset = CrashRightAfterReset(rig, true);
     // The record of the moment after the Reset, running, with its undo step.
     const std::optional<record::RunRecord> rec = record::ParseRecord(bytAfterReset);
     QVERIFY(rec);
@@ -242,11 +256,6 @@ void TestUndo::UndoAfterACrashRightAfterReset() {
     QCOMPARE(rec->undo.size(), 1);
     QCOMPARE(rec->undo[0].command, record::UndoCommand::Reset);
     QCOMPARE(rec->undo[0].lngSplitMs, 3500);
-    {
-        QFile file(strPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytAfterReset), bytAfterReset.size());
-    }
     rig.clock.Advance(4000); // the program was gone 4 s
     rig.messages.bolAnswer = true;
     frmMain& form = rig.Create();
@@ -269,29 +278,13 @@ void TestUndo::UndoAfterACrashRightAfterReset() {
 void TestUndo::UndoAfterACrashRightAfterAStoppedReset() {
     // Stopped at zero with an empty list, the undo step is still something to lose.
     MainRig rig;
-    QByteArray bytAfterReset;
-    QString strPath;
-    {
-        frmMain& form = rig.Create();
-        QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                               [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
-                               [&] { rig.clock.Advance(500); }}));
-        form.cmdReset->click();
-        bytAfterReset = RecordBytes(form);
-        strPath = form.RunRecordPath();
-        rig.Drop();
-    }
-    const std::optional<record::RunRecord> rec = record::ParseRecord(bytAfterReset);
+    const std::optional<record::RunRecord> rec =
+        record::ParseRecord(CrashRightAfterReset(rig, false));
     QVERIFY(rec);
     QVERIFY(!rec->bolRunning);
     QVERIFY(rec->entries.isEmpty());
     QCOMPARE(rec->undo.size(), 1);
     QCOMPARE(rec->undo[0].command, record::UndoCommand::Reset);
-    {
-        QFile file(strPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytAfterReset), bytAfterReset.size());
-    }
     rig.messages.bolAnswer = true;
     frmMain& form = rig.Create();
     QCOMPARE(rig.messages.lstAsked.size(), 1);
