@@ -186,7 +186,7 @@ zj_timed --reset
 zj_wait_until "$ZJ_BOUND_S" eval '[[ "$(zj_prop LapCount)" == 0 ]]' || zj_fail "--reset left LapCount at $(zj_prop LapCount)"
 
 # The signals, each with its PropertiesChanged, in the order of the commands.
-zj_signals_seen() { grep -q 'ZorakiJ.ResetDone' "$ZJ_TMP/monitor"; }
+zj_signals_seen() { [[ -f "$ZJ_TMP/monitor" ]] && grep -q 'ZorakiJ.ResetDone' "$ZJ_TMP/monitor"; }
 zj_wait_until "$ZJ_BOUND_S" zj_signals_seen || zj_fail "gdbus monitor saw no ResetDone:
 $(cat "$ZJ_TMP/monitor")"
 mapfile -t seen < <(grep -oE 'ZorakiJ\.(Started|Stopped|LapRecorded|ResetDone)|PropertiesChanged' "$ZJ_TMP/monitor")

@@ -34,6 +34,8 @@ ZJ_PID=$!
 # The window is mapped once a buffer is committed after the first configure was acked.
 mapped() {
     kill -0 "$ZJ_PID" 2>/dev/null || return 2
+    # Not there until the program's shell has opened it; awk's own status 2 would give up.
+    [[ -f "$log" ]] || return 1
     awk '/xdg_surface@[0-9]+\.ack_configure/ { acked = 1 }
          acked && /wl_surface@[0-9]+\.attach\(wl_buffer@/ { attached = 1 }
          attached && /wl_surface@[0-9]+\.commit\(\)/ { found = 1 }
