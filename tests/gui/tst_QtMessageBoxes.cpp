@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using platform::Answer;
@@ -27,18 +29,34 @@ private slots:
 
 namespace {
 
-// Acts on the box once it is open; gives up (closing nothing) after a deadline.
-void WhenOpen(std::function<void(QMessageBox*)> fnAct) {
+// Acts on the box while it is open, again every 10 ms until it closes: a key sent before the
+// box is the active window is not taken. Past the deadline the box is closed and *pbolGaveUp
+// set, so that a box that never takes the key fails the test instead of hanging it.
+void WhenOpen(std::function<void(QMessageBox*)> fnAct, std::shared_ptr<bool> pbolGaveUp) {
     auto* timer = new QTimer;
     auto deadline = std::make_shared<QDeadlineTimer>(10000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, fnAct, deadline] {
+    // The box acted on: once it is gone, the next box (the next test's) is none of ours.
+    auto acted = std::make_shared<QPointer<QMessageBox>>();
+    auto bolActed = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (*bolActed && (box == nullptr || box != acted->data() || !box->isVisible())) {
+            timer->deleteLater();
+            return;
+        }
         if (!box || !box->isVisible()) {
             if (deadline->hasExpired())
                 timer->deleteLater();
             return;
         }
-        timer->deleteLater();
+        if (deadline->hasExpired()) {
+            *pbolGaveUp = true;
+            timer->deleteLater();
+            box->done(-1);
+            return;
+        }
+        *bolActed = true;
+        *acted = box;
         fnAct(box);
     });
     timer->start(10);
@@ -61,7 +79,9 @@ void TestQtMessageBoxes::AskAnswers() {
     QFETCH(Answer, answer);
     QWidget owner;
     owner.show();
-    WhenOpen([intWay](QMessageBox* box) {
+    auto bolGaveUp = std::make_shared<bool>(false);
+    WhenOpen(
+        [intWay](QMessageBox* box) {
         switch (intWay) {
         case 0:
             QTest::keyClick(box, Qt::Key_Escape);
@@ -79,18 +99,24 @@ void TestQtMessageBoxes::AskAnswers() {
             QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
             break;
         }
-    });
+        },
+        bolGaveUp);
     platform::QtMessageBoxes boxes;
-    QCOMPARE(boxes.Ask(&owner, u"記録を復元しますか?"_s, platform::DefaultAnswer::Yes), answer);
+    const Answer given = boxes.Ask(&owner, u"記録を復元しますか?"_s, platform::DefaultAnswer::Yes);
+    QVERIFY2(!*bolGaveUp, "the box did not take the key or click in 10 s");
+    QCOMPARE(given, answer);
 }
 
 void TestQtMessageBoxes::AskYesNoTakesCloseAsNo() {
     // The other questions (replace a file?) keep taking × as No.
     QWidget owner;
     owner.show();
-    WhenOpen([](QMessageBox* box) { box->close(); });
+    auto bolGaveUp = std::make_shared<bool>(false);
+    WhenOpen([](QMessageBox* box) { box->close(); }, bolGaveUp);
     platform::QtMessageBoxes boxes;
-    QVERIFY(!boxes.AskYesNo(&owner, u"置き換えますか?"_s, platform::DefaultAnswer::Yes));
+    const bool bolYes = boxes.AskYesNo(&owner, u"置き換えますか?"_s, platform::DefaultAnswer::Yes);
+    QVERIFY(!*bolGaveUp);
+    QVERIFY(!bolYes);
 }
 
 QTEST_MAIN(TestQtMessageBoxes)
