@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "HistorySchema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace history {
+
+QString HistoryFilePath(const QString& settingsPath) {
+    return QFileInfo(settingsPath).dir().filePath(u"history.sqlite"_s);
+}
+
+namespace {
+
+bool Exec(QSqlDatabase& db, const QString& statement, QString* error) {
+    QSqlQuery query(db);
+    if (query.exec(statement))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
+}
+
+// SQLite's "file is not a database" and "database disk image is malformed".
+bool IsDamage(const QSqlError& sqlError) {
+    const QString code = sqlError.nativeErrorCode();
+    return code == u"26"_s || code == u"11"_s;
+}
+
+// WAL lets a reader (the history window) go on while another copy writes; it is set only on
+// a file known to be ours, since it rewrites the file's header. A folder where it cannot be
+// had keeps the rollback journal.
+void UseWal(QSqlDatabase& db) {
+    Exec(db, u"PRAGMA journal_mode = WAL"_s, nullptr);
+}
+
+const char* const CreateStatements[] = {
+    "CREATE TABLE run (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL, "
+    "utc_offset_s INTEGER NOT NULL, ended_ms INTEGER NOT NULL, split_ms INTEGER NOT NULL, "
+    "lap_count INTEGER NOT NULL, fastest_lap_ms INTEGER, laps_total_ms INTEGER NOT NULL)",
+    "CREATE TABLE lap (run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE, "
+    "number INTEGER NOT NULL, split_ms INTEGER NOT NULL, lap_ms INTEGER NOT NULL, "
+    "marked_ms INTEGER, PRIMARY KEY (run_id, number)) WITHOUT ROWID",
+    "CREATE INDEX run_by_start ON run (started_ms DESC, id DESC)",
+};
+
+} // namespace
+
+SchemaOutcome PrepareSchema(QSqlDatabase& db, QString* error) {
+    // Read first: a file that is not a database fails here, before anything is written.
+    QSqlQuery version(db);
+    if (!version.exec(u"PRAGMA user_version"_s) || !version.next()) {
+        if (error)
+            *error = version.lastError().text();
+        return IsDamage(version.lastError()) ? SchemaOutcome::Damaged : SchemaOutcome::Failed;
+    }
+    const int found = version.value(0).toInt();
+    version.finish();
+    if (found > SchemaVersion)
+        return SchemaOutcome::TooNew;
+
+    Exec(db, u"PRAGMA busy_timeout = 5000"_s, nullptr);
+    Exec(db, u"PRAGMA foreign_keys = ON"_s, nullptr);
+
+    if (found == SchemaVersion) {
+        const QStringList tables = db.tables();
+        if (!tables.contains(u"run"_s) || !tables.contains(u"lap"_s)) {
+            if (error)
+                *error = u"version %1 without its tables"_s.arg(found);
+            return SchemaOutcome::Damaged;
+        }
+        UseWal(db);
+        return SchemaOutcome::Ready;
+    }
+
+    // Version 0: an empty file, or one with tables that are not ours.
+    if (!db.tables().isEmpty()) {
+        if (error)
+            *error = u"tables of another program"_s;
+        return SchemaOutcome::Damaged;
+    }
+    if (!Exec(db, u"BEGIN IMMEDIATE"_s, error))
+        return SchemaOutcome::Failed;
+    // Another copy may have made the tables while this one waited for the lock.
+    QSqlQuery again(db);
+    if (again.exec(u"PRAGMA user_version"_s) && again.next() &&
+        again.value(0).toInt() == SchemaVersion) {
+        again.finish();
+        Exec(db, u"COMMIT"_s, nullptr);
+        UseWal(db);
+        return SchemaOutcome::Ready;
+    }
+    again.finish();
+    for (const char* statement : CreateStatements) {
+        if (!Exec(db, QString::fromLatin1(statement), error)) {
+            Exec(db, u"ROLLBACK"_s, nullptr);
+            return SchemaOutcome::Failed;
+        }
+    }
+    if (!Exec(db, u"PRAGMA user_version = %1"_s.arg(SchemaVersion), error) ||
+        !Exec(db, u"COMMIT"_s, error)) {
+        Exec(db, u"ROLLBACK"_s, nullptr);
+        return SchemaOutcome::Failed;
+    }
+    UseWal(db);
+    return SchemaOutcome::Ready;
+}
+
+} // namespace history
