@@ -3,6 +3,7 @@
 
 #include "BusClient.h"
 #include "CommandLine.h"
+#include "LaunchData.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -21,7 +22,7 @@ void Print(std::FILE* file, const QString& strText) {
 
 } // namespace
 
-std::optional<int> RunCommandLine(int argc, char* argv[]) {
+std::optional<int> RunCommandLine(int argc, char* argv[], std::optional<Command>* launchCommand) {
     QStringList lstArguments;
     for (int i = 0; i < argc; ++i)
         lstArguments.append(QString::fromLocal8Bit(argv[i]));
@@ -43,7 +44,18 @@ std::optional<int> RunCommandLine(int argc, char* argv[]) {
         int intExit = 1;
         {
             const QCoreApplication app(argc, argv);
-            intExit = SendCommand(QDBusConnection::sessionBus(), line.command, language);
+            const LaunchData launch = launchDataFromEnvironment();
+            if (!launch.isEmpty() && launchCommand && !CopyRuns(QDBusConnection::sessionBus())) {
+                // From a launcher's menu nobody reads stderr: the action starts the program.
+                // The startup id stays in the environment for Qt, which ends it once the
+                // window is shown.
+                const Command first = ButtonCommand(line.command, false);
+                if (first == Command::Start)
+                    *launchCommand = first;
+                return std::nullopt;
+            }
+            intExit = SendCommand(QDBusConnection::sessionBus(), line.command, language, 1000,
+                                  platformDataOf(launch));
         }
         // Nothing is left to do, and Qt's bus thread, torn down with the static objects
         // after the application object, can still be handed a message of a type that is
