@@ -20,6 +20,21 @@ void Print(std::FILE* file, const QString& strText) {
     std::fputs(strText.toLocal8Bit().constData(), file);
 }
 
+// Asked on a connection of its own: the session bus connection that this application object
+// would open enables its dispatch through the object, which is gone when the window's
+// application starts, and calls to the window's interface would never be delivered.
+bool CopyRunsOnOwnConnection() {
+    const QString strName = u"zoraki-j-launch"_s;
+    bool bolRuns = false;
+    {
+        const QDBusConnection connection =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, strName);
+        bolRuns = connection.isConnected() && CopyRuns(connection);
+    }
+    QDBusConnection::disconnectFromBus(strName);
+    return bolRuns;
+}
+
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char* argv[], std::optional<Command>* launchCommand) {
@@ -45,7 +60,7 @@ std::optional<int> RunCommandLine(int argc, char* argv[], std::optional<Command>
         {
             const QCoreApplication app(argc, argv);
             const LaunchData launch = launchDataFromEnvironment();
-            if (!launch.isEmpty() && launchCommand && !CopyRuns(QDBusConnection::sessionBus())) {
+            if (!launch.isEmpty() && launchCommand && !CopyRunsOnOwnConnection()) {
                 // From a launcher's menu nobody reads stderr: the action starts the program.
                 // The startup id stays in the environment for Qt, which ends it once the
                 // window is shown.
