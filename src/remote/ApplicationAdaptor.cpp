@@ -13,12 +13,11 @@ ApplicationAdaptor::ApplicationAdaptor(BusService* bus, QDBusConnection connecti
     : QDBusAbstractAdaptor(bus), m_connection(std::move(connection)), m_target(target),
       m_clock(clock), m_handlers(std::move(handlers)) {}
 
-void ApplicationAdaptor::Activate(const QVariantMap& platformData, const QDBusMessage&) {
+void ApplicationAdaptor::Activate(const QVariantMap& platformData) {
     present(platformData);
 }
 
-void ApplicationAdaptor::Open(const QStringList& /*uris*/, const QVariantMap& platformData,
-                              const QDBusMessage&) {
+void ApplicationAdaptor::Open(const QStringList& /*uris*/, const QVariantMap& platformData) {
     present(platformData);
 }
 

@@ -58,10 +58,9 @@ public:
                        platform::Clock& clock, Handlers handlers);
 
 public slots:
-    void Activate(const QVariantMap& platformData, const QDBusMessage& message);
+    void Activate(const QVariantMap& platformData);
     // The program opens no files: the uris are ignored and the window is presented.
-    void Open(const QStringList& uris, const QVariantMap& platformData,
-              const QDBusMessage& message);
+    void Open(const QStringList& uris, const QVariantMap& platformData);
     void ActivateAction(const QString& action, const QVariantList& parameter,
                         const QVariantMap& platformData, const QDBusMessage& message);
 
