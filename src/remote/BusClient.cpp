@@ -83,7 +83,7 @@ bool CopyRuns(QDBusConnection connection) {
         QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                                        u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
     call << BusName();
-    const QDBusMessage reply = connection.call(call);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, 1000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().first().toBool();
 }

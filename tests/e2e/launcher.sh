@@ -109,6 +109,18 @@ zj_expect_counting "the toggle action with none running"
 zj_launcher exec lap zj-exec-lap-2_TIME0
 zj_expect_removed zj-exec-lap-2_TIME0 "Exec, lap, running copy"
 zj_expect_prop LapCount 1 "the lap action with a copy running"
+# A Wayland launcher's token goes on to the running copy in the call's platform data.
+dbus-monitor --session "interface='org.freedesktop.Application'" >"$ZJ_TMP/monitor.log" 2>&1 &
+monitor_pid=$!
+zj_at_exit 'kill "$monitor_pid" 2>/dev/null; wait "$monitor_pid" 2>/dev/null'
+zj_monitoring() { [[ -f "$ZJ_TMP/monitor.log" ]] && grep -q 'NameAcquired' "$ZJ_TMP/monitor.log"; }
+zj_wait_until "$ZJ_BOUND_S" zj_monitoring || zj_fail "dbus-monitor did not start"
+XDG_ACTIVATION_TOKEN=zj-token-1 timeout "$ZJ_BOUND_S" "$ZJ_APPDIR/zoraki-j" --lap \
+    >>"$ZJ_TMP/launched.log" 2>&1 || zj_fail "--lap with a token failed: $(tail -n 2 "$ZJ_TMP/launched.log")"
+zj_token_seen() { grep -A12 'member=ActivateAction' "$ZJ_TMP/monitor.log" | grep -q '"zj-token-1"'; }
+zj_wait_until "$ZJ_BOUND_S" zj_token_seen || zj_fail "the token was not handed on:
+$(cat "$ZJ_TMP/monitor.log")"
+zj_expect_prop LapCount 2 "the lap with a token"
 zj_launcher exec toggle zj-exec-toggle-2_TIME0
 zj_expect_removed zj-exec-toggle-2_TIME0 "Exec, toggle, running copy"
 zj_expect_prop Running false "the toggle action with a copy running"
@@ -121,7 +133,7 @@ zj_expect_removed zj-dbus-toggle-1_TIME0 "D-Bus, toggle, running copy"
 zj_expect_prop Running true "the toggle action over the bus"
 zj_launcher dbus lap zj-dbus-lap-1_TIME0
 zj_expect_removed zj-dbus-lap-1_TIME0 "D-Bus, lap, running copy"
-zj_expect_prop LapCount 2 "the lap action over the bus"
+zj_expect_prop LapCount 3 "the lap action over the bus"
 xdotool windowminimize --sync "$ZJ_WID" || zj_fail "cannot minimize the window"
 zj_launcher dbus - zj-dbus-activate-1_TIME0
 zj_expect_removed zj-dbus-activate-1_TIME0 "D-Bus, the entry, running copy"
@@ -151,15 +163,15 @@ zj_refused bogus '[]'
 zj_refused '' '[]'
 zj_refused Lap '[]'
 zj_refused lap '[<1>]'
-zj_prop_is LapCount 2 || zj_fail "a refused action recorded a lap"
+zj_prop_is LapCount 3 || zj_fail "a refused action recorded a lap"
 "${app[@]}" -m org.freedesktop.Application.ActivateAction lap '[]' \
     "{'desktop-startup-id': <'zj-gdbus-lap_TIME0'>}" >/dev/null || zj_fail "ActivateAction lap failed"
 zj_expect_removed zj-gdbus-lap_TIME0 "gdbus ActivateAction lap"
-zj_expect_prop LapCount 3 "ActivateAction lap"
+zj_expect_prop LapCount 4 "ActivateAction lap"
 "${app[@]}" -m org.freedesktop.Application.Open "['file:///nowhere/laps.txt']" \
     "{'desktop-startup-id': <'zj-gdbus-open_TIME0'>}" >/dev/null || zj_fail "Open failed"
 zj_expect_removed zj-gdbus-open_TIME0 "gdbus Open"
-zj_prop_is LapCount 3 || zj_fail "Open changed the laps"
+zj_prop_is LapCount 4 || zj_fail "Open changed the laps"
 # An id with a space and a quote is quoted in the message as the protocol wants.
 "${app[@]}" -m org.freedesktop.Application.Activate \
     "{'desktop-startup-id': <'zj gdbus \"activate\"'>, 'activation-token': <42>}" >/dev/null ||
@@ -173,10 +185,10 @@ zj_wait_until "$ZJ_BOUND_S" zj_prop_is CommandsWait true || zj_fail "the save di
 "${app[@]}" -m org.freedesktop.Application.ActivateAction lap '[]' '{}' >/dev/null ||
     zj_fail "ActivateAction lap during the dialog failed"
 sleep 0.3
-zj_prop_is LapCount 3 || zj_fail "the lap ran while the dialog was open"
+zj_prop_is LapCount 4 || zj_fail "the lap ran while the dialog was open"
 zj_shot 3-dialog
 zj_key Escape
-zj_expect_prop LapCount 4 "the lap that waited for the dialog"
+zj_expect_prop LapCount 5 "the lap that waited for the dialog"
 for action in toggle reset; do
     "${app[@]}" -m org.freedesktop.Application.ActivateAction "$action" '[]' '{}' >/dev/null ||
         zj_fail "ActivateAction $action failed"
