@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "frmMain.h"
 
+#include "ApplicationAdaptor.h"
 #include "BusService.h"
 #include "Clock.h"
 #include "CommandGate.h"
@@ -8,6 +9,7 @@
 #include "EndSignals.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
+#include "LaunchActivation.h"
 #include "ModalWatch.h"
 #include "ProgramVersion.h"
 #include "QtEnvironmentDefaults.h"
@@ -33,7 +35,8 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
     // Help, version and the commands for a running copy need no display.
-    if (const std::optional<int> intExit = remote::RunCommandLine(argc, argv))
+    std::optional<remote::Command> launchCommand;
+    if (const std::optional<int> intExit = remote::RunCommandLine(argc, argv, &launchCommand))
         return *intExit;
     const platform::FontWarmUp fontWarmUp;
     platform::QtEnvironmentDefaults qtDefaults;
@@ -69,8 +72,17 @@ int main(int argc, char* argv[]) {
     // Nor does a command run inside a dialog, a message box or a menu: it waits until it closes.
     const platform::ModalWatch modalWatch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
     remote::BusService bus(gate, clock, QDBusConnection::sessionBus());
+    // Launchers that activate over the bus reach the same gate; until the window exists a
+    // launch brings the restore question forward.
+    QWidget* launchedWindow = nullptr;
+    const auto present = [&launchedWindow](const remote::LaunchData& launch) {
+        platform::presentWindow(launchedWindow, launch.activationToken);
+    };
+    remote::ApplicationAdaptor application(&bus, QDBusConnection::sessionBus(), gate, clock,
+                                           {present, platform::endStartupSequence});
     bus.Register();
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
+    launchedWindow = &window;
     gate.SetTarget(&window);
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
     QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
@@ -80,6 +92,12 @@ int main(int argc, char* argv[]) {
     QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
                      &frmMain::EndKeepingRecord);
     window.show();
+    // Started from a launcher's action: its command once the loop runs (Start runs the
+    // stopwatch inside its handler), behind the restore question if there is one.
+    if (launchCommand)
+        QTimer::singleShot(0, &window, [&gate, &clock, command = *launchCommand] {
+            gate.Press(command, clock.Tick());
+        });
     // The first copy answers on the session bus; a later one waits for the name.
     remote::FollowWindow(window, bus);
     // Loading the sound (and the audio device behind it) can wait until the window is on

@@ -40,7 +40,8 @@ std::optional<Snapshot> ReadSnapshot(QDBusConnection& connection, int intTimeout
 
 } // namespace
 
-int SendCommand(QDBusConnection connection, Command command, Language language, int intTimeoutMs) {
+int SendCommand(QDBusConnection connection, Command command, Language language, int intTimeoutMs,
+                const QVariantMap& platformData) {
     if (!connection.isConnected())
         return Fail(NoBusText(language), EXIT_NO_BUS);
     // What the command will meet: the copy acts on one command at a time, in order.
@@ -48,6 +49,11 @@ int SendCommand(QDBusConnection connection, Command command, Language language, 
     const std::optional<Snapshot> before = ReadSnapshot(connection, intTimeoutMs, &strError);
     QDBusMessage call = QDBusMessage::createMethodCall(BusName(), ObjectPath(), InterfaceName(),
                                                        InfoOf(command).strMethod);
+    if (!platformData.isEmpty()) {
+        call = QDBusMessage::createMethodCall(
+            BusName(), ObjectPath(), u"org.freedesktop.Application"_s, u"ActivateAction"_s);
+        call << InfoOf(command).strOption << QVariantList() << platformData;
+    }
     // Nothing is started for the call: without a running copy it fails at once.
     call.setAutoStartService(false);
     const QDBusMessage reply = connection.call(call, QDBus::Block, intTimeoutMs);
@@ -70,6 +76,16 @@ int SendCommand(QDBusConnection connection, Command command, Language language, 
     if (lstNotRunning.contains(reply.errorName()))
         return Fail(NotRunningText(language));
     return Fail(NoAnswerText(language));
+}
+
+bool CopyRuns(QDBusConnection connection) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                       u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
+    call << BusName();
+    const QDBusMessage reply = connection.call(call, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
 }
 
 } // namespace remote

@@ -27,10 +27,10 @@ bool BusService::Register() {
     if (!m_connection.isConnected())
         return false;
     // Exported before the name is asked for: the name's first call finds the object.
-    if (!m_connection.registerObject(ObjectPath(), this,
-                                     QDBusConnection::ExportAllSlots |
-                                         QDBusConnection::ExportAllSignals |
-                                         QDBusConnection::ExportAllProperties))
+    if (!m_connection.registerObject(
+            ObjectPath(), this,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                QDBusConnection::ExportAllProperties | QDBusConnection::ExportAdaptors))
         return false;
     if (!RequestName()) {
         m_connection.unregisterObject(ObjectPath());

@@ -2,6 +2,7 @@
 // A build without X11 (-DZJ_X11=OFF): the X11-only steps have nothing to do.
 #include "ClipboardHandOver.h"
 #include "FixedSizeHints.h"
+#include "StartupMessage.h"
 #include "WindowPut.h"
 
 namespace platform {
@@ -11,6 +12,10 @@ bool HandOverClipboard(int /*intTimeoutMs*/) {
 }
 
 void AdvertiseFixedSizeOnly(QWidget* /*window*/) {}
+
+bool sendStartupMessage(const QByteArray& /*message*/) {
+    return false;
+}
 
 bool WindowPut::Put(QWindow* /*window*/, const QImage& /*image*/, const QRect* /*rects*/,
                     int /*intCount*/) {

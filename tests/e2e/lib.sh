@@ -337,3 +337,30 @@ zj_expect_standing() {
         [[ "$(zj_split_sum)" == "$first" ]] || zj_fail "the split read-out still counts: $1"
     done
 }
+
+# The program's bus name and object, as other programs reach it.
+readonly ZJ_BUS_NAME=io.github.zoraki_j.ZorakiJ
+readonly ZJ_BUS_PATH=/io/github/zoraki_j/ZorakiJ
+
+# Whether a copy owns the bus name.
+zj_owned() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.NameHasOwner "$ZJ_BUS_NAME" 2>/dev/null | grep -q true; }
+
+# zj_prop <name>: the property's value as gdbus prints it (true, 2, 1234).
+zj_prop() {
+    gdbus call --session -d "$ZJ_BUS_NAME" -o "$ZJ_BUS_PATH" -m org.freedesktop.DBus.Properties.Get \
+        io.github.zoraki_j.ZorakiJ "$1" | sed -E 's/^\(<(int64 )?(.*)>,\)$/\2/'
+}
+
+# The process that owns the name now (none: empty).
+zj_owner_pid() {
+    local unique
+    unique=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetNameOwner "$ZJ_BUS_NAME" 2>/dev/null) || return 0
+    unique=${unique#"('"}
+    unique=${unique%"',)"}
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.GetConnectionUnixProcessID "$unique" 2>/dev/null |
+        sed -E 's/^\(uint32 ([0-9]+),\)$/\1/'
+}
+zj_owned_by() { [[ "$(zj_owner_pid)" == "$1" ]]; }

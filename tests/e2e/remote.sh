@@ -77,8 +77,6 @@ zj_log "the commands with none running exit 1 with the message"
 zj_start
 zj_shot 1-start
 # The window is up before the name is taken: wait for the name.
-zj_owned() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-    -m org.freedesktop.DBus.NameHasOwner "$name" 2>/dev/null | grep -q true; }
 zj_wait_until "$ZJ_BOUND_S" zj_owned || zj_fail "the program did not take $name"
 owner=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
     -m org.freedesktop.DBus.GetNameOwner "$name") || zj_fail "no owner of $name"
@@ -104,12 +102,6 @@ grep -q 'name="GetLaps"' "$xml" || zj_fail "the interface file $xml lacks GetLap
 methods=$(sed -n '/interface io.github.zoraki_j.ZorakiJ {/,/signals:/p' "$ZJ_TMP/introspect" |
     grep -c '();')
 ((methods == 5)) || zj_fail "the interface has $methods methods, not 5"
-
-# zj_prop <name>: the property's value as gdbus prints it (true, 2, 1234).
-zj_prop() {
-    gdbus call --session -d "$name" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-        io.github.zoraki_j.ZorakiJ "$1" | sed -E 's/^\(<(int64 )?(.*)>,\)$/\2/'
-}
 
 # Commands that change nothing exit 3 and say why.
 zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --stop
@@ -214,18 +206,6 @@ kill -0 "$second_pid" 2>/dev/null || zj_fail "the second copy ended"
 zj_close_by_wm
 zj_expect_clean_exit
 
-# The process that owns the name now (none: empty).
-zj_owner_pid() {
-    local unique
-    unique=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-        -m org.freedesktop.DBus.GetNameOwner "$name" 2>/dev/null) || return 0
-    unique=${unique#"('"}
-    unique=${unique%"',)"}
-    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-        -m org.freedesktop.DBus.GetConnectionUnixProcessID "$unique" 2>/dev/null |
-        sed -E 's/^\(uint32 ([0-9]+),\)$/\1/'
-}
-zj_owned_by() { [[ "$(zj_owner_pid)" == "$1" ]]; }
 # Closed, the first copy hands the name to the second, which takes the commands.
 zj_wait_until "$ZJ_BOUND_S" zj_owned_by "$second_pid" ||
     zj_fail "the second copy did not get $name (owner pid '$(zj_owner_pid)')"

@@ -66,6 +66,20 @@ zj_log "stopped: $((c1 - c0)) commits and $((t1 - t0)) CPU ticks (of $hz/s) in $
 (((c1 - c0) <= 2 * span_s + 4)) || zj_fail "stopped, it committed $((c1 - c0)) frames in $span_s s"
 (((t1 - t0) * 10 <= hz * span_s)) || zj_fail "stopped, it used $((t1 - t0)) CPU ticks in $span_s s"
 
+# A Wayland launcher's action and activation: the token goes on to the copy, which runs the
+# command and presents its window (weston 10 has no xdg-activation: nothing else to see).
+gdbus call --session -d io.github.zoraki_j.ZorakiJ -o /io/github/zoraki_j/ZorakiJ \
+    -m org.freedesktop.Application.Activate "{'activation-token': <'zj-token-a'>}" >/dev/null ||
+    zj_fail "Activate with a token failed"
+XDG_ACTIVATION_TOKEN=zj-token-b timeout "$ZJ_BOUND_S" "$ZJ_APPDIR/zoraki-j" --toggle \
+    >"$ZJ_TMP/toggle.out" 2>&1 || zj_fail "--toggle with a token failed: $(cat "$ZJ_TMP/toggle.out")"
+running() { gdbus call --session -d io.github.zoraki_j.ZorakiJ -o /io/github/zoraki_j/ZorakiJ \
+    -m org.freedesktop.DBus.Properties.Get io.github.zoraki_j.ZorakiJ Running | grep -q true; }
+zj_wait_until "$ZJ_BOUND_S" running || zj_fail "--toggle with a token did not start the run"
+timeout "$ZJ_BOUND_S" "$ZJ_APPDIR/zoraki-j" --toggle >"$ZJ_TMP/toggle.out" 2>&1 ||
+    zj_fail "--toggle failed: $(cat "$ZJ_TMP/toggle.out")"
+zj_log "an activation with a token and a launched --toggle reached the copy"
+
 # Nothing printed but the protocol log.
 [[ ! -s "$ZJ_TMP/program.out" ]] || zj_fail "it printed: $(head -c 400 "$ZJ_TMP/program.out")"
 others=$(grep -v '^\[ *[0-9]*\.[0-9]*\] ' "$log" | head -n 5)

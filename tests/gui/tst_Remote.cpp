@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The session-bus interface on a private bus: each method runs the handler of its button,
 // with the tick of the call's arrival, and says what changed.
+#include "ApplicationAdaptor.h"
 #include "BusService.h"
 #include "FakeServices.h"
 #include "frmMain.h"
@@ -92,6 +93,7 @@ private slots:
     void ArrivalTickIsKeptWithinItsBounds_data();
     void ArrivalTickIsKeptWithinItsBounds();
     void SecondServiceTakesTheNameOver();
+    void GetLapsGivesTheHeldMilliseconds();
 
 private:
     // Brings the window of rig to the state of the row: two laps recorded and stopped, or running
@@ -290,9 +292,40 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
         }
         QDBusConnection::disconnectFromBus(u"service"_s);
     }
+    // The same command as a launcher's desktop action, through org.freedesktop.Application.
+    Outcome byAction;
+    {
+        MainRig rig;
+        rig.Create();
+        ArrivalClock arrival(rig.clock, LATER_MS);
+        QDBusConnection service = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
+        QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
+        QVERIFY(service.isConnected() && client.isConnected());
+        std::unique_ptr<QDBusPendingCallWatcher> watcher;
+        {
+            remote::BusService bus(rig.Form(), arrival, service);
+            const remote::ApplicationAdaptor application(&bus, service, rig.Form(), arrival, {});
+            QVERIFY(bus.Register());
+            byAction = Run(
+                rig, bus, running, full,
+                [&] {
+                    QDBusMessage call = QDBusMessage::createMethodCall(
+                        remote::BusName(), remote::ObjectPath(), u"org.freedesktop.Application"_s,
+                        u"ActivateAction"_s);
+                    call << remote::InfoOf(method).strOption << QVariantList() << QVariantMap();
+                    watcher = std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(call));
+                },
+                [&] { return watcher && watcher->isFinished(); });
+            QVERIFY(watcher && watcher->isFinished());
+            QVERIFY2(!watcher->isError(), qPrintable(watcher->error().message()));
+        }
+        QDBusConnection::disconnectFromBus(u"service"_s);
+    }
     QVERIFY(!m_bolTimedOut);
     QVERIFY2(byBus == byButton, qPrintable(u"by the bus: %1\nby %2: %3"_s.arg(
                                     Describe(byBus), button, Describe(byButton))));
+    QVERIFY2(byAction == byButton, qPrintable(u"by the action: %1\nby %2: %3"_s.arg(
+                                       Describe(byAction), button, Describe(byButton))));
     // Not an outcome that two broken paths share: the command did what its button does.
     if (method == Command::Lap && running && !full)
         QCOMPARE(byButton.intLapCount, 3);
@@ -363,6 +396,53 @@ void TestRemote::SecondServiceTakesTheNameOver() {
     const QDBusMessage reply = client.call(get, QDBus::BlockWithGui);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(reply.arguments().value(0).value<QDBusVariant>().variant().toInt(), 2);
+    QDBusConnection::disconnectFromBus(u"service"_s);
+}
+
+void TestRemote::GetLapsGivesTheHeldMilliseconds() {
+    MainRig rig;
+    frmMain& form = rig.Create();
+    // The entries then show no split, and the last lap is longer than 32 bits of ms: neither
+    // can come from the entry's text or through an int.
+    QTest::mouseClick(form.chkSplit->Widget(), Qt::LeftButton);
+    QCOMPARE(form.chkSplit->Value(), 0);
+    constexpr qint64 LONG_MS = qint64(1000) * 3600 * 1000 + 7;
+    QVERIFY(rig.RunScript({
+        [&] {
+            rig.clock.Advance(1234);
+            form.cmdLap->click();
+        },
+        [&] {
+            rig.clock.Advance(4321);
+            form.cmdLap->click();
+        },
+        [&] {
+            rig.clock.Advance(LONG_MS);
+            form.cmdLap->click();
+        },
+    }));
+    QDBusConnection service = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
+    QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
+    remote::BusService bus(form, rig.clock, service);
+    QVERIFY(bus.Register());
+    const QDBusMessage reply =
+        client.call(QDBusMessage::createMethodCall(remote::BusName(), remote::ObjectPath(),
+                                                   remote::InterfaceName(), u"GetLaps"_s),
+                    QDBus::BlockWithGui);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(reply.signature(), u"a(ixxs)"_s);
+    const QList<remote::LapRow> rows =
+        qdbus_cast<QList<remote::LapRow>>(reply.arguments().value(0));
+    QCOMPARE(rows.size(), 3);
+    const QList<std::pair<qint64, qint64>> want = {
+        {1234, 1234}, {5555, 4321}, {5555 + LONG_MS, LONG_MS}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rows[i].intNumber, i + 1);
+        QCOMPARE(rows[i].lngSplitMs, want[i].first);
+        QCOMPARE(rows[i].lngLapMs, want[i].second);
+        QCOMPARE(rows[i].strText, form.lstLap->List(i));
+        QVERIFY2(!rows[i].strText.contains(u"Split"_s), qPrintable(rows[i].strText));
+    }
     QDBusConnection::disconnectFromBus(u"service"_s);
 }
 

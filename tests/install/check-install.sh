@@ -77,6 +77,15 @@ for action in toggle lap reset; do
         fail "the installed program does not list --$action"
 done
 
+# Activated over the bus: the entry's name is the bus name, and the service file starts the
+# installed program for that name.
+grep -qx 'DBusActivatable=true' "$entry" || fail "the desktop entry is not DBusActivatable"
+service=$prefix/share/dbus-1/services/$id.service
+[ -f "$service" ] || fail "not installed: share/dbus-1/services/$id.service"
+grep -qx "Name=$id" "$service" || fail "the service file is not for $id"
+grep -qx "Exec=$prefix/bin/zoraki-j" "$service" ||
+    fail "the service file does not start $prefix/bin/zoraki-j: $(grep '^Exec=' "$service")"
+
 # The bus interface's description, where D-Bus tools look for it: well-formed, ours.
 interface=$prefix/share/dbus-1/interfaces/$id.xml
 python3 - "$interface" "$id" <<'PY' || fail "no well-formed $id interface in share/dbus-1/interfaces"
