@@ -77,6 +77,8 @@ frmMain::frmMain(const Services& services)
     BuildLapMenu();
     WireEvents();
     Form_Load();
+    if (!m_settingsAtStart)
+        m_settingsAtStart = OptionsInForce();
     m_speech = new CommandSpeech(*this);
     OpenRunRecord();
     bolBuilt = true;
@@ -322,6 +324,7 @@ void frmMain::Form_Load() {
         ApplyLapOption();
     };
     const std::optional<QByteArray> bytFile = settings::ReadSettingsFile(strSettingsPath);
+    m_settingsAtStart = bytFile ? settings::CompleteSettings(*bytFile) : std::nullopt;
     if (!bytFile)
         return failure();
     // All four fields are read before any is converted.
@@ -377,11 +380,15 @@ void frmMain::EndSession() {
 }
 
 void frmMain::SaveSettings() {
-    const QByteArray bytRecord = settings::FormatSettingsRecord(chkSplit->Value(), chkLap->Value(),
-                                                                chkEsp->Value(), chkUS->Value());
-    if (!settings::WriteSettingsFile(strSettingsPath, bytRecord))
+    // Another copy may have written its own changes since this one started: only this copy's
+    // go on top of the file as it is now.
+    if (!settings::SaveChangedSettings(strSettingsPath, *m_settingsAtStart, OptionsInForce()))
         m_services.messages.Show(this, u"データを保存できませんでした"_s,
                                  platform::MessageIcon::Critical);
+}
+
+settings::OptionValues frmMain::OptionsInForce() const {
+    return {chkSplit->Value(), chkLap->Value(), chkEsp->Value(), chkUS->Value()};
 }
 
 // ---- Run record -----------------------------------------------------------------------

@@ -39,6 +39,7 @@
 #include "RemoteCommand.h"
 #include "RunModel.h"
 #include "Services.h"
+#include "SettingsFile.h"
 #include "cTimeChannel.h"
 
 #include "CheckBox.h"
@@ -56,6 +57,7 @@
 #include <QMenu>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CommandSpeech;
 
@@ -172,6 +174,7 @@ private:
     void Form_Unload();
     void SaveSettings();
     void EndSession();
+    settings::OptionValues OptionsInForce() const;
 
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.
@@ -274,6 +277,9 @@ private:
     run::RunModel m_run; // the laps, the run's state and its channels
 
     QString strSettingsPath;
+    // The options as data.ini held them at start (as in force when it did not read whole):
+    // an option that differs at close is one this copy changed.
+    std::optional<settings::OptionValues> m_settingsAtStart;
     record::cRecordFile m_record;
     int intRecordHold = 0;          // > 0: a command in progress writes the record at its end
     bool bolRecordFailTold = false; // a failed write was told; told again after a success
