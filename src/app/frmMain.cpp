@@ -380,11 +380,25 @@ void frmMain::EndSession() {
 }
 
 void frmMain::SaveSettings() {
-    // Another copy may have written its own changes since this one started: only this copy's
-    // go on top of the file as it is now.
-    if (!settings::SaveChangedSettings(strSettingsPath, *m_settingsAtStart, OptionsInForce()))
+    if (!WriteSettings())
         m_services.messages.Show(this, u"データを保存できませんでした"_s,
                                  platform::MessageIcon::Critical);
+}
+
+bool frmMain::WriteSettings() {
+    // Another copy may have written its own changes since this one started: only this copy's
+    // go on top of the file as it is now.
+    return settings::SaveChangedSettings(strSettingsPath, *m_settingsAtStart, OptionsInForce());
+}
+
+void frmMain::EndWithoutDisplay() {
+    if (bolEnded)
+        return;
+    bolEnded = true;
+    // Nothing can be shown any more: a failed write is told in the log only. The run keeps
+    // its record, and the clipboard went with the display.
+    WriteSettings();
+    m_record.Release();
 }
 
 settings::OptionValues frmMain::OptionsInForce() const {

@@ -146,6 +146,10 @@ public:
     // An end nobody chose in the window (a signal, the session's end): as a close, except
     // that the run keeps its record and is offered at the next start.
     void EndKeepingRecord();
+    // The display is gone and the process is ending (Qt exits when its X connection breaks):
+    // the options are written and the run keeps its record; nothing is shown, and the
+    // program is left to end as it was.
+    void EndWithoutDisplay();
 
 signals:
     // What a command changed, whoever gave it.
@@ -175,6 +179,7 @@ private:
     void SaveSettings();
     void EndSession();
     settings::OptionValues OptionsInForce() const;
+    bool WriteSettings();
 
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.

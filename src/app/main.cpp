@@ -6,6 +6,7 @@
 #include "CommandGate.h"
 #include "DesktopNotices.h"
 #include "EndSignals.h"
+#include "ExitHook.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
 #include "ModalWatch.h"
@@ -79,6 +80,9 @@ int main(int argc, char* argv[]) {
     platform::EndSignals endSignals;
     QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
                      &frmMain::EndKeepingRecord);
+    // Qt ends the program with exit(1) when the X connection breaks; options and record
+    // are kept on that way out too.
+    const platform::ExitHook exitHook([&window] { window.EndWithoutDisplay(); });
     window.show();
     // The first copy answers on the session bus; a later one waits for the name.
     remote::FollowWindow(window, bus);
