@@ -401,6 +401,11 @@ void frmMain::EndWithoutDisplay() {
     m_record.Release();
 }
 
+void frmMain::SaveForSessionEnd() {
+    if (!bolEnded)
+        WriteSettings();
+}
+
 settings::OptionValues frmMain::OptionsInForce() const {
     return {chkSplit->Value(), chkLap->Value(), chkEsp->Value(), chkUS->Value()};
 }

@@ -150,6 +150,9 @@ public:
     // the options are written and the run keeps its record; nothing is shown, and the
     // program is left to end as it was.
     void EndWithoutDisplay();
+    // The session manager asks for a save before the session ends: the options are written
+    // now (a failure only logged: the manager grants no dialog), the run's record is on disk.
+    void SaveForSessionEnd();
 
 signals:
     // What a command changed, whoever gave it.

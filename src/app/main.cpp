@@ -20,6 +20,7 @@
 #include "QtTranslations.h"
 #include "QtUrlOpener.h"
 #include "RemoteMain.h"
+#include "SessionEnd.h"
 #include "Units.h"
 
 #include <QApplication>
@@ -79,6 +80,13 @@ int main(int argc, char* argv[]) {
     // A logout, Ctrl+C or a closed terminal ends the program as a close does, and status 0.
     platform::EndSignals endSignals;
     QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
+                     &frmMain::EndKeepingRecord);
+    // The session manager's logout: options written when it asks for a save, and its Die
+    // ends the program as a signal does.
+    platform::SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &platform::SessionEnd::SaveRequested, &window,
+                     &frmMain::SaveForSessionEnd);
+    QObject::connect(&sessionEnd, &platform::SessionEnd::Ended, &window,
                      &frmMain::EndKeepingRecord);
     // Qt ends the program with exit(1) when the X connection breaks; options and record
     // are kept on that way out too.
