@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
+#include "RecordSummary.h"
 #include "RestoreRule.h"
 #include "SettingsFile.h"
 #include "SettingsFormat.h"
@@ -426,7 +427,8 @@ void frmMain::OpenRunRecord() {
     bool bolRestored = false;
     // One question per record, until one is taken: the window holds one run, and the
     // records after it are offered at the next start.
-    for (const int intNumber : m_record.TakeLeftRecords()) {
+    const QList<int> leftNumbers = m_record.TakeLeftRecords();
+    for (const int intNumber : leftNumbers) {
         const record::RecordRead read = m_record.ReadNumber(intNumber);
         if (read.outcome == record::ReadOutcome::None)
             continue;
@@ -442,9 +444,16 @@ void frmMain::OpenRunRecord() {
         const record::Moment now{m_services.clock.Tick(),
                                  m_services.clock.WallClock().toMSecsSinceEpoch(),
                                  m_services.bootInfo.BootId()};
-        if (record::RestoreRun(read.rec, now).bolClockBack)
+        const record::RestoredRun atQuestion = record::RestoreRun(read.rec, now);
+        if (atQuestion.bolClockBack)
             strQuestion +=
                 u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
+        // Several records would ask the same question: each says which it is.
+        if (leftNumbers.size() > 1)
+            strQuestion +=
+                u"\r\n\r\n"_s + record::RecordSummary(read.rec, atQuestion,
+                                                      int(leftNumbers.indexOf(intNumber)) + 1,
+                                                      int(leftNumbers.size()));
         const platform::Answer answer =
             m_services.messages.Ask(this, strQuestion, platform::DefaultAnswer::Yes);
         if (answer == platform::Answer::No) {
