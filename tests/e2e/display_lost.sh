@@ -7,7 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init display-lost "$@"
 
-readonly ESP_X=60 ESP_Y=248 QUESTION_TITLE='ゾラキ-J'
+readonly ESP_X=60 ESP_Y=248
 record=$ZJ_APPDIR/run-record.json
 
 
@@ -47,17 +47,7 @@ for state in stopped running; do
     zj_x_start "$ZJ_TMP" || zj_fail "no new X server"
     zj_wm_start "$ZJ_TMP" || zj_fail "openbox did not start on the new display"
 
-    zj_launch append
-    question=$(zj_find_window "$QUESTION_TITLE") || zj_fail "$state: no restore question at the next start"
-    zj_activate "$question"
-    zj_key Return
-    ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "$state: no main window after the question"
-    zj_activate "$ZJ_WID"
-    zj_key alt+w
-    zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/restored-$state" || zj_fail "$state: Alt+W after the restore"
-    cmp -s "$ZJ_TMP/copied-$state" "$ZJ_TMP/restored-$state" || zj_fail "$state: the restored list differs"
-    zj_close_by_wm
-    zj_expect_clean_exit
+    zj_expect_restored "$state" "$ZJ_TMP/copied-$state"
     zj_log "$state: data.ini written, run restored on the next display"
 done
 zj_log "passed"

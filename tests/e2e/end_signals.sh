@@ -54,17 +54,7 @@ for sig in TERM INT HUP; do
     stop_manager
 
     # The next start offers the run back.
-    zj_launch append
-    question=$(zj_find_window 'ゾラキ-J') || zj_fail "SIG$sig: no restore question at the next start"
-    zj_activate "$question"
-    zj_key Return
-    ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "SIG$sig: no main window after the question"
-    zj_activate "$ZJ_WID"
-    zj_key alt+w
-    zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/restored-$sig" || zj_fail "SIG$sig: Alt+W after the restore"
-    cmp -s "$ZJ_TMP/copied-$sig" "$ZJ_TMP/restored-$sig" || zj_fail "SIG$sig: the restored list differs"
-    zj_close_by_wm
-    zj_expect_clean_exit
+    zj_expect_restored "SIG$sig" "$ZJ_TMP/copied-$sig"
     zj_log "SIG$sig: status 0, data.ini written, clipboard handed over, run restored"
 done
 zj_log "passed"

@@ -9,7 +9,7 @@ zj_e2e_init session-end "$@"
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || zj_fail "python3-xlib is not installed"
 [[ -x "${ZJ_SESSION_MANAGER:-}" ]] || zj_fail "no session manager helper (ZJ_SESSION_MANAGER)"
 
-readonly ESP_X=60 ESP_Y=248 QUESTION_TITLE='ゾラキ-J'
+readonly ESP_X=60 ESP_Y=248
 record=$ZJ_APPDIR/run-record.json
 sm_log=$ZJ_TMP/session-manager.log
 
@@ -63,15 +63,5 @@ cmp -s "$ZJ_TMP/copied" "$ZJ_TMP/manager/saved" || zj_fail "the manager saved ot
 
 # The next session: the run is offered back.
 unset SESSION_MANAGER
-zj_launch append
-question=$(zj_find_window "$QUESTION_TITLE") || zj_fail "no restore question at the next start"
-zj_activate "$question"
-zj_key Return
-ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "no main window after the question"
-zj_activate "$ZJ_WID"
-zj_key alt+w
-zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/restored" || zj_fail "Alt+W after the restore"
-cmp -s "$ZJ_TMP/copied" "$ZJ_TMP/restored" || zj_fail "the restored list differs"
-zj_close_by_wm
-zj_expect_clean_exit
+zj_expect_restored session "$ZJ_TMP/copied"
 zj_log "passed"

@@ -8,23 +8,6 @@ zj_e2e_init two-copies "$@"
 
 readonly ESP_X=60 ESP_Y=248 US_X=60 US_Y=272
 
-# The main window of the copy with process id $1.
-window_of() {
-    local pid=$1 w deadline
-    deadline=$(($(zj_now_ms) + ZJ_BOUND_S * 1000))
-    while :; do
-        for w in $(xdotool search --all --onlyvisible --pid "$pid" --classname '^zoraki-j$' 2>/dev/null); do
-            if [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$ZJ_TITLE" ]]; then
-                echo "$w"
-                return 0
-            fi
-        done
-        kill -0 "$pid" 2>/dev/null || return 1
-        (($(zj_now_ms) < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
 # close_copy <pid> <window>: closes that copy through the window manager, status 0.
 close_copy() {
     ZJ_PID=$1 ZJ_WID=$2
@@ -37,7 +20,7 @@ zj_start
 a_pid=$ZJ_PID a_wid=$ZJ_WID
 zj_launch append
 b_pid=$ZJ_PID
-b_wid=$(window_of "$b_pid") || zj_fail "no window of the second copy"
+b_wid=$(zj_find_window "$ZJ_TITLE" "$ZJ_BOUND_S" "$b_pid") || zj_fail "no window of the second copy"
 [[ "$b_wid" != "$a_wid" ]] || zj_fail "both copies show the same window"
 
 # The first copy turns the tick timer off, the second the sounds.
