@@ -7,7 +7,6 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init display-lost "$@"
 
-readonly ESP_X=60 ESP_Y=248
 record=$ZJ_APPDIR/run-record.json
 
 
@@ -15,12 +14,7 @@ for state in stopped running; do
     rm -f "$ZJ_APPDIR"/run-record*
     printf '1,1,1,1\r\n' >"$(zj_data_ini)"
     zj_start append
-    zj_click $ESP_X $ESP_Y # タイマーコントロール使用 off: 1,1,0,1
-    zj_key Return
-    sleep 0.2
-    zj_key alt+l
-    sleep 0.2
-    zj_key alt+l
+    zj_option_and_two_laps
     if [[ $state == stopped ]]; then
         zj_key Return
         zj_expect_standing "$state: Enter did not stop the stopwatch"

@@ -9,7 +9,6 @@ zj_e2e_init session-end "$@"
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || zj_fail "python3-xlib is not installed"
 [[ -x "${ZJ_SESSION_MANAGER:-}" ]] || zj_fail "no session manager helper (ZJ_SESSION_MANAGER)"
 
-readonly ESP_X=60 ESP_Y=248
 record=$ZJ_APPDIR/run-record.json
 sm_log=$ZJ_TMP/session-manager.log
 
@@ -33,12 +32,7 @@ zj_wait_file "$ZJ_TMP/manager/ready" || zj_fail "the clipboard manager stand-in 
 printf '1,1,1,1\r\n' >"$(zj_data_ini)"
 zj_start
 zj_wait_until "$ZJ_BOUND_S" sm_said registered || zj_fail "the program did not register with the session manager"
-zj_click $ESP_X $ESP_Y # タイマーコントロール使用 off: 1,1,0,1
-zj_key Return
-sleep 0.2
-zj_key alt+l
-sleep 0.2
-zj_key alt+l
+zj_option_and_two_laps
 zj_expect_counting "Enter did not start the stopwatch"
 : >"$ZJ_TMP/empty"
 zj_key alt+w
