@@ -3,18 +3,14 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QSessionManager>
 
 namespace platform {
 
 SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        // The program starts afresh and offers a left run itself; a restart by the session
-        // manager would start a second copy beside that.
-        manager.setRestartHint(QSessionManager::RestartNever);
-        emit SaveRequested();
-    });
+    // Qt's restart hint stays: started again at the next login, the program offers the run
+    // that this session's end left.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { emit SaveRequested(); });
 }
 
 SessionEnd::~SessionEnd() {
