@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
+#include "RecordSummary.h"
 #include "RestoreRule.h"
 #include "SettingsFile.h"
 #include "SettingsFormat.h"
@@ -77,6 +78,8 @@ frmMain::frmMain(const Services& services)
     BuildLapMenu();
     WireEvents();
     Form_Load();
+    if (!m_settingsAtStart)
+        m_settingsAtStart = OptionsInForce();
     m_speech = new CommandSpeech(*this);
     OpenRunRecord();
     bolBuilt = true;
@@ -322,6 +325,7 @@ void frmMain::Form_Load() {
         ApplyLapOption();
     };
     const std::optional<QByteArray> bytFile = settings::ReadSettingsFile(strSettingsPath);
+    m_settingsAtStart = bytFile ? settings::CompleteSettings(*bytFile) : std::nullopt;
     if (!bytFile)
         return failure();
     // All four fields are read before any is converted.
@@ -377,11 +381,34 @@ void frmMain::EndSession() {
 }
 
 void frmMain::SaveSettings() {
-    const QByteArray bytRecord = settings::FormatSettingsRecord(chkSplit->Value(), chkLap->Value(),
-                                                                chkEsp->Value(), chkUS->Value());
-    if (!settings::WriteSettingsFile(strSettingsPath, bytRecord))
+    if (!WriteSettings())
         m_services.messages.Show(this, u"データを保存できませんでした"_s,
                                  platform::MessageIcon::Critical);
+}
+
+bool frmMain::WriteSettings() {
+    // Another copy may have written its own changes since this one started: only this copy's
+    // go on top of the file as it is now.
+    return settings::SaveChangedSettings(strSettingsPath, *m_settingsAtStart, OptionsInForce());
+}
+
+void frmMain::EndWithoutDisplay() {
+    if (bolEnded)
+        return;
+    bolEnded = true;
+    // Nothing can be shown any more: a failed write is told in the log only. The run keeps
+    // its record, and the clipboard went with the display.
+    WriteSettings();
+    m_record.Release();
+}
+
+void frmMain::SaveForSessionEnd() {
+    if (!bolEnded)
+        WriteSettings();
+}
+
+settings::OptionValues frmMain::OptionsInForce() const {
+    return {chkSplit->Value(), chkLap->Value(), chkEsp->Value(), chkUS->Value()};
 }
 
 // ---- Run record -----------------------------------------------------------------------
@@ -400,7 +427,8 @@ void frmMain::OpenRunRecord() {
     bool bolRestored = false;
     // One question per record, until one is taken: the window holds one run, and the
     // records after it are offered at the next start.
-    for (const int intNumber : m_record.TakeLeftRecords()) {
+    const QList<int> leftNumbers = m_record.TakeLeftRecords();
+    for (const int intNumber : leftNumbers) {
         const record::RecordRead read = m_record.ReadNumber(intNumber);
         if (read.outcome == record::ReadOutcome::None)
             continue;
@@ -416,9 +444,16 @@ void frmMain::OpenRunRecord() {
         const record::Moment now{m_services.clock.Tick(),
                                  m_services.clock.WallClock().toMSecsSinceEpoch(),
                                  m_services.bootInfo.BootId()};
-        if (record::RestoreRun(read.rec, now).bolClockBack)
+        const record::RestoredRun atQuestion = record::RestoreRun(read.rec, now);
+        if (atQuestion.bolClockBack)
             strQuestion +=
                 u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
+        // Several records would ask the same question: each says which it is.
+        if (leftNumbers.size() > 1)
+            strQuestion +=
+                u"\r\n\r\n"_s + record::RecordSummary(read.rec, atQuestion,
+                                                      int(leftNumbers.indexOf(intNumber)) + 1,
+                                                      int(leftNumbers.size()));
         const platform::Answer answer =
             m_services.messages.Ask(this, strQuestion, platform::DefaultAnswer::Yes);
         if (answer == platform::Answer::No) {

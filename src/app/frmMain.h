@@ -39,6 +39,7 @@
 #include "RemoteCommand.h"
 #include "RunModel.h"
 #include "Services.h"
+#include "SettingsFile.h"
 #include "cTimeChannel.h"
 
 #include "CheckBox.h"
@@ -56,6 +57,7 @@
 #include <QMenu>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CommandSpeech;
 
@@ -144,6 +146,13 @@ public:
     // An end nobody chose in the window (a signal, the session's end): as a close, except
     // that the run keeps its record and is offered at the next start.
     void EndKeepingRecord();
+    // The display is gone and the process is ending (Qt exits when its X connection breaks):
+    // the options are written and the run keeps its record; nothing is shown, and the
+    // program is left to end as it was.
+    void EndWithoutDisplay();
+    // The session manager asks for a save before the session ends: the options are written
+    // now (a failure only logged: the manager grants no dialog), the run's record is on disk.
+    void SaveForSessionEnd();
 
 signals:
     // What a command changed, whoever gave it.
@@ -172,6 +181,8 @@ private:
     void Form_Unload();
     void SaveSettings();
     void EndSession();
+    settings::OptionValues OptionsInForce() const;
+    bool WriteSettings();
 
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.
@@ -274,6 +285,9 @@ private:
     run::RunModel m_run; // the laps, the run's state and its channels
 
     QString strSettingsPath;
+    // The options as data.ini held them at start (as in force when it did not read whole):
+    // an option that differs at close is one this copy changed.
+    std::optional<settings::OptionValues> m_settingsAtStart;
     record::cRecordFile m_record;
     int intRecordHold = 0;          // > 0: a command in progress writes the record at its end
     bool bolRecordFailTold = false; // a failed write was told; told again after a success

@@ -7,6 +7,7 @@
 #include "CommandGate.h"
 #include "DesktopNotices.h"
 #include "EndSignals.h"
+#include "ExitHook.h"
 #include "FontWarmUp.h"
 #include "InputStamps.h"
 #include "LaunchActivation.h"
@@ -21,6 +22,7 @@
 #include "QtTranslations.h"
 #include "QtUrlOpener.h"
 #include "RemoteMain.h"
+#include "SessionEnd.h"
 #include "Units.h"
 
 #include <QApplication>
@@ -91,6 +93,16 @@ int main(int argc, char* argv[]) {
     platform::EndSignals endSignals;
     QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
                      &frmMain::EndKeepingRecord);
+    // The session manager's logout: options written when it asks for a save, and its Die
+    // ends the program as a signal does.
+    platform::SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &platform::SessionEnd::SaveRequested, &window,
+                     &frmMain::SaveForSessionEnd);
+    QObject::connect(&sessionEnd, &platform::SessionEnd::Ended, &window,
+                     &frmMain::EndKeepingRecord);
+    // Qt ends the program with exit(1) when the X connection breaks; options and record
+    // are kept on that way out too.
+    const platform::ExitHook exitHook([&window] { window.EndWithoutDisplay(); });
     window.show();
     // Started from a launcher's action: its command once the loop runs (Start runs the
     // stopwatch inside its handler), behind the restore question if there is one.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BusService.h"
 
+#include "StrictProperties.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusReply>
@@ -14,6 +16,7 @@ BusService::BusService(CommandTarget& target, platform::Clock& clock, QDBusConne
     : m_target(target), m_clock(clock), m_connection(std::move(connection)) {
     qDBusRegisterMetaType<LapRow>();
     qDBusRegisterMetaType<QList<LapRow>>();
+    new StrictProperties(this, InterfaceName(), m_connection);
 }
 
 BusService::~BusService() {
@@ -76,7 +79,9 @@ void BusService::Reset(const QDBusMessage& message) {
     Call(Command::Reset, m_clock.Tick(), message);
 }
 
-QList<LapRow> BusService::GetLaps() {
+QList<LapRow> BusService::GetLaps(const QDBusMessage& message) {
+    if (RefusedArguments(message))
+        return {};
     return m_target.Laps();
 }
 
@@ -95,9 +100,22 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, LapRow& row) {
 }
 
 void BusService::Call(Command command, qint64 lngArrival, const QDBusMessage& message) {
+    if (RefusedArguments(message))
+        return;
     message.setDelayedReply(true);
     m_connection.send(message.createReply());
     m_target.Press(command, lngArrival);
+}
+
+bool BusService::RefusedArguments(const QDBusMessage& message) {
+    // QtDBus hands a call with any arguments to a slot that takes only the message.
+    if (message.signature().isEmpty())
+        return false;
+    message.setDelayedReply(true);
+    m_connection.send(message.createErrorReply(
+        QDBusError::InvalidArgs,
+        u"%1 takes no arguments, not '%2'"_s.arg(message.member(), message.signature())));
+    return true;
 }
 
 void BusService::OnStarted() {

@@ -56,7 +56,7 @@ public slots:
     void Toggle(const QDBusMessage& message);
     void Lap(const QDBusMessage& message);
     void Reset(const QDBusMessage& message);
-    QList<LapRow> GetLaps();
+    QList<LapRow> GetLaps(const QDBusMessage& message);
 
 signals:
     void Started();
@@ -68,6 +68,8 @@ private:
     bool RequestName();
     void Call(Command command, qint64 lngArrival, const QDBusMessage& message);
     void EmitPropertiesChanged();
+    // Answers InvalidArgs to a call that came with arguments; true when it did.
+    bool RefusedArguments(const QDBusMessage& message);
 
     CommandTarget& m_target;
     platform::Clock& m_clock;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace settings {
@@ -21,5 +22,25 @@ std::optional<QByteArray> ReadSettingsFile(const QString& strPath);
 // Replaces the file with bytRecord, creating its folder when missing. The old file is
 // replaced only once the new content is complete on disk; false on any failure.
 bool WriteSettingsFile(const QString& strPath, const QByteArray& bytRecord);
+
+// The four option values, in file order.
+using OptionValues = std::array<int, 4>;
+
+// The values of a record that reads whole (four fields, each accepted); nothing otherwise.
+std::optional<OptionValues> CompleteSettings(const QByteArray& bytContent);
+
+// What a copy writes at close when it started with atStart and ends with now, given the file
+// as it is at close: the options this copy changed on top of the file's, so that another copy's
+// changes written meanwhile stay. A file missing or damaged at close gets the whole record in
+// force. Nothing when the file already holds exactly that record. The two show options are
+// one rule (never both off): a merge that would turn both off takes this copy's pair.
+std::optional<QByteArray> SettingsToWrite(const std::optional<QByteArray>& bytFileNow,
+                                          const OptionValues& atStart, const OptionValues& now);
+
+// Reads the file again, applies SettingsToWrite and writes the result atomically, with the
+// folder locked against another copy's close for the moment it takes. True also when nothing
+// had to be written.
+bool SaveChangedSettings(const QString& strPath, const OptionValues& atStart,
+                         const OptionValues& now);
 
 } // namespace settings

@@ -8,7 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init end-signals "$@"
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || zj_fail "python3-xlib is not installed"
 
-readonly ESP_X=60 ESP_Y=248
 record=$ZJ_APPDIR/run-record.json
 
 manager_pid=
@@ -30,12 +29,7 @@ for sig in TERM INT HUP; do
     zj_wait_file "$ZJ_TMP/m-$sig/ready" || zj_fail "the clipboard manager stand-in did not start"
 
     zj_start append
-    zj_click $ESP_X $ESP_Y # タイマーコントロール使用 off: 1,1,0,1
-    zj_key Return
-    sleep 0.2
-    zj_key alt+l
-    sleep 0.2
-    zj_key alt+l
+    zj_option_and_two_laps
     zj_expect_counting "SIG$sig: Enter did not start the stopwatch"
     : >"$ZJ_TMP/empty"
     zj_key alt+w
@@ -54,17 +48,7 @@ for sig in TERM INT HUP; do
     stop_manager
 
     # The next start offers the run back.
-    zj_launch append
-    question=$(zj_find_window 'ゾラキ-J') || zj_fail "SIG$sig: no restore question at the next start"
-    zj_activate "$question"
-    zj_key Return
-    ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "SIG$sig: no main window after the question"
-    zj_activate "$ZJ_WID"
-    zj_key alt+w
-    zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/restored-$sig" || zj_fail "SIG$sig: Alt+W after the restore"
-    cmp -s "$ZJ_TMP/copied-$sig" "$ZJ_TMP/restored-$sig" || zj_fail "SIG$sig: the restored list differs"
-    zj_close_by_wm
-    zj_expect_clean_exit
+    zj_expect_restored "SIG$sig" "$ZJ_TMP/copied-$sig"
     zj_log "SIG$sig: status 0, data.ini written, clipboard handed over, run restored"
 done
 zj_log "passed"

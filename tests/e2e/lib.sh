@@ -121,21 +121,54 @@ zj_e2e_init() {
 zj_data_ini() { echo "$ZJ_APPDIR/data.ini"; }
 
 # The visible window of the program whose title is exactly $1, waiting up to $2 seconds
-# (0: only now).
+# (0: only now); with $3, the window of that process only (one of several copies).
 zj_find_window() {
-    local title=$1 wait_s=${2:-$ZJ_BOUND_S} w deadline
+    local title=$1 wait_s=${2:-$ZJ_BOUND_S} pid=${3:-$ZJ_PID} w deadline
+    local only=()
+    [[ -n "${3:-}" ]] && only=(--all --pid "$3")
     deadline=$(($(zj_now_ms) + wait_s * 1000))
     while :; do
-        for w in $(xdotool search --onlyvisible --classname '^zoraki-j$' 2>/dev/null); do
+        for w in $(xdotool search "${only[@]}" --onlyvisible --classname '^zoraki-j$' 2>/dev/null); do
             if [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "$title" ]]; then
                 echo "$w"
                 return 0
             fi
         done
-        kill -0 "$ZJ_PID" 2>/dev/null || return 1
+        kill -0 "$pid" 2>/dev/null || return 1
         (($(zj_now_ms) < deadline)) || return 1
         sleep 0.05
     done
+}
+
+# Turns タイマーコントロール使用 off (data.ini 1,1,0,1 from 1,1,1,1), starts the stopwatch
+# with Enter and records two laps: a session with an option changed and a run to keep.
+zj_option_and_two_laps() {
+    zj_click 60 248
+    zj_key Return
+    sleep 0.2
+    zj_key alt+l
+    sleep 0.2
+    zj_key alt+l
+}
+
+# zj_expect_restored <label> <copied laps file>: starts the program, answers its restore
+# question with Enter and fails unless the restored list copies as the bytes in the file; then
+# closes it (status 0).
+zj_expect_restored() {
+    local label=$1 copied=$2 question
+    zj_launch append
+    question=$(zj_find_window 'ゾラキ-J') || zj_fail "$label: no restore question at the next start"
+    zj_activate "$question"
+    zj_key Return
+    ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "$label: no main window after the question"
+    zj_activate "$ZJ_WID"
+    : >"$ZJ_TMP/restored-empty"
+    zj_key alt+w
+    zj_clip_changed "$ZJ_TMP/restored-empty" "$ZJ_TMP/restored-$label" ||
+        zj_fail "$label: Alt+W after the restore"
+    cmp -s "$copied" "$ZJ_TMP/restored-$label" || zj_fail "$label: the restored list differs"
+    zj_close_by_wm
+    zj_expect_clean_exit
 }
 
 # Starts the program from its copy, with the current directory cwd/ (ZJ_PID; its output

@@ -403,10 +403,24 @@ void TestRunRecord::EveryCopysRecordIsOffered() {
     QVERIFY(rec && rec->entries.size() == 3);
     rec->entries.removeLast();
     rec->intSelected = 1;
+    rec->bolRunning = false;
     QVERIFY(WriteRaw(record::RecordFilePath(rig.SettingsFile(), 2), record::FormatRecord(*rec)));
     rig.messages.lstAnswers = {platform::Answer::No, platform::Answer::Yes};
     frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, (QStringList{QUESTION, QUESTION}));
+    // Each question keeps the one text and adds what tells its record from the other.
+    const QStringList asked = rig.messages.lstAsked;
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked[0] != asked[1]);
+    const QList<QStringList> expected = {
+        {u"2 件のうち 1 件目"_s, u"状態: 計測中"_s, u"ラップ: 3 件"_s,
+         u"最後のラップ: "_s + before.entries.last()},
+        {u"2 件のうち 2 件目"_s, u"状態: 停止中"_s, u"ラップ: 2 件"_s,
+         u"最後のラップ: "_s + before.entries[1]}};
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(asked[i].startsWith(QUESTION + u"\r\n\r\n"_s), qPrintable(asked[i]));
+        for (const QString& strLine : expected[i])
+            QVERIFY2(asked[i].contains(strLine), qPrintable(asked[i] + u" lacks "_s + strLine));
+    }
     QCOMPARE(Show(form).entries, before.entries.mid(0, 2));
     QVERIFY(!QFileInfo::exists(record::RecordFilePath(rig.SettingsFile(), 1)));
     // The restored run goes on in the record it came from.

@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +82,11 @@ private slots:
     void ReadMissingOrNotAFile();
     void ReadEmptyFile();
     void ReadOfMegabytesIsCapped();
+
+    void CloseWritesOnlyThisCopysChanges_data();
+    void CloseWritesOnlyThisCopysChanges();
+    void CloseWaitsForAnotherCopysClose();
+    void CloseGoesOnPastAStuckLock();
 
 private:
     QTemporaryDir* m_dirTemp = nullptr;
@@ -289,6 +300,130 @@ void tst_SettingsFile::ReadOfMegabytesIsCapped() {
     const settings::SettingsRead read = settings::ParseSettings(*bytRead);
     QCOMPARE(read.values[0], std::optional(2));
     QCOMPARE(read.values[3], std::optional(0));
+}
+
+using Options = settings::OptionValues;
+Q_DECLARE_METATYPE(Options)
+
+void tst_SettingsFile::CloseWritesOnlyThisCopysChanges_data() {
+    QTest::addColumn<QByteArray>("bytAtClose"); // "<none>": no file at close, "<dir>": a folder
+    QTest::addColumn<Options>("atStart");
+    QTest::addColumn<Options>("now");
+    QTest::addColumn<QByteArray>("bytExpected"); // empty: the file is left as it is
+    QTest::addColumn<bool>("bolSaved");
+    const Options all{1, 1, 1, 1};
+    QTest::newRow("nothing changed") << QByteArray("1,0,1,1\r\n") << Options{1, 0, 1, 1}
+                                     << Options{1, 0, 1, 1} << QByteArray() << true;
+    // Another copy wrote its change since; this copy did not change that option.
+    QTest::newRow("nothing changed, another copy wrote")
+        << QByteArray("1,1,0,1\r\n") << all << all << QByteArray() << true;
+    QTest::newRow("one option over another copy's")
+        << QByteArray("1,1,0,1\r\n") << all << Options{1, 1, 1, 0} << QByteArray("1,1,0,0\r\n")
+        << true;
+    // Both changed the tick timer option: this later close wins for it, and the other copy's
+    // show-lap change stays.
+    QTest::newRow("same option, the later close wins")
+        << QByteArray("1,0,0,1\r\n") << Options{1, 1, 2, 1} << Options{1, 1, 1, 1}
+        << QByteArray("1,0,1,1\r\n") << true;
+    // One copy turned show split off, this one show lap: never both off.
+    QTest::newRow("show options never both off")
+        << QByteArray("0,1,1,1\r\n") << all << Options{1, 0, 1, 1} << QByteArray("1,0,1,1\r\n")
+        << true;
+    // The rules turned a stored 0,0 into 1,0 at start: that is written back.
+    QTest::newRow("start-up's rules change the file")
+        << QByteArray("0,0,1,1\r\n") << Options{0, 0, 1, 1} << Options{1, 0, 1, 1}
+        << QByteArray("1,0,1,1\r\n") << true;
+    QTest::newRow("same values on four lines")
+        << QByteArray("1\r\n0\r\n1\r\n0\r\n") << Options{1, 0, 1, 0} << Options{1, 0, 1, 0}
+        << QByteArray("1,0,1,0\r\n") << true;
+    QTest::newRow("missing at close")
+        << QByteArray("<none>") << all << all << QByteArray("1,1,1,1\r\n") << true;
+    QTest::newRow("empty at close")
+        << QByteArray("") << all << Options{1, 1, 0, 1} << QByteArray("1,1,0,1\r\n") << true;
+    QTest::newRow("damaged at close") << QByteArray("1,0,x,0\r\n") << all << Options{1, 1, 1, 0}
+                                      << QByteArray("1,1,1,0\r\n") << true;
+    QTest::newRow("a folder at close")
+        << QByteArray("<dir>") << all << Options{1, 1, 1, 0} << QByteArray() << false;
+}
+
+void tst_SettingsFile::CloseWritesOnlyThisCopysChanges() {
+    QFETCH(QByteArray, bytAtClose);
+    QFETCH(Options, atStart);
+    QFETCH(Options, now);
+    QFETCH(QByteArray, bytExpected);
+    QFETCH(bool, bolSaved);
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    if (bytAtClose == "<dir>")
+        QVERIFY(QDir().mkpath(strPath));
+    else if (bytAtClose != "<none>")
+        QVERIFY(WriteRaw(strPath, bytAtClose));
+    struct stat before {};
+    const bool bolBefore = ::stat(QFile::encodeName(strPath).constData(), &before) == 0;
+
+    QCOMPARE(settings::SaveChangedSettings(strPath, atStart, now), bolSaved);
+
+    if (!bytExpected.isEmpty()) {
+        QCOMPARE(ReadRaw(strPath), bytExpected);
+        return;
+    }
+    // Left as it is: not even written again with the same bytes (an atomic write is a new
+    // file under the old name).
+    struct stat after {};
+    QVERIFY(bolBefore);
+    QCOMPARE(::stat(QFile::encodeName(strPath).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    if (bytAtClose != "<dir>")
+        QCOMPARE(ReadRaw(strPath), bytAtClose);
+    QCOMPARE(QDir(m_strRoot).entryList(QDir::Files | QDir::Hidden).size(),
+             bytAtClose == "<dir>" ? 0 : 1);
+}
+
+namespace {
+
+int LockFolder(const QString& strFolder) {
+    const int intFd = ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY);
+    if (intFd >= 0 && ::flock(intFd, LOCK_EX) != 0) {
+        ::close(intFd);
+        return -1;
+    }
+    return intFd;
+}
+
+} // namespace
+
+void tst_SettingsFile::CloseWaitsForAnotherCopysClose() {
+    // Another copy is in the middle of its close: it has read the file and is about to write
+    // its change. This close must read the file after that write, not before it.
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    QVERIFY(WriteRaw(strPath, "1,1,1,1\r\n"));
+    std::promise<void> locked;
+    std::thread other([&] {
+        const int intFd = LockFolder(m_strRoot);
+        locked.set_value();
+        if (intFd < 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        settings::WriteSettingsFile(strPath, "1,0,1,1\r\n");
+        ::close(intFd);
+    });
+    locked.get_future().wait();
+    const bool bolSaved = settings::SaveChangedSettings(strPath, {1, 1, 1, 1}, {1, 1, 1, 0});
+    other.join();
+    QVERIFY(bolSaved);
+    QCOMPARE(ReadRaw(strPath), QByteArray("1,0,1,0\r\n"));
+}
+
+void tst_SettingsFile::CloseGoesOnPastAStuckLock() {
+    // A copy stopped (SIGSTOP) inside its close holds the lock for good.
+    const QString strPath = m_strRoot + u"/data.ini"_s;
+    QVERIFY(WriteRaw(strPath, "1,1,1,1\r\n"));
+    const int intFd = LockFolder(m_strRoot);
+    QVERIFY(intFd >= 0);
+    const bool bolSaved = settings::SaveChangedSettings(strPath, {1, 1, 1, 1}, {0, 1, 1, 1});
+    ::close(intFd);
+    QVERIFY(bolSaved);
+    QCOMPARE(ReadRaw(strPath), QByteArray("0,1,1,1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFile)

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QVariantMap>
+
+namespace remote {
+
+// org.freedesktop.DBus.Properties of the exported object, answered here instead of by QtDBus,
+// which gives an object's properties to GetAll of any interface name and answers calls with
+// the wrong arguments as UnknownMethod. An adaptor is asked before QtDBus's own handling, so
+// every Properties call to the object passes here: arguments other than the method's are
+// InvalidArgs, an interface other than the object's is UnknownInterface (as QtDBus's own Get
+// and Set and sd-bus answer), a property it does not have UnknownProperty, and all of them
+// are read-only. The properties served are those of the parent's own class.
+class StrictProperties : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // QtDBus adds the standard Properties interface to the introspection itself; a text that is
+    // not empty keeps it from adding a second one made from these slots.
+    Q_CLASSINFO("D-Bus Introspection", "  <!-- org.freedesktop.DBus.Properties: see below -->\n")
+public:
+    // Answers go out on connection, where the parent is exported.
+    StrictProperties(QObject* parent, QString strInterface, QDBusConnection connection);
+
+public slots:
+    // Each takes the whole message, so that QtDBus hands over every call by that name
+    // whatever its arguments; an error is sent from here instead of the result.
+    QDBusVariant Get(const QDBusMessage& message);
+    QVariantMap GetAll(const QDBusMessage& message);
+    void Set(const QDBusMessage& message);
+
+private:
+    // Sends the error for a call without exactly the arguments strSignature or about another
+    // interface; true when it did.
+    bool Refused(const QDBusMessage& message, const QString& strSignature);
+    // The parent's property of that name, or -1.
+    int PropertyIndex(const QString& strName) const;
+    void SendError(const QDBusMessage& message, QDBusError::ErrorType type, const QString& strText);
+
+    QString m_strInterface;
+    QDBusConnection m_connection;
+};
+
+} // namespace remote
