@@ -16,7 +16,8 @@ BusService::BusService(CommandTarget& target, platform::Clock& clock, QDBusConne
     : m_target(target), m_clock(clock), m_connection(std::move(connection)) {
     qDBusRegisterMetaType<LapRow>();
     qDBusRegisterMetaType<QList<LapRow>>();
-    new StrictProperties(this, InterfaceName(), m_connection);
+    // The launchers' interface (ApplicationAdaptor) sits on the same object.
+    new StrictProperties(this, InterfaceName(), m_connection, {u"org.freedesktop.Application"_s});
 }
 
 BusService::~BusService() {

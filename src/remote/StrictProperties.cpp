@@ -8,9 +8,14 @@ using namespace Qt::StringLiterals;
 namespace remote {
 
 StrictProperties::StrictProperties(QObject* parent, QString strInterface,
-                                   QDBusConnection connection)
+                                   QDBusConnection connection, QStringList propertylessInterfaces)
     : QDBusAbstractAdaptor(parent), m_strInterface(std::move(strInterface)),
-      m_connection(std::move(connection)) {}
+      m_connection(std::move(connection)), m_propertyless(std::move(propertylessInterfaces)) {}
+
+bool StrictProperties::IsOwnInterface(const QDBusMessage& message) const {
+    const QString strInterface = message.arguments().at(0).toString();
+    return strInterface.isEmpty() || strInterface == m_strInterface;
+}
 
 void StrictProperties::SendError(const QDBusMessage& message, QDBusError::ErrorType type,
                                  const QString& strText) {
@@ -27,7 +32,8 @@ bool StrictProperties::Refused(const QDBusMessage& message, const QString& strSi
     }
     // An empty name asks about every interface: this object has one with properties.
     const QString strInterface = message.arguments().at(0).toString();
-    if (!strInterface.isEmpty() && strInterface != m_strInterface) {
+    if (!strInterface.isEmpty() && strInterface != m_strInterface &&
+        !m_propertyless.contains(strInterface)) {
         SendError(message, QDBusError::UnknownInterface,
                   u"Interface %1 was not found in object %2"_s.arg(strInterface, message.path()));
         return true;
@@ -45,18 +51,18 @@ QDBusVariant StrictProperties::Get(const QDBusMessage& message) {
     if (Refused(message, u"ss"_s))
         return {};
     const QString strName = message.arguments().at(1).toString();
-    const int intIndex = PropertyIndex(strName);
+    const int intIndex = IsOwnInterface(message) ? PropertyIndex(strName) : -1;
     if (intIndex < 0) {
         SendError(message, QDBusError::UnknownProperty,
-                  u"Property %1.%2 was not found in object %3"_s.arg(m_strInterface, strName,
-                                                                     message.path()));
+                  u"Property %1.%2 was not found in object %3"_s.arg(
+                      message.arguments().at(0).toString(), strName, message.path()));
         return {};
     }
     return QDBusVariant(parent()->metaObject()->property(intIndex).read(parent()));
 }
 
 QVariantMap StrictProperties::GetAll(const QDBusMessage& message) {
-    if (Refused(message, u"s"_s))
+    if (Refused(message, u"s"_s) || !IsOwnInterface(message))
         return {};
     QVariantMap all;
     const QMetaObject* mo = parent()->metaObject();
@@ -69,10 +75,10 @@ void StrictProperties::Set(const QDBusMessage& message) {
     if (Refused(message, u"ssv"_s))
         return;
     const QString strName = message.arguments().at(1).toString();
-    if (PropertyIndex(strName) < 0) {
+    if (!IsOwnInterface(message) || PropertyIndex(strName) < 0) {
         SendError(message, QDBusError::UnknownProperty,
-                  u"Property %1.%2 was not found in object %3"_s.arg(m_strInterface, strName,
-                                                                     message.path()));
+                  u"Property %1.%2 was not found in object %3"_s.arg(
+                      message.arguments().at(0).toString(), strName, message.path()));
         return;
     }
     SendError(message, QDBusError::PropertyReadOnly,

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace remote {
@@ -15,7 +16,8 @@ namespace remote {
 // every Properties call to the object passes here: arguments other than the method's are
 // InvalidArgs, an interface other than the object's is UnknownInterface (as QtDBus's own Get
 // and Set and sd-bus answer), a property it does not have UnknownProperty, and all of them
-// are read-only. The properties served are those of the parent's own class.
+// are read-only. The properties served are those of the parent's own class; the object's
+// other interfaces (org.freedesktop.Application) have none, so GetAll of them is empty.
 class StrictProperties : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
@@ -24,7 +26,8 @@ class StrictProperties : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Introspection", "  <!-- org.freedesktop.DBus.Properties: see below -->\n")
 public:
     // Answers go out on connection, where the parent is exported.
-    StrictProperties(QObject* parent, QString strInterface, QDBusConnection connection);
+    StrictProperties(QObject* parent, QString strInterface, QDBusConnection connection,
+                     QStringList propertylessInterfaces = {});
 
 public slots:
     // Each takes the whole message, so that QtDBus hands over every call by that name
@@ -41,8 +44,12 @@ private:
     int PropertyIndex(const QString& strName) const;
     void SendError(const QDBusMessage& message, QDBusError::ErrorType type, const QString& strText);
 
+    // The interface a call names, when it is one of the object's.
+    bool IsOwnInterface(const QDBusMessage& message) const;
+
     QString m_strInterface;
     QDBusConnection m_connection;
+    QStringList m_propertyless;
 };
 
 } // namespace remote

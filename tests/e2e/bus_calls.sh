@@ -38,6 +38,7 @@ cases=(
     "$PROPS.GetAll|$NAME extra|org.freedesktop.DBus.Error.InvalidArgs"
     "$PROPS.Get|$NAME|org.freedesktop.DBus.Error.InvalidArgs"
     "$PROPS.Get|$NAME Nope|org.freedesktop.DBus.Error.UnknownProperty"
+    "$PROPS.Get|org.freedesktop.Application LapCount|org.freedesktop.DBus.Error.UnknownProperty"
     "$PROPS.Set|$NAME LapCount '<5>'|org.freedesktop.DBus.Error.PropertyReadOnly"
     "$PROPS.Nope||org.freedesktop.DBus.Error.UnknownMethod"
 )
@@ -58,6 +59,9 @@ for interface in "$NAME" ""; do
     [[ "$all" == *"'LapCount': <1>"* && "$all" == *"'Running': <true>"* ]] ||
         zj_fail "GetAll '$interface' answered: $all"
 done
+# The launchers' interface on the same object has no properties: an empty answer, no error.
+all=$(call "$PROPS.GetAll" org.freedesktop.Application)
+[[ "$all" == "(@a{sv} {},)" ]] || zj_fail "GetAll org.freedesktop.Application answered: $all"
 introspection=$(gdbus introspect --session --dest "$NAME" --object-path "$PATH_")
 (($(grep -c "interface $PROPS " <<<"$introspection") == 1)) ||
     zj_fail "the introspection does not list $PROPS once"
