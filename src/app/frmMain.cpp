@@ -8,6 +8,7 @@
 #include "LapText.h"
 #include "LapWorkbook.h"
 #include "Logging.h"
+#include "ProcessContinues.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
 #include "RestoreRule.h"
@@ -22,6 +23,7 @@
 #include "FixedSizeHints.h"
 #include "FrameTicker.h"
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -76,6 +78,7 @@ frmMain::frmMain(const Services& services)
     BuildControls();
     BuildLapMenu();
     WireEvents();
+    WatchLoopForInputTimes();
     Form_Load();
     m_speech = new CommandSpeech(*this);
     OpenRunRecord();
@@ -455,7 +458,7 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
     ShowRecall(m_run.recallLap());
 
     m_run.restoreRun(run, lngTick);
-    m_commandTime.passed(lngTick);
+    m_commandTime.restored(lngTick);
     ShowStoppedTimes();
     if (!run.bolRunning)
         return;
@@ -535,6 +538,14 @@ void frmMain::TellRunRecordUnkept() {
 void frmMain::PlayCommandSound() {
     if (chkUS->Value() == 1)
         m_services.sound.Play(m_services.paths.SoundFile());
+}
+
+void frmMain::WatchLoopForInputTimes() {
+    // What the input stamps are trusted back to: the loop's waits and the process's stops.
+    platform::CountProcessContinues();
+    m_commandTime.watchContinues(&platform::ProcessContinues);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { m_commandTime.loopWaits(m_services.clock.Tick()); });
 }
 
 qint64 frmMain::CommandTick(platform::CommandButton* cmd) {
