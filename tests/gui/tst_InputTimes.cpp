@@ -11,6 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QAbstractEventDispatcher>
+#include <QSignalSpy>
+
+#include <csignal>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +87,10 @@ private slots:
     void CommandsShareTheTickOfTheirInput();
     void InputStampsTimeTheCommand_data();
     void InputStampsTimeTheCommand();
+    void PressesDuringAStopKeepTheirTime_data();
+    void PressesDuringAStopKeepTheirTime();
+    void StampsOfAnotherClockWhileStopped_data();
+    void StampsOfAnotherClockWhileStopped();
 
 private:
     std::unique_ptr<MainRig> rig;
@@ -372,6 +380,117 @@ void TestInputTimes::InputStampsTimeTheCommand() {
     QCOMPARE(int(form.LapSlots().bytLapCount), 1);
     QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
     QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+}
+
+namespace {
+
+// Lets the event loop begin one wait for events, as it does between any two inputs.
+bool LetTheLoopWait() {
+    QSignalSpy spyWait(QAbstractEventDispatcher::instance(),
+                       &QAbstractEventDispatcher::aboutToBlock);
+    return spyWait.wait(10'000);
+}
+
+} // namespace
+
+void TestInputTimes::PressesDuringAStopKeepTheirTime_data() {
+    QTest::addColumn<Stamped>("input");
+    QTest::addColumn<bool>("continued"); // the stall ended with a SIGCONT
+    // When the input was made, by its stamp, from the last step before the stall.
+    QTest::addColumn<qint64>("pressedAfter");
+    QTest::addColumn<qint64>("split"); // the split recorded or frozen
+    // The run is 1000 ms old when the program stalls for 3000 ms; the overdue passes run,
+    // and the input is delivered 5 ms later, 4005 ms into the run.
+    using S = Stamped;
+    QTest::newRow("Lap by Alt+L pressed during a stop")
+        << S::LapByAltL << true << qint64(1000) << qint64(2000);
+    QTest::newRow("Lap by click pressed during a stop")
+        << S::LapByClick << true << qint64(2500) << qint64(3500);
+    QTest::newRow("Stop by Enter pressed during a stop")
+        << S::StopByEnter << true << qint64(1000) << qint64(2000);
+    QTest::newRow("Lap by Alt+L, a stall no continue proves: delivery")
+        << S::LapByAltL << false << qint64(1000) << qint64(4005);
+    QTest::newRow("Lap by Alt+L stamped before the stop: delivery")
+        << S::LapByAltL << true << qint64(-1) << qint64(4005);
+}
+
+// A stop of the process (SIGSTOP, then SIGCONT) while running: the program runs nothing, the
+// clock moves on; after the continue the overdue passes run before the input is read, and
+// the command still takes the time of the press.
+void TestInputTimes::PressesDuringAStopKeepTheirTime() {
+    QFETCH(Stamped, input);
+    QFETCH(bool, continued);
+    QFETCH(qint64, pressedAfter);
+    QFETCH(qint64, split);
+    frmMain& form = rig->Form();
+    rig->clock.lngInputOffsetUs = 0; // stamps on the tick's own clock
+    qint64 lngStalled = 0;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.Advance(1000); },
+        [&] {
+            QVERIFY(LetTheLoopWait());
+            lngStalled = rig->clock.lngTick;
+            rig->clock.Advance(3000); // stopped: nothing runs while the clock moves
+            if (continued)
+                std::raise(SIGCONT);
+        },
+        [&] {
+            QVERIFY(LetTheLoopWait()); // the loop has run and waited again since the continue
+            rig->clock.Advance(5);
+            const quint64 ulngStamp = rig->clock.Stamp(lngStalled + pressedAfter);
+            switch (input) {
+            case Stamped::LapByAltL:
+                PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s,
+                         ulngStamp);
+                break;
+            case Stamped::LapByClick:
+                ClickStamped(form.cmdLap, ulngStamp);
+                break;
+            case Stamped::StopByEnter:
+                PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, ulngStamp);
+                break;
+            case Stamped::StartByEnter:
+                break;
+            }
+        },
+    }));
+    if (input == Stamped::StopByEnter) {
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
+    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+}
+
+void TestInputTimes::StampsOfAnotherClockWhileStopped_data() {
+    QTest::addColumn<qint64>("age");   // by the stamp, at delivery; negative: in the future
+    QTest::addColumn<qint64>("split"); // at a Stop 50 ms after the Start was delivered
+    constexpr qint64 HOUR = 3'600'000;
+    QTest::newRow("an hour old: delivery") << HOUR << qint64(50);
+    QTest::newRow("an hour ahead: delivery") << -HOUR << qint64(50);
+    QTest::newRow("30 ms old, after the loop's last wait") << qint64(30) << qint64(80);
+    QTest::newRow("1 s old, before the loop's last wait: delivery") << qint64(1000) << qint64(50);
+}
+
+// Stopped for two hours, the loop waking now and then: a Start whose stamp says it was made
+// long before the loop last waited is dated at its delivery, not hours back.
+void TestInputTimes::StampsOfAnotherClockWhileStopped() {
+    QFETCH(qint64, age);
+    QFETCH(qint64, split);
+    frmMain& form = rig->Form();
+    rig->clock.lngInputOffsetUs = -5'000'000'000LL; // the server's clock 5000 s ahead
+    rig->clock.Advance(2 * 3'600'000 - 500);
+    QVERIFY(LetTheLoopWait());
+    rig->clock.Advance(500);
+    QTimer::singleShot(0, &form, [&] {
+        rig->clock.Advance(50);
+        form.cmdStop->click();
+    });
+    PressKey(form.cmdOn, Qt::Key_Return, {}, u"\r"_s, rig->clock.Stamp(rig->clock.lngTick - age));
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.picSplit->Text(), Time(split));
 }
 
 QTEST_MAIN(TestInputTimes)
