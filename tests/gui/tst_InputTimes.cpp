@@ -2,6 +2,7 @@
 // Every command takes the time of its own input: one tick per command, shared by both
 // channels, while the clock moves inside the handlers (the sound call, an open dialog).
 #include "FakeServices.h"
+#include "FrameTicker.h"
 #include "TimeText.h"
 #include "frmMain.h"
 
@@ -83,6 +84,7 @@ private slots:
     void init();
     void cleanup();
     void StopFreezesAtThePress();
+    void StopAtTheStartOfAFrameKeepsThePress();
     void CommandsShareTheTickOfTheirInput_data();
     void CommandsShareTheTickOfTheirInput();
     void InputStampsTimeTheCommand_data();
@@ -140,6 +142,51 @@ void TestInputTimes::StopFreezesAtThePress() {
     }));
     QCOMPARE(strSplit, Time(1000 + SOUND_MS + 3));
     QCOMPARE(strLap, Time(1000 + SOUND_MS + 3));
+}
+
+// The Stop arrives as a new frame begins, before that frame's pass, and is delivered a
+// little after its press: its own pass shows the press, and no pass of the new frame follows.
+void TestInputTimes::StopAtTheStartOfAFrameKeepsThePress() {
+    frmMain& form = rig->Form();
+    rig->clock.lngInputOffsetUs = 0; // stamps on the tick's own clock
+    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
+    platform::FrameTicker& ticker = platform::FrameTicker::Instance();
+    const qint64 lngStart = rig->clock.lngTick;
+    qint64 lngPassesAtStop = -1;
+    qint64 lngFrameAtStop = -1;
+    QString strAtStop;
+    int intWatch = 0;
+    // Without the tick timer the loop's pass is the only one a frame makes; the timer's
+    // would run before the Stop in the frame and leave no frame pass to come.
+    QVERIFY(form.chkEsp->SetValue(0));
+    QVERIFY(rig->RunScript({
+        [&] { QTRY_VERIFY(!form.tmrTikor->Enabled()); },
+        [&] {
+            rig->clock.Advance(1000);
+            intWatch = ticker.Subscribe([&] {
+                ticker.Unsubscribe(intWatch);
+                const qint64 lngPress = rig->clock.lngTick;
+                rig->clock.Advance(5); // delivered after the press
+                ClickStamped(form.cmdStop, rig->clock.Stamp(lngPress));
+                strAtStop = form.picSplit->Text();
+                lngPassesAtStop = form.PassCount();
+                lngFrameAtStop = ticker.Frame();
+            });
+        },
+    }));
+    // Start's own sound took SOUND_MS after its tick: the press is that much later.
+    QVERIFY(!strAtStop.isEmpty()); // the Stop came from the frame
+    const QString strPressed = Time(SOUND_MS + 1000);
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(strAtStop, strPressed);
+    // Let every frame that was due tick: none may make a pass.
+    QTRY_VERIFY(ticker.Frame() > lngFrameAtStop || !ticker.Ticking());
+    QCOMPARE(form.PassCount(), lngPassesAtStop);
+    QCOMPARE(form.picSplit->Text(), strPressed);
+    QCOMPARE(form.picLap->Text(), strPressed);
+    QCOMPARE(form.SplitChannel().strText, strPressed);
+    // The clock did move after the press: by the delivery and the Stop's sound.
+    QCOMPARE(rig->clock.lngTick, lngStart + SOUND_MS + 1000 + 5 + SOUND_MS);
 }
 
 void TestInputTimes::CommandsShareTheTickOfTheirInput_data() {
