@@ -546,6 +546,8 @@ void frmMain::WatchLoopForInputTimes() {
     m_commandTime.watchContinues(&platform::ProcessContinues);
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { m_commandTime.loopWaits(m_services.clock.Tick()); });
+    // An accessible action's press, carried out later, keeps the tick of the action.
+    SetArrivalClock([this] { return m_services.clock.Tick(); });
 }
 
 qint64 frmMain::CommandTick(platform::CommandButton* cmd) {

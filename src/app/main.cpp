@@ -72,6 +72,9 @@ int main(int argc, char* argv[]) {
     bus.Register();
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
     gate.SetTarget(&window);
+    // The buttons' accessible actions wait with the bus commands, in one order.
+    window.SetPressCarrier(
+        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
     QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
                      &platform::DesktopNotices::Notify);

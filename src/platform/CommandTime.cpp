@@ -17,8 +17,10 @@ qint64 CommandTime::take(quint64 inputStamp, std::optional<qint64> arrivalTick) 
     seeContinues(deliveryTick);
     qint64 tick = deliveryTick;
     if (arrivalTick) {
-        // Already on the tick: no later than now, no earlier than the floor.
-        tick = std::max(m_floorTick, std::min(*arrivalTick, deliveryTick));
+        // Already on the tick: no later than now, no earlier than the previous command. A
+        // command held while a dialog was open keeps its arrival, also where the tick
+        // timer's passes have shown later times meanwhile.
+        tick = std::max(m_commandTick, std::min(*arrivalTick, deliveryTick));
     } else if (const std::optional<qint64> offsetUs = m_clock.InputStampOffsetUs()) {
         const qint64 stampFloor = std::max(m_commandTick, earliestInput(deliveryTick));
         tick =

@@ -10,7 +10,8 @@
 namespace platform {
 
 // Decides the tick of every command, in one place. A command takes the time of its input:
-// the tick at which it arrived where the caller knows it (a call on the session bus), else
+// the tick at which it arrived where the caller knows it (a call on the session bus, an
+// accessible action; a command held while a dialog is open keeps it), else
 // the display server's timestamp of the key or click where that maps onto the tick (see
 // InputStampTick), else the tick at delivery. Commands stay in order: none is older than the
 // previous command (or restore), and none is newer than now.
@@ -42,8 +43,7 @@ public:
     //   inputStamp   the event's timestamp, 0 for none
     //   arrivalTick  the tick of its arrival, where the command says so
     qint64 take(quint64 inputStamp, std::optional<qint64> arrivalTick);
-    // A pass ran at tick: no later bus command may be older (what was shown is the floor of
-    // an arrival, which the loop did not have to read).
+    // A pass ran at tick.
     void passed(qint64 tick);
     // A restored run goes on from tick: no command may be older.
     void restored(qint64 tick);

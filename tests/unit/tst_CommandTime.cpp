@@ -82,8 +82,12 @@ void tst_CommandTime::Rule_data() {
         << qint64(500'000);
     QTest::newRow("arrival") << qint64(0) << qint64(0) << qint64(499'900) << offset << quint64(0)
                              << std::optional<qint64>(499'700) << qint64(499'700);
-    QTest::newRow("arrival before the latest pass: the pass")
+    // Held while a dialog was open, the tick timer's passes going on meanwhile.
+    QTest::newRow("arrival before the latest pass: the arrival")
         << qint64(0) << qint64(499'800) << qint64(499'900) << offset << quint64(0)
+        << std::optional<qint64>(499'700) << qint64(499'700);
+    QTest::newRow("arrival before the previous command: the command")
+        << qint64(499'800) << qint64(0) << qint64(499'900) << offset << quint64(0)
         << std::optional<qint64>(499'700) << qint64(499'800);
     QTest::newRow("arrival after now: now")
         << qint64(0) << qint64(0) << qint64(0) << none << quint64(0)
@@ -111,9 +115,9 @@ void tst_CommandTime::Rule() {
     clock.tick = 500'000;
     clock.offsetUs = offsetUs;
     QCOMPARE(commandTime.take(stamp, arrival), expected);
-    // It is the floor of the next one, whatever its stamp.
+    // It is the floor of the next command, whatever its arrival.
     QCOMPARE(commandTime.floorTick(), std::max(pass, expected));
-    QCOMPARE(commandTime.take(stamp, std::optional<qint64>(0)), std::max(pass, expected));
+    QCOMPARE(commandTime.take(stamp, std::optional<qint64>(0)), expected);
 }
 
 void tst_CommandTime::StampsAfterAStop_data() {
