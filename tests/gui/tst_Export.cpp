@@ -191,6 +191,7 @@ private slots:
     void RealDialogAsksBeforeReplacing();
     void BusCommandsWaitForTheDialog();
     void AccessibleActionsWaitForTheDialog();
+    void HeldLapKeepsItsArrivalWhileTheTickTimerRuns();
 
 private:
     frmMain& Form() { return rig->Form(); }
@@ -667,6 +668,56 @@ void TestExport::AccessibleActionsWaitForTheDialog() {
     QCOMPARE(form.lstLap->ListCount(), 0);
     QCOMPARE(form.picSplit->Text(), fakes::Time(2000 + 50));
     QCOMPARE(gate.Waiting(), 0);
+}
+
+void TestExport::HeldLapKeepsItsArrivalWhileTheTickTimerRuns() {
+    // A Lap by its accessible action while 全保存's dialog is open during a run: the tick
+    // timer's passes go on showing later times meanwhile, and the Lap, carried out once the
+    // dialog has closed, records the time of its action.
+    rig = std::make_unique<MainRig>();
+    rig->paths.strCurrentDirectory = dirOut->path();
+    platform::QtFileSaveDialog dialog;
+    frmMain& form = rig->Create(&dialog);
+    remote::CommandGate gate;
+    gate.SetTarget(&form);
+    form.SetPressCarrier(
+        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
+    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+
+    QString strShownInDialog;
+    int intLapsInDialog = -1;
+    ModalSteps steps;
+    steps.When<QFileDialog>([&](QFileDialog* dlg) {
+        PressByAction(form.cmdLap); // 1000 ms into the run
+        rig->clock.Advance(2000);
+        const qint64 lngPasses = form.PassCount();
+        QTRY_VERIFY(form.PassCount() > lngPasses); // the tick timer's pass of the new time
+        strShownInDialog = form.picSplit->Text();
+        intLapsInDialog = form.lstLap->ListCount();
+        dlg->reject();
+    });
+    // The run is stopped once the held Lap has been carried out.
+    connect(&form, &frmMain::LapRecorded, &form,
+            [&] { QTimer::singleShot(0, &form, [&] { form.cmdStop->click(); }); });
+    QTimer::singleShot(0, &form, [&] {
+        rig->clock.Advance(1000);
+        Click(form.cmdASave); // returns when the dialog has closed
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, &form, [&] { form.cmdStop->click(); });
+    watchdog.start(20000);
+    form.cmdOn->click(); // returns when the run has stopped
+    QVERIFY(watchdog.isActive());
+    QVERIFY(!steps.bolTimedOut);
+    QCOMPARE(strShownInDialog, fakes::Time(3000));
+    QCOMPARE(intLapsInDialog, 0);
+    QCOMPARE(form.lstLap->ListCount(), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], fakes::Time(1000));
+    QCOMPARE(form.LapSlots().strLapAt[1], fakes::Time(1000));
 }
 
 void TestExport::RealDialogAsksBeforeReplacing_data() {
