@@ -8,6 +8,7 @@
 #include "LapText.h"
 #include "LapWorkbook.h"
 #include "Logging.h"
+#include "ProcessContinues.h"
 #include "ProgramIcon.h"
 #include "ProgramVersion.h"
 #include "RecordSummary.h"
@@ -23,6 +24,7 @@
 #include "FixedSizeHints.h"
 #include "FrameTicker.h"
 
+#include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -77,6 +79,7 @@ frmMain::frmMain(const Services& services)
     BuildControls();
     BuildLapMenu();
     WireEvents();
+    WatchLoopForInputTimes();
     Form_Load();
     if (!m_settingsAtStart)
         m_settingsAtStart = OptionsInForce();
@@ -490,7 +493,7 @@ void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel
     ShowRecall(m_run.recallLap());
 
     m_run.restoreRun(run, lngTick);
-    m_commandTime.passed(lngTick);
+    m_commandTime.restored(lngTick);
     ShowStoppedTimes();
     if (!run.bolRunning)
         return;
@@ -570,6 +573,16 @@ void frmMain::TellRunRecordUnkept() {
 void frmMain::PlayCommandSound() {
     if (chkUS->Value() == 1)
         m_services.sound.Play(m_services.paths.SoundFile());
+}
+
+void frmMain::WatchLoopForInputTimes() {
+    // What the input stamps are trusted back to: the loop's waits and the process's stops.
+    platform::CountProcessContinues();
+    m_commandTime.watchContinues(&platform::ProcessContinues);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { m_commandTime.loopWaits(m_services.clock.Tick()); });
+    // An accessible action's press, carried out later, keeps the tick of the action.
+    SetArrivalClock([this] { return m_services.clock.Tick(); });
 }
 
 qint64 frmMain::CommandTick(platform::CommandButton* cmd) {

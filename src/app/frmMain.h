@@ -276,6 +276,9 @@ private:
     void ListModelLaps();
     // A stopped run's read-outs, as the show options let them be seen.
     void ShowStoppedTimes();
+    // The event loop's waits and the process's stops, for the times of stamped input; the
+    // arrival clock of accessible actions.
+    void WatchLoopForInputTimes();
 
     Services m_services;
     platform::CommandTime m_commandTime;

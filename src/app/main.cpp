@@ -86,6 +86,9 @@ int main(int argc, char* argv[]) {
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
     launchedWindow = &window;
     gate.SetTarget(&window);
+    // The buttons' accessible actions wait with the bus commands, in one order.
+    window.SetPressCarrier(
+        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
     QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
                      &platform::DesktopNotices::Notify);

@@ -80,12 +80,10 @@ public:
             return;
         // Not animated, and not raised inside the action either: a handler that runs a loop
         // of its own (Start runs the stopwatch, Save opens a dialog) would hold back the
-        // reply to the action and leave the screen reader waiting. Raised on the next turn
-        // of the event loop, right after the reply, with no input stamp: the clock at
-        // delivery is the clock at the action.
+        // reply to the action and leave the screen reader waiting. Raised after the reply,
+        // by the window, at the tick of the action.
         if (strAction == pressAction() || strAction == showMenuAction())
-            QMetaObject::invokeMethod(
-                Button(), [cmd = Button()] { cmd->Press(); }, Qt::QueuedConnection);
+            Button()->CarryPress();
         else
             QAccessibleWidget::doAction(strAction);
     }
@@ -135,6 +133,10 @@ void CommandButton::Press(quint64 ulngStamp) {
     m_ulngInputStamp = ulngStamp;
     click();
     m_ulngInputStamp = 0;
+}
+
+void CommandButton::CarryPress() {
+    m_form->CarryActionPress(this);
 }
 
 void CommandButton::PressAt(qint64 lngTick) {

@@ -31,6 +31,8 @@ public:
     // arrived at lngTick: the first handler that asks gets that tick instead of a stamp.
     void PressAt(qint64 lngTick);
     std::optional<qint64> TakeInputTick() { return std::exchange(m_lngInputTick, std::nullopt); }
+    // The press action of assistive technology: the window carries the press out later.
+    void CarryPress();
 
 signals:
     void Click();

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+#include <QPointer>
 #include <utility>
 
 namespace platform {
@@ -49,6 +50,23 @@ void Form::SetDefaultButton(CommandButton* cmd) {
     m_cmdDefault = cmd;
     if (m_cmdDefault)
         m_cmdDefault->setDefault(true); // the look only; Enter is handled here
+}
+
+void Form::CarryActionPress(CommandButton* cmd) {
+    const std::optional<qint64> lngArrival =
+        m_fnArrivalTick ? std::optional(m_fnArrivalTick()) : std::nullopt;
+    auto fnPress = [button = QPointer<CommandButton>(cmd), lngArrival] {
+        if (!button)
+            return;
+        if (lngArrival)
+            button->PressAt(*lngArrival);
+        else
+            button->Press();
+    };
+    if (m_fnCarry)
+        m_fnCarry(std::move(fnPress));
+    else
+        QMetaObject::invokeMethod(this, std::move(fnPress), Qt::QueuedConnection);
 }
 
 quint64 Form::TakeShortcutStamp(const QKeySequence& keys) {

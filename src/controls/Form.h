@@ -28,6 +28,15 @@ public:
     // Whether assistive technology listens: Qt's bridge is active. Tests put their own.
     static inline std::function<bool()> s_fnListening;
 
+    // The press action of assistive technology on one of the window's buttons: the press is
+    // carried out later, never inside the action's call, with the tick of its arrival where
+    // the window has a clock. By default on the next turn of the event loop; a carrier set
+    // here may hold it (while a dialog is open) and keep it in order with other commands.
+    void CarryActionPress(CommandButton* cmd);
+    using PressCarrier = std::function<void(std::function<void()>)>;
+    void SetPressCarrier(PressCarrier fnCarry) { m_fnCarry = std::move(fnCarry); }
+    void SetArrivalClock(std::function<qint64()> fnTick) { m_fnArrivalTick = std::move(fnTick); }
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,6 +46,8 @@ private:
     // The latest key press offered as a shortcut, and its timestamp.
     QKeyCombination m_keyShortcut;
     quint64 m_ulngShortcutStamp = 0;
+    PressCarrier m_fnCarry;
+    std::function<qint64()> m_fnArrivalTick;
 };
 
 } // namespace platform

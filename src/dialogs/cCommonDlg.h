@@ -39,7 +39,6 @@ public:
     // Once true it stays true for the life of the object.
     bool CancelButton() const { return bolCancelButton; }
     qint32 ErrNumber() const { return lngErrNumber; }
-    QString ErrDescription() const;
 
     // 1 runs ShowOpen, 2 ShowSave; any other number is only stored.
     qint16 Action() const { return intAction; }

@@ -6,6 +6,8 @@
                                     IsEnabled and waits for the accessibility bus
   atspi_client.py run <window id>   drives the program with xdotool and checks what the
                                     bus tells
+  atspi_client.py press <name>...   the press action of each named button of the main
+                                    window, in order, as a screen reader's command does
 
 Every wait is a deadline on a condition; event counts have generous bounds, since the
 machine may be loaded. Exit status 0 when every check passed, 1 with a FAIL line otherwise.
@@ -405,14 +407,34 @@ def run(window):
     log("passed")
 
 
+def press_buttons(names):
+    app = wait_for("the program on the accessibility bus", find_app, 20)
+    frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+    frame = next((f for f in frames if f is not None and f.get_name() == TITLE), None)
+    if frame is None:
+        fail(f"no frame named {TITLE}")
+    buttons = {n.get_name(): n for n in walk(frame) if n.get_role() == Atspi.Role.PUSH_BUTTON}
+    for name in names:
+        if name not in buttons:
+            fail(f"no button {name}: {sorted(buttons)}")
+        try:
+            Atspi.Action.do_action(buttons[name], 0)
+        except GLib.Error as e:
+            fail(f"the press action of {name} was not answered: {e.message}")
+        log(f"pressed {name} by its action")
+
+
 def main():
     if len(sys.argv) >= 2 and sys.argv[1] == "enable":
         enable()
     elif len(sys.argv) >= 3 and sys.argv[1] == "run":
         Atspi.init()
         run(sys.argv[2])
+    elif len(sys.argv) >= 3 and sys.argv[1] == "press":
+        Atspi.init()
+        press_buttons(sys.argv[2:])
     else:
-        fail("usage: atspi_client.py enable | run <window id>")
+        fail("usage: atspi_client.py enable | run <window id> | press <name>...")
 
 
 if __name__ == "__main__":

@@ -163,11 +163,17 @@ split_a=$(zj_prop SplitMs)
 sleep 0.1
 [[ "$(zj_prop SplitMs)" == "$split_a" ]] || zj_fail "stopped, SplitMs moved from $split_a"
 ((split_a >= split_b)) || zj_fail "stopped, SplitMs reads $split_a, less than $split_b before"
+# A lap sent while stopped after a run changes nothing: status 3, and (checked below, once
+# the window has handled the call and copied the list) two laps and no LapRecorded for it.
+zj_run 3 "$ZJ_TMP/out" "$ZJ_TMP/err" --lap
+[[ "$(cat "$ZJ_TMP/err")" == "Nothing changed: stopped" ]] ||
+    zj_fail "--lap stopped after a run printed '$(cat "$ZJ_TMP/err")'"
 
 : >"$ZJ_TMP/empty"
 zj_key alt+w
 zj_clip_changed "$ZJ_TMP/empty" "$ZJ_TMP/copy-all" || zj_fail "Alt+W put nothing on the clipboard"
 zj_copied_entries "$ZJ_TMP/copy-all" 2
+[[ "$(zj_prop LapCount)" == 2 ]] || zj_fail "--lap stopped after a run: LapCount reads $(zj_prop LapCount)"
 lines=("${ZJ_LINES[@]}")
 split=("${ZJ_SPLIT_MS[@]}")
 # Each time against the moments the two calls can have reached the program.

@@ -6,9 +6,11 @@
 #include "Files.h"
 #include "ModalWatch.h"
 #include "QtFileSaveDialog.h"
+#include "TimeText.h"
 #include "frmMain.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -188,6 +190,8 @@ private slots:
     void RealDialogAsksBeforeReplacing_data();
     void RealDialogAsksBeforeReplacing();
     void BusCommandsWaitForTheDialog();
+    void AccessibleActionsWaitForTheDialog();
+    void HeldLapKeepsItsArrivalWhileTheTickTimerRuns();
 
 private:
     frmMain& Form() { return rig->Form(); }
@@ -600,6 +604,120 @@ void TestExport::BusCommandsWaitForTheDialog() {
     QTRY_COMPARE(spyStarted.size(), 1);
     QTRY_COMPARE(form.Stopped(), 1);
     QCOMPARE(gate.Waiting(), 0);
+}
+
+namespace {
+
+// The press action of assistive technology on a button, as Qt's bridge calls it.
+void PressByAction(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface && iface->actionInterface());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+void TestExport::AccessibleActionsWaitForTheDialog() {
+    // A Reset and a Start by accessible actions while 全保存's dialog is open: the file holds
+    // the list as it was when the dialog opened; once it has closed the Reset empties the
+    // list and the Start runs, dated at its action, not at the dialog's close.
+    rig = std::make_unique<MainRig>();
+    rig->paths.strCurrentDirectory = dirOut->path();
+    platform::QtFileSaveDialog dialog;
+    frmMain& form = rig->Create(&dialog);
+    remote::CommandGate gate;
+    gate.SetTarget(&form);
+    form.SetPressCarrier(
+        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
+    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(RecordThreeLaps(*rig));
+
+    QSignalSpy spyStarted(&form, &frmMain::RunStarted);
+    // The run is stopped 50 ms after the Start is carried out.
+    connect(&form, &frmMain::RunStarted, &form, [&] {
+        QTimer::singleShot(0, &form, [&] {
+            rig->clock.Advance(50);
+            form.cmdStop->click();
+        });
+    });
+    int intWaiting = -1;
+    int intListed = -1;
+    bool bolRunInDialog = false;
+    ModalSteps steps;
+    steps.When<QFileDialog>([&](QFileDialog* dlg) {
+        PressByAction(form.cmdReset);
+        PressByAction(form.cmdOn);
+        QCoreApplication::processEvents();
+        intWaiting = gate.Waiting();
+        intListed = form.lstLap->ListCount();
+        bolRunInDialog = spyStarted.size() > 0;
+        rig->clock.Advance(2000); // the dialog stays open two more seconds
+        TypeNameAndEnter(dlg, u"laps"_s);
+    });
+    Click(form.cmdASave); // returns when the dialog has closed
+    QVERIFY(!steps.bolTimedOut);
+    QCOMPARE(intWaiting, 2);
+    QCOMPARE(intListed, 3);
+    QVERIFY(!bolRunInDialog);
+    QCOMPARE(ReadFile(Out(u"laps.txt"_s)), AllLines(ENTRIES) + "\r\n");
+    QTRY_COMPARE(spyStarted.size(), 1);
+    QTRY_COMPARE(form.Stopped(), 1);
+    QCOMPARE(form.lstLap->ListCount(), 0);
+    QCOMPARE(form.picSplit->Text(), fakes::Time(2000 + 50));
+    QCOMPARE(gate.Waiting(), 0);
+}
+
+void TestExport::HeldLapKeepsItsArrivalWhileTheTickTimerRuns() {
+    // A Lap by its accessible action while 全保存's dialog is open during a run: the tick
+    // timer's passes go on showing later times meanwhile, and the Lap, carried out once the
+    // dialog has closed, records the time of its action.
+    rig = std::make_unique<MainRig>();
+    rig->paths.strCurrentDirectory = dirOut->path();
+    platform::QtFileSaveDialog dialog;
+    frmMain& form = rig->Create(&dialog);
+    remote::CommandGate gate;
+    gate.SetTarget(&form);
+    form.SetPressCarrier(
+        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
+    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+
+    QString strShownInDialog;
+    int intLapsInDialog = -1;
+    ModalSteps steps;
+    steps.When<QFileDialog>([&](QFileDialog* dlg) {
+        PressByAction(form.cmdLap); // 1000 ms into the run
+        rig->clock.Advance(2000);
+        const qint64 lngPasses = form.PassCount();
+        QTRY_VERIFY(form.PassCount() > lngPasses); // the tick timer's pass of the new time
+        strShownInDialog = form.picSplit->Text();
+        intLapsInDialog = form.lstLap->ListCount();
+        dlg->reject();
+    });
+    // The run is stopped once the held Lap has been carried out.
+    connect(&form, &frmMain::LapRecorded, &form,
+            [&] { QTimer::singleShot(0, &form, [&] { form.cmdStop->click(); }); });
+    QTimer::singleShot(0, &form, [&] {
+        rig->clock.Advance(1000);
+        Click(form.cmdASave); // returns when the dialog has closed
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, &form, [&] { form.cmdStop->click(); });
+    watchdog.start(20000);
+    form.cmdOn->click(); // returns when the run has stopped
+    QVERIFY(watchdog.isActive());
+    QVERIFY(!steps.bolTimedOut);
+    QCOMPARE(strShownInDialog, fakes::Time(3000));
+    QCOMPARE(intLapsInDialog, 0);
+    QCOMPARE(form.lstLap->ListCount(), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], fakes::Time(1000));
+    QCOMPARE(form.LapSlots().strLapAt[1], fakes::Time(1000));
 }
 
 void TestExport::RealDialogAsksBeforeReplacing_data() {

@@ -2,6 +2,7 @@
 // Every command takes the time of its own input: one tick per command, shared by both
 // channels, while the clock moves inside the handlers (the sound call, an open dialog).
 #include "FakeServices.h"
+#include "FrameTicker.h"
 #include "TimeText.h"
 #include "frmMain.h"
 
@@ -11,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QAbstractEventDispatcher>
+#include <QSignalSpy>
+
+#include <csignal>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -79,10 +84,15 @@ private slots:
     void init();
     void cleanup();
     void StopFreezesAtThePress();
+    void StopAtTheStartOfAFrameKeepsThePress();
     void CommandsShareTheTickOfTheirInput_data();
     void CommandsShareTheTickOfTheirInput();
     void InputStampsTimeTheCommand_data();
     void InputStampsTimeTheCommand();
+    void PressesDuringAStopKeepTheirTime_data();
+    void PressesDuringAStopKeepTheirTime();
+    void StampsOfAnotherClockWhileStopped_data();
+    void StampsOfAnotherClockWhileStopped();
 
 private:
     std::unique_ptr<MainRig> rig;
@@ -132,6 +142,51 @@ void TestInputTimes::StopFreezesAtThePress() {
     }));
     QCOMPARE(strSplit, Time(1000 + SOUND_MS + 3));
     QCOMPARE(strLap, Time(1000 + SOUND_MS + 3));
+}
+
+// The Stop arrives as a new frame begins, before that frame's pass, and is delivered a
+// little after its press: its own pass shows the press, and no pass of the new frame follows.
+void TestInputTimes::StopAtTheStartOfAFrameKeepsThePress() {
+    frmMain& form = rig->Form();
+    rig->clock.lngInputOffsetUs = 0; // stamps on the tick's own clock
+    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
+    platform::FrameTicker& ticker = platform::FrameTicker::Instance();
+    const qint64 lngStart = rig->clock.lngTick;
+    qint64 lngPassesAtStop = -1;
+    qint64 lngFrameAtStop = -1;
+    QString strAtStop;
+    int intWatch = 0;
+    // Without the tick timer the loop's pass is the only one a frame makes; the timer's
+    // would run before the Stop in the frame and leave no frame pass to come.
+    QVERIFY(form.chkEsp->SetValue(0));
+    QVERIFY(rig->RunScript({
+        [&] { QTRY_VERIFY(!form.tmrTikor->Enabled()); },
+        [&] {
+            rig->clock.Advance(1000);
+            intWatch = ticker.Subscribe([&] {
+                ticker.Unsubscribe(intWatch);
+                const qint64 lngPress = rig->clock.lngTick;
+                rig->clock.Advance(5); // delivered after the press
+                ClickStamped(form.cmdStop, rig->clock.Stamp(lngPress));
+                strAtStop = form.picSplit->Text();
+                lngPassesAtStop = form.PassCount();
+                lngFrameAtStop = ticker.Frame();
+            });
+        },
+    }));
+    // Start's own sound took SOUND_MS after its tick: the press is that much later.
+    QVERIFY(!strAtStop.isEmpty()); // the Stop came from the frame
+    const QString strPressed = Time(SOUND_MS + 1000);
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(strAtStop, strPressed);
+    // Let every frame that was due tick: none may make a pass.
+    QTRY_VERIFY(ticker.Frame() > lngFrameAtStop || !ticker.Ticking());
+    QCOMPARE(form.PassCount(), lngPassesAtStop);
+    QCOMPARE(form.picSplit->Text(), strPressed);
+    QCOMPARE(form.picLap->Text(), strPressed);
+    QCOMPARE(form.SplitChannel().strText, strPressed);
+    // The clock did move after the press: by the delivery and the Stop's sound.
+    QCOMPARE(rig->clock.lngTick, lngStart + SOUND_MS + 1000 + 5 + SOUND_MS);
 }
 
 void TestInputTimes::CommandsShareTheTickOfTheirInput_data() {
@@ -372,6 +427,117 @@ void TestInputTimes::InputStampsTimeTheCommand() {
     QCOMPARE(int(form.LapSlots().bytLapCount), 1);
     QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
     QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+}
+
+namespace {
+
+// Lets the event loop begin one wait for events, as it does between any two inputs.
+bool LetTheLoopWait() {
+    QSignalSpy spyWait(QAbstractEventDispatcher::instance(),
+                       &QAbstractEventDispatcher::aboutToBlock);
+    return spyWait.wait(10'000);
+}
+
+} // namespace
+
+void TestInputTimes::PressesDuringAStopKeepTheirTime_data() {
+    QTest::addColumn<Stamped>("input");
+    QTest::addColumn<bool>("continued"); // the stall ended with a SIGCONT
+    // When the input was made, by its stamp, from the last step before the stall.
+    QTest::addColumn<qint64>("pressedAfter");
+    QTest::addColumn<qint64>("split"); // the split recorded or frozen
+    // The run is 1000 ms old when the program stalls for 3000 ms; the overdue passes run,
+    // and the input is delivered 5 ms later, 4005 ms into the run.
+    using S = Stamped;
+    QTest::newRow("Lap by Alt+L pressed during a stop")
+        << S::LapByAltL << true << qint64(1000) << qint64(2000);
+    QTest::newRow("Lap by click pressed during a stop")
+        << S::LapByClick << true << qint64(2500) << qint64(3500);
+    QTest::newRow("Stop by Enter pressed during a stop")
+        << S::StopByEnter << true << qint64(1000) << qint64(2000);
+    QTest::newRow("Lap by Alt+L, a stall no continue proves: delivery")
+        << S::LapByAltL << false << qint64(1000) << qint64(4005);
+    QTest::newRow("Lap by Alt+L stamped before the stop: delivery")
+        << S::LapByAltL << true << qint64(-1) << qint64(4005);
+}
+
+// A stop of the process (SIGSTOP, then SIGCONT) while running: the program runs nothing, the
+// clock moves on; after the continue the overdue passes run before the input is read, and
+// the command still takes the time of the press.
+void TestInputTimes::PressesDuringAStopKeepTheirTime() {
+    QFETCH(Stamped, input);
+    QFETCH(bool, continued);
+    QFETCH(qint64, pressedAfter);
+    QFETCH(qint64, split);
+    frmMain& form = rig->Form();
+    rig->clock.lngInputOffsetUs = 0; // stamps on the tick's own clock
+    qint64 lngStalled = 0;
+    QVERIFY(rig->RunScript({
+        [&] { rig->clock.Advance(1000); },
+        [&] {
+            QVERIFY(LetTheLoopWait());
+            lngStalled = rig->clock.lngTick;
+            rig->clock.Advance(3000); // stopped: nothing runs while the clock moves
+            if (continued)
+                std::raise(SIGCONT);
+        },
+        [&] {
+            QVERIFY(LetTheLoopWait()); // the loop has run and waited again since the continue
+            rig->clock.Advance(5);
+            const quint64 ulngStamp = rig->clock.Stamp(lngStalled + pressedAfter);
+            switch (input) {
+            case Stamped::LapByAltL:
+                PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s,
+                         ulngStamp);
+                break;
+            case Stamped::LapByClick:
+                ClickStamped(form.cmdLap, ulngStamp);
+                break;
+            case Stamped::StopByEnter:
+                PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, ulngStamp);
+                break;
+            case Stamped::StartByEnter:
+                break;
+            }
+        },
+    }));
+    if (input == Stamped::StopByEnter) {
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
+    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+}
+
+void TestInputTimes::StampsOfAnotherClockWhileStopped_data() {
+    QTest::addColumn<qint64>("age");   // by the stamp, at delivery; negative: in the future
+    QTest::addColumn<qint64>("split"); // at a Stop 50 ms after the Start was delivered
+    constexpr qint64 HOUR = 3'600'000;
+    QTest::newRow("an hour old: delivery") << HOUR << qint64(50);
+    QTest::newRow("an hour ahead: delivery") << -HOUR << qint64(50);
+    QTest::newRow("30 ms old, after the loop's last wait") << qint64(30) << qint64(80);
+    QTest::newRow("1 s old, before the loop's last wait: delivery") << qint64(1000) << qint64(50);
+}
+
+// Stopped for two hours, the loop waking now and then: a Start whose stamp says it was made
+// long before the loop last waited is dated at its delivery, not hours back.
+void TestInputTimes::StampsOfAnotherClockWhileStopped() {
+    QFETCH(qint64, age);
+    QFETCH(qint64, split);
+    frmMain& form = rig->Form();
+    rig->clock.lngInputOffsetUs = -5'000'000'000LL; // the server's clock 5000 s ahead
+    rig->clock.Advance(2 * 3'600'000 - 500);
+    QVERIFY(LetTheLoopWait());
+    rig->clock.Advance(500);
+    QTimer::singleShot(0, &form, [&] {
+        rig->clock.Advance(50);
+        form.cmdStop->click();
+    });
+    PressKey(form.cmdOn, Qt::Key_Return, {}, u"\r"_s, rig->clock.Stamp(rig->clock.lngTick - age));
+    QCOMPARE(form.Stopped(), 1);
+    QCOMPARE(form.picSplit->Text(), Time(split));
 }
 
 QTEST_MAIN(TestInputTimes)

@@ -338,10 +338,12 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
 void TestRemote::ArrivalTickIsKeptWithinItsBounds_data() {
     QTest::addColumn<qint64>("arrival"); // ms relative to the command's delivery
     QTest::addColumn<qint64>("recorded");
-    // The latest pass ran 100 ms before the delivery.
+    // The latest pass ran 100 ms before the delivery, the Start 1100 ms before it.
     QTest::newRow("between the pass and now") << qint64(-30) << qint64(-30);
     QTest::newRow("at the delivery") << qint64(0) << qint64(0);
-    QTest::newRow("before the latest pass") << qint64(-250) << qint64(-100);
+    // As a command held while a dialog was open, the tick timer's passes going on.
+    QTest::newRow("before the latest pass") << qint64(-250) << qint64(-250);
+    QTest::newRow("before the Start") << qint64(-5000) << qint64(-1100);
     QTest::newRow("after the delivery") << qint64(500) << qint64(0);
 }
 

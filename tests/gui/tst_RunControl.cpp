@@ -183,20 +183,21 @@ void TestRunControl::ResetWhileRunningAndStopped() {
 
 void TestRunControl::LapByKeyRecordsTheTimeOfThePress() {
     frmMain& form = rig->Form();
-    qint64 lngPassTick = 0;
+    QString strShownAtPress;
     QVERIFY(rig->RunScript({
         [&] { rig->clock.lngTick += 1000; },
         [&] {
-            lngPassTick = rig->clock.lngTick;
+            strShownAtPress = form.picSplit->Text(); // the last frame pass
             // 15 ms after the last frame pass the user presses Alt+L.
             rig->clock.lngTick += 15;
             QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
         },
     }));
+    // The lap is the press's own time, not that of the pass before it.
+    QCOMPARE(strShownAtPress, u"00:00'01\"000"_s);
     QCOMPARE(form.LapSlots().bytLapCount, 1);
     QCOMPARE(form.LapSlots().strSplitAt[1], u"00:00'01\"015"_s);
     QCOMPARE(form.lstLap->List(0), u"1 | Split 00:00'01\"015 | Lap 00:00'01\"015"_s);
-    QVERIFY(lngPassTick > 0);
 }
 
 void TestRunControl::LapChecksItsGuards() {

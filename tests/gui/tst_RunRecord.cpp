@@ -164,14 +164,22 @@ void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
 void TestRunRecord::RestoreRunning_data() {
     QTest::addColumn<bool>("bolReboot");
     QTest::addColumn<qint64>("lngDown"); // how long the program was gone
-    QTest::newRow("same boot") << false << qint64(4'000);
-    QTest::newRow("same boot, suspended an hour") << false << qint64(3'600'000);
-    QTest::newRow("after a reboot") << true << qint64(95'000);
+    // How far the wall clock was set meanwhile (a correction, a time-zone mistake): on the
+    // same boot the boot clock alone says how long the run went on.
+    QTest::addColumn<qint64>("lngWallSet");
+    QTest::newRow("same boot") << false << qint64(4'000) << qint64(0);
+    QTest::newRow("same boot, suspended an hour") << false << qint64(3'600'000) << qint64(0);
+    QTest::newRow("same boot, wall clock set back an hour")
+        << false << qint64(4'000) << qint64(-3'600'000);
+    QTest::newRow("same boot, wall clock set a day ahead")
+        << false << qint64(4'000) << qint64(86'400'000);
+    QTest::newRow("after a reboot") << true << qint64(95'000) << qint64(0);
 }
 
 void TestRunRecord::RestoreRunning() {
     QFETCH(bool, bolReboot);
     QFETCH(qint64, lngDown);
+    QFETCH(qint64, lngWallSet);
     MainRig rig;
     Shown before{};
     const qint64 lngStart = KilledWhileRunning(rig, &before);
@@ -184,6 +192,7 @@ void TestRunRecord::RestoreRunning() {
         rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(lngDown);
     } else {
         rig.clock.Advance(lngDown); // the wall clock too
+        rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(lngWallSet);
     }
     const qint64 lngTrue = lngKilled - lngStart + lngDown; // the run's true time now
 

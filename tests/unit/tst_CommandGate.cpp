@@ -49,6 +49,7 @@ private slots:
     void WaitsForATarget();
     void HeldCommandsKeepOrderAndTicks();
     void CommandsAfterAStartRunInsideIt();
+    void CarriedPressesTakeTheirPlace();
 };
 
 void TestCommandGate::WaitsForATarget() {
@@ -114,6 +115,33 @@ void TestCommandGate::CommandsAfterAStartRunInsideIt() {
         target.given,
         (QList<Given>{
             {Command::Start, 10}, {Command::Lap, 20}, {Command::Stop, 30}, {Command::Start, -1}}));
+}
+
+void TestCommandGate::CarriedPressesTakeTheirPlace() {
+    remote::CommandGate gate;
+    LoopingTarget target;
+    gate.SetTarget(&target);
+    const auto carried = [&target](qint64 lngMark) {
+        return [&target, lngMark] { target.given.append({Command::Toggle, lngMark}); };
+    };
+    // Open: never inside the call that brings it, but on the next turn of the loop.
+    gate.Carry(carried(-10));
+    QVERIFY(target.given.isEmpty());
+    QTRY_COMPARE(target.given, (QList<Given>{{Command::Toggle, -10}}));
+    target.given.clear();
+    // Held: in its place among the commands, in arrival order.
+    gate.Hold();
+    gate.Press(Command::Lap, 1);
+    gate.Carry(carried(-20));
+    gate.Press(Command::Reset, 3);
+    QCoreApplication::processEvents();
+    QVERIFY(target.given.isEmpty());
+    QCOMPARE(gate.Waiting(), 3);
+    QVERIFY(gate.Now().bolCommandsWait);
+    gate.Release();
+    QTRY_COMPARE(target.given.size(), 3);
+    QCOMPARE(target.given,
+             (QList<Given>{{Command::Lap, 1}, {Command::Toggle, -20}, {Command::Reset, 3}}));
 }
 
 QTEST_GUILESS_MAIN(TestCommandGate)

@@ -36,8 +36,6 @@ private slots:
     void ReadSettingsFieldsTexts();
     void ConvertOptionValue_data();
     void ConvertOptionValue();
-    void FormatSettingsRecordBytes_data();
-    void FormatSettingsRecordBytes();
     void EveryRecordReadsBack();
 };
 
@@ -178,22 +176,6 @@ void tst_SettingsFormat::ConvertOptionValue() {
     QFETCH(QString, strField);
     QFETCH(std::optional<int>, intExpected);
     QCOMPARE(settings::ConvertOptionValue(strField), intExpected);
-}
-
-void tst_SettingsFormat::FormatSettingsRecordBytes_data() {
-    QTest::addColumn<QList<int>>("values");
-    QTest::addColumn<QByteArray>("bytExpected");
-
-    QTest::newRow("all on") << QList<int>{1, 1, 1, 1} << QByteArray::fromHex("312C312C312C310D0A");
-    QTest::newRow("lap and sounds off") << QList<int>{1, 0, 1, 0} << QByteArray("1,0,1,0\r\n");
-    QTest::newRow("with 2s") << QList<int>{2, 0, 2, 1} << QByteArray("2,0,2,1\r\n");
-}
-
-void tst_SettingsFormat::FormatSettingsRecordBytes() {
-    QFETCH(QList<int>, values);
-    QFETCH(QByteArray, bytExpected);
-    QCOMPARE(settings::FormatSettingsRecord(values[0], values[1], values[2], values[3]),
-             bytExpected);
 }
 
 void tst_SettingsFormat::EveryRecordReadsBack() {

@@ -90,8 +90,6 @@ private slots:
     void ActionRunsOnlyTheFileDialogs();
     void OtherResultSetsErrNumber_data();
     void OtherResultSetsErrNumber();
-    void ErrDescriptionTable_data();
-    void ErrDescriptionTable();
 };
 
 void tst_cCommonDlg::FilterBecomesNulSeparatedList_data() {
@@ -178,7 +176,6 @@ void tst_cCommonDlg::NewObjectDefaultsReachTheDialog() {
     QCOMPARE(dlg.CancelButton(), false);
     QCOMPARE(dlg.ErrNumber(), 0);
     QCOMPARE(dlg.Action(), qint16(0));
-    QCOMPARE(dlg.ErrDescription(), u"未知のｴﾗｰです。"_s);
 
     dlg.SetForm(&owner);
     QCOMPARE(dlg.Form(), &owner);
@@ -533,7 +530,6 @@ void tst_cCommonDlg::OtherResultSetsErrNumber() {
     dlg.ShowSave();
 
     QCOMPARE(dlg.ErrNumber(), 20476);
-    QCOMPARE(dlg.ErrDescription(), u"メンバ lpstrFile が指すバッファが小さすぎます。"_s);
     QCOMPARE(dlg.FileName(), u"preset.txt"_s);
     QCOMPARE(dlg.CancelButton(), false);
 
@@ -541,74 +537,6 @@ void tst_cCommonDlg::OtherResultSetsErrNumber() {
     fake.fnAnswer = nullptr;
     dlg.ShowSave();
     QCOMPARE(dlg.ErrNumber(), 0);
-}
-
-void tst_cCommonDlg::ErrDescriptionTable_data() {
-    QTest::addColumn<qint32>("lngErrNumber");
-    QTest::addColumn<QString>("strDescription");
-
-    const QString strUnknown = u"未知のｴﾗｰです。"_s;
-    QTest::newRow("-32768") << -32768 << u"関数がダイアログ ボックスをロードできません。"_s;
-    QTest::newRow("20476") << 20476 << u"メンバ lpstrFile が指すバッファが小さすぎます。"_s;
-    QTest::newRow("20477") << 20477 << u"ファイル名が無効です。"_s;
-    QTest::newRow("20478") << 20478
-                           << u"メモリ不足のために、リスト ボックスをサブクラス化できません。"_s;
-    QTest::newRow("24574") << 24574 << u"フォントが存在しません。"_s;
-    QTest::newRow("28660")
-        << 28660
-        << u"WIN.INI ファイル内の [devices] セクションに、必要なプリンタについてのエントリがありません。"_s;
-    QTest::newRow("28661") << 28661 << u"PrintDlg 関数が情報コンテキストを作成できません。"_s;
-    QTest::newRow("28662")
-        << 28662
-        << u"DevMode データ構造と DevNames データ構造のデータが異なるプリンタを指しています。"_s;
-    QTest::newRow("28663") << 28663 << u"通常使うプリンタが設定されていません。"_s;
-    QTest::newRow("28664") << 28664 << u"プリンタ ドライバが見つかりません。"_s;
-    QTest::newRow("28665") << 28665 << u"PrintDlg 関数を初期化できません。"_s;
-    QTest::newRow("28666") << 28666
-                           << u"プリンタ ドライバが DevMode データ構造を初期化できません。"_s;
-    QTest::newRow("28667") << 28667
-                           << u"PrintDlg 関数が、指定したプリンタ ドライバをロードできません。"_s;
-    const QString strPdReturnDefault =
-        u"PDReturnDefault フラグが設定されていますが、hDevMode フィールドまたは hDevNames フィールドが 0 ではありません。"_s;
-    QTest::newRow("28668") << 28668 << strPdReturnDefault;
-    QTest::newRow("28671") << 28671 << strPdReturnDefault;
-    QTest::newRow("28669")
-        << 28669
-        << u"CommonDialog 関数が WIN.INI の [devices] セクションの文字列を解析できません。"_s;
-    QTest::newRow("28670") << 28670 << u"必要なリソースを読み込めません。"_s;
-    QTest::newRow("32751") << 32751 << u"Microsoft Windows のヘルプを呼び出せません。"_s;
-    QTest::newRow("32752")
-        << 32752 << u"FileName プロパティまたは Filter プロパティにメモリを割り当てられません。"_s;
-    QTest::newRow("32755") << 32755 << u"[キャンセル] ボタンが選択されました。"_s;
-    QTest::newRow("32757") << 32757
-                           << u"関数が、ハンドルに関連付けられたメモリをロックできません。"_s;
-    QTest::newRow("32758") << 32758 << u"関数が、内部のデータ構造にメモリを割り当てられません。"_s;
-    QTest::newRow("32759") << 32759 << u"関数が指定したリソースをロックできません。"_s;
-    QTest::newRow("32760") << 32760 << u"関数が指定したリソースをロードできません。"_s;
-    QTest::newRow("32761") << 32761 << u"関数が指定したリソースをロードできません。"_s;
-    QTest::newRow("32765") << 32765 << u"関数を初期化できません。"_s;
-    // Neighbours of the codes and values outside the 16-bit range.
-    QTest::newRow("-32767") << -32767 << strUnknown;
-    QTest::newRow("1") << 1 << strUnknown;
-    QTest::newRow("28672") << 28672 << strUnknown;
-    QTest::newRow("32756") << 32756 << strUnknown;
-    QTest::newRow("32762") << 32762 << strUnknown;
-    QTest::newRow("65535") << 65535 << strUnknown;
-    QTest::newRow("-65536") << -65536 << strUnknown;
-}
-
-void tst_cCommonDlg::ErrDescriptionTable() {
-    QFETCH(qint32, lngErrNumber);
-    QFETCH(QString, strDescription);
-
-    FakeFileSaveDialog fake;
-    fake.AnswerAlways(Reply(3, QString(), lngErrNumber));
-    QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.ShowSave();
-    QCOMPARE(dlg.ErrNumber(), lngErrNumber);
-    QCOMPARE(dlg.ErrDescription(), strDescription);
 }
 
 QTEST_GUILESS_MAIN(tst_cCommonDlg)

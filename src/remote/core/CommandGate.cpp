@@ -31,12 +31,18 @@ void CommandGate::Release() {
 void CommandGate::Press(Command command, qint64 lngArrivalTick) {
     // Behind commands still waiting, also once the gate is open again: order is kept.
     if (Held() || !m_waiting.empty()) {
-        m_waiting.push_back({command, lngArrivalTick});
+        m_waiting.push_back({command, lngArrivalTick, {}});
         if (!Held())
             m_timer.start();
         return;
     }
     m_target->Press(command, lngArrivalTick);
+}
+
+void CommandGate::Carry(std::function<void()> fnPress) {
+    m_waiting.push_back({Command::Toggle, 0, std::move(fnPress)});
+    if (!Held())
+        m_timer.start();
 }
 
 Snapshot CommandGate::Now() {
@@ -57,7 +63,10 @@ void CommandGate::GiveNext() {
     // Armed before the press: the next one is given from inside a Start's update loop.
     if (!m_waiting.empty())
         m_timer.start();
-    m_target->Press(next.command, next.lngArrivalTick);
+    if (next.fnPress)
+        next.fnPress();
+    else
+        m_target->Press(next.command, next.lngArrivalTick);
 }
 
 } // namespace remote

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 #include <deque>
+#include <functional>
 
 namespace remote {
 
@@ -28,6 +29,10 @@ public:
     int Waiting() const { return int(m_waiting.size()); }
 
     void Press(Command command, qint64 lngArrivalTick) override;
+    // A press from elsewhere (an accessible action), carried out by fnPress in its place
+    // among the commands: never inside the call that brings it, and while held, after the
+    // commands that came before it.
+    void Carry(std::function<void()> fnPress);
     // The window's state; before there is a window, a stopwatch at zero.
     Snapshot Now() override;
     // The window's laps; before there is a window, none.
@@ -39,6 +44,7 @@ private:
     struct HeldCommand {
         Command command;
         qint64 lngArrivalTick;
+        std::function<void()> fnPress; // set: a carried press instead of the command
     };
     CommandTarget* m_target = nullptr;
     int m_intHolds = 0;

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+// Counts the SIGCONTs the process receives: each one ends a stop (SIGSTOP, SIGTSTP, a
+// debugger), during which nothing of the program ran. The first call installs the handler.
+void CountProcessContinues();
+// How many continues were counted so far.
+quint64 ProcessContinues();
+
+} // namespace platform
