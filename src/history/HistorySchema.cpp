@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "HistorySchema.h"
 
+#include "HistoryStore.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -25,12 +27,6 @@ bool Exec(QSqlDatabase& db, const QString& statement, QString* error) {
     if (error)
         *error = query.lastError().text();
     return false;
-}
-
-// SQLite's "file is not a database" and "database disk image is malformed".
-bool IsDamage(const QSqlError& sqlError) {
-    const QString code = sqlError.nativeErrorCode();
-    return code == u"26"_s || code == u"11"_s;
 }
 
 // WAL lets a reader (the history window) go on while another copy writes; it is set only on
