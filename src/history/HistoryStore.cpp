@@ -14,7 +14,7 @@ bool IsDamage(const QSqlError& error) {
 }
 
 RunStatements::RunStatements(QSqlDatabase db)
-    : m_db(db), m_run(db), m_lap(db), m_removeLaps(db), m_removeRun(db) {}
+    : m_db(db), m_run(db), m_lap(db), m_find(db), m_removeLaps(db), m_removeRun(db) {}
 
 bool RunStatements::prepare() {
     if (m_prepared)
@@ -31,6 +31,8 @@ bool RunStatements::prepare() {
                    "lap_count, fastest_lap_ms, laps_total_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"_s) &&
         prepareOne(m_lap, u"INSERT INTO lap (run_id, number, split_ms, lap_ms, marked_ms) "
                           "VALUES (?, ?, ?, ?, ?)"_s) &&
+        prepareOne(m_find, u"SELECT id FROM run WHERE started_ms = ? AND ended_ms = ? AND "
+                           "split_ms = ? AND lap_count = ?"_s) &&
         prepareOne(m_removeLaps, u"DELETE FROM lap WHERE run_id = ?"_s) &&
         prepareOne(m_removeRun, u"DELETE FROM run WHERE id = ?"_s);
     return m_prepared;
@@ -45,6 +47,22 @@ qint64 RunStatements::insert(const KeptRun& run) {
         fastest = std::min(fastest, lap.lapMs);
         total += lap.lapMs;
     }
+    // A run handed over again (from a run record written before its first hand-over was
+    // known to have landed) is there once.
+    m_find.bindValue(0, run.startedMs);
+    m_find.bindValue(1, run.endedMs);
+    m_find.bindValue(2, run.splitMs);
+    m_find.bindValue(3, int(run.laps.size()));
+    if (!m_find.exec()) {
+        m_error = m_find.lastError();
+        return 0;
+    }
+    if (m_find.next()) {
+        const qint64 found = m_find.value(0).toLongLong();
+        m_find.finish();
+        return found;
+    }
+    m_find.finish();
     m_run.bindValue(0, run.startedMs);
     m_run.bindValue(1, run.utcOffsetS);
     m_run.bindValue(2, run.endedMs);

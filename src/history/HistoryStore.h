@@ -15,7 +15,9 @@ namespace history {
 class RunStatements {
 public:
     explicit RunStatements(QSqlDatabase db);
-    // Adds run (its id is ignored) and its laps; returns the new run's id, 0 on failure.
+    // Adds run (its id is ignored) and its laps; returns the new run's id, 0 on failure. A run
+    // with the same start, end, split and lap count already there is not added again: its id
+    // is returned.
     qint64 insert(const KeptRun& run);
     // Takes the run with id and its laps out; true also when there was no such run.
     bool remove(qint64 id);
@@ -26,6 +28,7 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_run;
     QSqlQuery m_lap;
+    QSqlQuery m_find;
     QSqlQuery m_removeLaps;
     QSqlQuery m_removeRun;
     bool m_prepared = false;

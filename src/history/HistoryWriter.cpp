@@ -31,7 +31,6 @@ public:
         writeWaiting();
         m_waiting.append({ticket, run});
         writeWaiting();
-        reportWaiting();
     }
 
     void remove(quint64 ticket) {
@@ -39,7 +38,6 @@ public:
         for (qsizetype i = 0; i < m_waiting.size(); ++i) {
             if (m_waiting[i].ticket == ticket) {
                 m_waiting.removeAt(i);
-                reportWaiting();
                 return;
             }
         }
@@ -55,17 +53,13 @@ public:
         // A removal that failed leaves the run in the file: kept rather than lost.
     }
 
-    void retry() {
-        writeWaiting();
-        reportWaiting();
-    }
+    void retry() { writeWaiting(); }
 
 signals:
     void kept(quint64 ticket, qint64 id);
     void changed();
     void trouble(WriteTrouble kind);
     void written();
-    void waitingChanged(const QList<KeptRun>& runs);
 
 private:
     struct Waiting {
@@ -86,20 +80,6 @@ private:
             emit kept(ticket, id);
             emit changed();
         }
-    }
-
-    // Tells the window which runs wait, when that changed since it was told last.
-    void reportWaiting() {
-        QList<quint64> tickets;
-        QList<KeptRun> runs;
-        for (const Waiting& waiting : std::as_const(m_waiting)) {
-            tickets.append(waiting.ticket);
-            runs.append(waiting.run);
-        }
-        if (tickets == m_reported)
-            return;
-        m_reported = tickets;
-        emit waitingChanged(runs);
     }
 
     // One job in one transaction: > 0 its result, 0 when it failed (nothing of it stays).
@@ -206,7 +186,6 @@ private:
     std::unique_ptr<RunStatements> m_statements;
     bool m_tooNew = false;
     QList<Waiting> m_waiting;
-    QList<quint64> m_reported;
     QHash<quint64, qint64> m_ids;
 };
 
@@ -215,11 +194,11 @@ HistoryWriter::HistoryWriter(const QString& path, QObject* parent)
     m_thread.setObjectName(u"history writer"_s);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &WriterWorker::kept, this, &HistoryWriter::onKept);
     connect(m_worker, &WriterWorker::kept, this, &HistoryWriter::kept);
     connect(m_worker, &WriterWorker::changed, this, &HistoryWriter::changed);
     connect(m_worker, &WriterWorker::trouble, this, &HistoryWriter::onWorkerTrouble);
     connect(m_worker, &WriterWorker::written, this, &HistoryWriter::onWorkerWritten);
-    connect(m_worker, &WriterWorker::waitingChanged, this, &HistoryWriter::onUnkept);
     m_thread.start(QThread::LowPriority);
 }
 
@@ -232,6 +211,8 @@ HistoryWriter::~HistoryWriter() {
 
 quint64 HistoryWriter::keep(const KeptRun& run) {
     const quint64 ticket = m_nextTicket++;
+    m_unkept.insert(ticket, run);
+    emit unkeptChanged();
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, ticket, run] { worker->keep(ticket, run); },
         Qt::QueuedConnection);
@@ -239,6 +220,8 @@ quint64 HistoryWriter::keep(const KeptRun& run) {
 }
 
 void HistoryWriter::remove(quint64 ticket) {
+    if (m_unkept.remove(ticket) > 0)
+        emit unkeptChanged();
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, ticket] { worker->remove(ticket); }, Qt::QueuedConnection);
 }
@@ -271,9 +254,9 @@ void HistoryWriter::onWorkerWritten() {
     m_told[int(WriteTrouble::Unwritten)] = false;
 }
 
-void HistoryWriter::onUnkept(const QList<KeptRun>& runs) {
-    m_unkept = runs;
-    emit unkeptChanged();
+void HistoryWriter::onKept(quint64 ticket) {
+    if (m_unkept.remove(ticket) > 0)
+        emit unkeptChanged();
 }
 
 } // namespace history

@@ -4,6 +4,7 @@
 #include "KeptRun.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -42,8 +43,9 @@ public:
     // Waits until every job given so far is done and its signals are delivered here; false
     // when that took longer than timeoutMs.
     bool flush(int timeoutMs);
-    // The runs handed over that are not in the file (yet), oldest first, as last reported.
-    const QList<KeptRun>& unkept() const { return m_unkept; }
+    // The runs handed over that are not known to be in the file: on their way, or waiting
+    // after a failed write; oldest first. The run record keeps them until they land.
+    QList<KeptRun> unkept() const { return m_unkept.values(); }
 
 signals:
     // The run of ticket is in the file under id.
@@ -52,18 +54,19 @@ signals:
     void changed();
     // Told once per kind until a write succeeds again.
     void trouble(WriteTrouble kind);
+    // unkept() changed.
     void unkeptChanged();
 
 private:
     void onWorkerTrouble(WriteTrouble kind);
     void onWorkerWritten();
-    void onUnkept(const QList<KeptRun>& runs);
+    void onKept(quint64 ticket);
 
     QString m_path;
     QThread m_thread;
     WriterWorker* m_worker = nullptr;
     quint64 m_nextTicket = 1;
-    QList<KeptRun> m_unkept;
+    QMap<quint64, KeptRun> m_unkept; // by ticket: in the order given
     bool m_told[3] = {false, false, false};
 };
 

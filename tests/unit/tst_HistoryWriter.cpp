@@ -134,6 +134,8 @@ private slots:
         QList<quint64> tickets;
         for (const KeptRun& run : given)
             tickets.append(writer.keep(run));
+        // Until the writer says they landed, they are the run record's to keep.
+        QCOMPARE(writer.unkept(), given);
         QVERIFY(writer.flush(Deadline));
 
         const QList<KeptRun> inFile = readRuns(path);
@@ -170,6 +172,23 @@ private slots:
         QSqlQuery count(db);
         QVERIFY(count.exec(u"SELECT count(*) FROM lap"_s) && count.next());
         QCOMPARE(count.value(0).toInt(), 1);
+    }
+
+    // A run record written before the run was known to have landed hands it over again.
+    void runHandedOverAgainIsThereOnce() {
+        const QString path = m_dir.filePath(u"again.sqlite"_s);
+        const KeptRun run = makeRun(77'000, 4);
+        KeptRun other = run;
+        other.endedMs += 1;
+        for (int copy = 0; copy < 2; ++copy) {
+            history::HistoryWriter writer(path);
+            writer.keep(run);
+            QVERIFY(writer.flush(Deadline));
+        }
+        history::HistoryWriter writer(path);
+        writer.keep(other);
+        QVERIFY(writer.flush(Deadline));
+        QCOMPARE(withoutIds(readRuns(path)), (QList<KeptRun>{run, other}));
     }
 
     void twoWritersOnOneFileBothLand() {
