@@ -33,6 +33,32 @@ bool IsWorthKeeping(const run::RunModel& model, qint64 tick) {
     return !model.listedLaps().isEmpty() || model.stopwatch().splitElapsedAt(tick) > 0;
 }
 
+record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
+    record::UnkeptRunRecord rec{run.startedMs, run.utcOffsetS, run.endedMs, run.splitMs, {}};
+    for (const KeptLap& lap : run.laps)
+        rec.laps.append({lap.number, lap.splitMs, lap.lapMs, lap.markedMs});
+    return rec;
+}
+
+KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec) {
+    KeptRun run{0, rec.lngStartedWallMs, rec.intStartedOffsetS, rec.lngEndedWallMs, rec.lngSplitMs,
+                {}};
+    for (const record::UnkeptRunRecord::Lap& lap : rec.laps)
+        run.laps.append({lap.intNumber, lap.lngSplitMs, lap.lngLapMs, lap.lngMarkWallMs});
+    return run;
+}
+
+std::optional<RunStart> RecordedStart(const record::RunRecord& rec) {
+    if (!rec.lngStartedWallMs)
+        return std::nullopt;
+    return RunStart{*rec.lngStartedWallMs, rec.intStartedOffsetS};
+}
+
+void RecordStart(record::RunRecord& rec, const std::optional<RunStart>& start) {
+    rec.lngStartedWallMs = start ? std::optional(start->wallMs) : std::nullopt;
+    rec.intStartedOffsetS = start ? start->utcOffsetS : 0;
+}
+
 void RunKeeper::starting(const run::RunModel& model, const QDateTime& now) {
     if (!model.isRunning() && model.stopwatch().isAtZero() && model.lapCount() == 0)
         m_start = StartAt(now);

@@ -27,6 +27,13 @@ KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional
 // A run worth keeping: a lap in the list or time on the split.
 bool IsWorthKeeping(const run::RunModel& model, qint64 tick);
 
+// A run not yet in the file, as the run record keeps it, and back.
+record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run);
+KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec);
+// The start a record keeps, and the record's fields for a start.
+std::optional<RunStart> RecordedStart(const record::RunRecord& rec);
+void RecordStart(record::RunRecord& rec, const std::optional<RunStart>& start);
+
 // The history's side of the run commands: when a run began, which run each Reset kept (so
 // that its undo takes it out again and its redo keeps it again), and the hand-over to the
 // writer. Only hands structs over: nothing here waits for the file.
