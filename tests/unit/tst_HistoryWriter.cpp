@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "HistoryFile.h"
 #include "HistorySchema.h"
 #include "HistoryWriter.h"
 
@@ -67,55 +68,10 @@ class tst_HistoryWriter : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    int m_connections = 0;
 
-    // Every run in the file at path with its laps, read through a connection of its own,
-    // oldest first.
-    QList<KeptRun> readRuns(const QString& path) {
-        QList<KeptRun> runs;
-        const QString name = u"reader%1"_s.arg(++m_connections);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-            if (db.open()) {
-                QSqlQuery run(db);
-                run.exec(u"SELECT id, started_ms, utc_offset_s, ended_ms, split_ms, lap_count, "
-                         "fastest_lap_ms, laps_total_ms FROM run ORDER BY id"_s);
-                while (run.next()) {
-                    KeptRun kept{run.value(0).toLongLong(), run.value(1).toLongLong(),
-                                 run.value(2).toInt(),      run.value(3).toLongLong(),
-                                 run.value(4).toLongLong(), {}};
-                    QSqlQuery lap(db);
-                    lap.exec(u"SELECT number, split_ms, lap_ms, marked_ms FROM lap "
-                             "WHERE run_id = %1 ORDER BY number"_s.arg(kept.id));
-                    qint64 fastest = 0;
-                    qint64 total = 0;
-                    while (lap.next()) {
-                        kept.laps.append({lap.value(0).toInt(), lap.value(1).toLongLong(),
-                                          lap.value(2).toLongLong(), lap.value(3).toLongLong()});
-                        const qint64 lapMs = kept.laps.last().lapMs;
-                        fastest = fastest == 0 ? lapMs : std::min(fastest, lapMs);
-                        total += lapMs;
-                    }
-                    // The run's own figures agree with its laps.
-                    if (run.value(5).toInt() != kept.laps.size() ||
-                        run.value(6).toLongLong() != fastest ||
-                        run.value(6).isNull() != kept.laps.isEmpty() ||
-                        run.value(7).toLongLong() != total)
-                        kept.id = -kept.id;
-                    runs.append(kept);
-                }
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return runs;
-    }
-
-    static QList<KeptRun> withoutIds(QList<KeptRun> runs) {
-        for (KeptRun& run : runs)
-            run.id = 0;
-        return runs;
+    static QList<KeptRun> readRuns(const QString& path) { return testing::ReadHistoryRuns(path); }
+    static QList<KeptRun> withoutIds(const QList<KeptRun>& runs) {
+        return testing::WithoutIds(runs);
     }
 
     static QByteArray bytesOf(const QString& path) {
