@@ -473,6 +473,10 @@ void frmMain::OpenRunRecord() {
         // Closed without an answer: the record waits for the next start.
     }
     m_record.ReleaseLeft();
+    // Runs a record handed to the history: landed before the window shows, the record has
+    // nothing left to keep for them.
+    if (!m_historyWriter->unkept().isEmpty())
+        m_historyWriter->flush(HISTORY_END_WAIT_MS);
     if (!m_record.Claimed())
         TellRunRecordUnkept();
     else if (bolRestored || !m_historyWriter->unkept().isEmpty())
