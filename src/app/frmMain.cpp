@@ -1159,10 +1159,17 @@ void frmMain::OpenHistory() {
     m_runKeeper = std::make_unique<history::RunKeeper>(*m_historyWriter);
     connect(m_historyWriter.get(), &history::HistoryWriter::trouble, this,
             &frmMain::TellHistoryTrouble);
-    // The record follows what the history still lacks (written once at the end of start-up).
+    // The record follows what the history still lacks, after the command in progress (which
+    // writes it at its end anyway) and once at the end of start-up.
     connect(m_historyWriter.get(), &history::HistoryWriter::unkeptChanged, this, [this] {
-        if (bolBuilt)
-            WriteRunRecord();
+        if (bolHistoryRecordDue)
+            return;
+        bolHistoryRecordDue = true;
+        QTimer::singleShot(0, this, [this] {
+            bolHistoryRecordDue = false;
+            if (bolBuilt)
+                WriteRunRecord();
+        });
     });
 }
 

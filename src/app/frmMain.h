@@ -303,4 +303,5 @@ private:
     bool EndRunInHistory();
     std::unique_ptr<history::HistoryWriter> m_historyWriter;
     std::unique_ptr<history::RunKeeper> m_runKeeper;
+    bool bolHistoryRecordDue = false; // a record write for the history's runs is queued
 };

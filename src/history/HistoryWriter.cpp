@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QSemaphore>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -203,6 +204,7 @@ HistoryWriter::HistoryWriter(const QString& path, QObject* parent)
 }
 
 HistoryWriter::~HistoryWriter() {
+    handOver();
     // Behind the jobs already queued: quit() alone would leave them unrun.
     QMetaObject::invokeMethod(
         m_worker, [thread = &m_thread] { thread->quit(); }, Qt::QueuedConnection);
@@ -213,25 +215,34 @@ quint64 HistoryWriter::keep(const KeptRun& run) {
     const quint64 ticket = m_nextTicket++;
     m_unkept.insert(ticket, run);
     emit unkeptChanged();
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, ticket, run] { worker->keep(ticket, run); },
-        Qt::QueuedConnection);
+    post([worker = m_worker, ticket, run] { worker->keep(ticket, run); });
     return ticket;
 }
 
 void HistoryWriter::remove(quint64 ticket) {
     if (m_unkept.remove(ticket) > 0)
         emit unkeptChanged();
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, ticket] { worker->remove(ticket); }, Qt::QueuedConnection);
+    post([worker = m_worker, ticket] { worker->remove(ticket); });
 }
 
 void HistoryWriter::retry() {
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->retry(); }, Qt::QueuedConnection);
+    post([worker = m_worker] { worker->retry(); });
+}
+
+void HistoryWriter::post(std::function<void()> job) {
+    m_outbox.append(std::move(job));
+    if (m_outbox.size() == 1)
+        QTimer::singleShot(0, this, &HistoryWriter::handOver);
+}
+
+void HistoryWriter::handOver() {
+    for (std::function<void()>& job : m_outbox)
+        QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);
+    m_outbox.clear();
 }
 
 bool HistoryWriter::flush(int timeoutMs) {
+    handOver();
     auto done = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(
         m_worker, [done] { done->release(); }, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <functional>
 
 namespace history {
 
@@ -61,12 +62,17 @@ private:
     void onWorkerTrouble(WriteTrouble kind);
     void onWorkerWritten();
     void onKept(quint64 ticket);
+    // Jobs wait here until the command in progress has returned: waking the writer thread
+    // from inside it lets the scheduler put that thread on the window's core first.
+    void post(std::function<void()> job);
+    void handOver();
 
     QString m_path;
     QThread m_thread;
     WriterWorker* m_worker = nullptr;
     quint64 m_nextTicket = 1;
     QMap<quint64, KeptRun> m_unkept; // by ticket: in the order given
+    QList<std::function<void()>> m_outbox;
     bool m_told[3] = {false, false, false};
 };
 
