@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcHistory, "zoraki.history")
+Q_LOGGING_CATEGORY(lcHistory, "zoraki-j.history")
 
 namespace history {
 
