@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     QSqlQuery transaction(db);
     constexpr qint64 RunsPerCommit = 1000;
     for (qint64 r = 0; r < runs; ++r) {
-        if (r % RunsPerCommit == 0 && !transaction.exec(u"BEGIN"_s))
+        if (r % RunsPerCommit == 0 && !transaction.exec(u"BEGIN IMMEDIATE"_s))
             return fail(transaction.lastError().text());
         history::KeptRun run;
         run.startedMs = newestStart - (runs - 1 - r) * 3'600'000;

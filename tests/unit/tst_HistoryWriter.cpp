@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -171,6 +172,33 @@ private slots:
             starts.insert(run.startedMs);
         }
         QCOMPARE(starts.size(), 2 * PerWriter);
+    }
+
+    // Another program writing the same file at the same time (the generator, as a second
+    // copy of the program would): every run of both lands.
+    void writerBesideAnotherProcessBothLand() {
+        const QString generator = qEnvironmentVariable("ZJ_BUILD_DIR") + u"/zj_history_gen"_s;
+        if (!QFile::exists(generator))
+            QSKIP("zj_history_gen is not built");
+        const QString path = m_dir.filePath(u"process.sqlite"_s);
+        constexpr int Ours = 200;
+        QProcess other;
+        other.start(generator, {path, u"3000"_s, u"30"_s});
+        QVERIFY(other.waitForStarted(Deadline));
+        history::HistoryWriter writer(path);
+        for (int i = 0; i < Ours; ++i) {
+            writer.keep(makeRun(5'000'000 + i, 30));
+            if (i % 20 == 0)
+                writer.flush(Deadline); // interleaved with the other's commits
+        }
+        QVERIFY(writer.flush(Deadline));
+        QVERIFY(other.waitForFinished(Deadline));
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(writer.unkept().isEmpty());
+        const QList<KeptRun> runs = readRuns(path);
+        QCOMPARE(runs.size(), 3000 + Ours);
+        for (const KeptRun& run : runs)
+            QVERIFY(run.id > 0 && run.laps.size() == 30);
     }
 
     void damagedFileIsMovedAsideAndToldOnce_data() {
