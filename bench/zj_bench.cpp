@@ -22,6 +22,10 @@
 //   zj_bench handlers ROUNDS    per round, the median time of the Lap handler over a run of
 //                               255 laps (record hand-over included) and of formatting the
 //                               full 255-lap record the window wrote
+//   zj_bench reset ROUNDS       per round a stopped run of 255 laps, then Reset: the Reset
+//                               handler's time on the window thread (the run handed to the
+//                               history's writer included), and the time until the run is
+//                               in history.sqlite
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
@@ -695,6 +699,44 @@ int Handlers(Bench& bench, int intRounds) {
     return 0;
 }
 
+int Resets(Bench& bench, int intRounds) {
+    frmMain& w = *bench.window;
+    std::vector<qint64> nsReset;
+    std::vector<qint64> nsLanded;
+    for (int r = 0; r < intRounds; ++r) {
+        QTimer::singleShot(0, &w, [&] {
+            for (int i = 0; i < 255; ++i)
+                w.cmdLap->Press();
+            w.cmdStop->Press();
+        });
+        w.cmdOn->Press(); // returns after the stop
+        if (w.RunModel().lapCount() != 255) {
+            std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.RunModel().lapCount());
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        w.cmdReset->Press();
+        nsReset.push_back(timer.nsecsElapsed());
+        if (!w.FlushHistory(60'000)) {
+            std::fprintf(stderr, "zj_bench: the history writer did not finish\n");
+            return 1;
+        }
+        nsLanded.push_back(timer.nsecsElapsed());
+        w.FlushRunRecord();
+    }
+    const auto ms = [](const std::vector<qint64>& v, double dblP) {
+        return Percentile(v, dblP) / 1e6;
+    };
+    std::printf("reset n=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f landed_p50_ms=%.3f "
+                "landed_p99_ms=%.3f\n",
+                intRounds, ms(nsReset, 50), ms(nsReset, 99),
+                double(*std::max_element(nsReset.begin(), nsReset.end())) / 1e6, ms(nsLanded, 50),
+                ms(nsLanded, 99));
+    std::fflush(stdout);
+    return 0;
+}
+
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
     if (strMode.startsWith(u"screen"_s)) {
         // The program as shipped on a screen that reports this refresh rate (Xvfb reports
@@ -775,11 +817,11 @@ int main(int argc, char* argv[]) {
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
         strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s &&
-        strCommand != u"handlers"_s) {
+        strCommand != u"handlers"_s && strCommand != u"reset"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
                              "hold frame|khz|busy|screenHZ SECONDS [stopped] | record WRITES | "
-                             "handlers ROUNDS | "
+                             "handlers ROUNDS | reset ROUNDS | "
                              "floor SECONDS\n");
         return 2;
     }
@@ -809,6 +851,8 @@ int main(int argc, char* argv[]) {
         intResult = RecordWrites(bench, intArg > 0 ? intArg : 1000);
     else if (strCommand == u"handlers"_s)
         intResult = Handlers(bench, intArg > 0 ? intArg : 7);
+    else if (strCommand == u"reset"_s)
+        intResult = Resets(bench, intArg > 0 ? intArg : 300);
     else
         intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);

@@ -23,6 +23,7 @@
 
 #include "FixedSizeHints.h"
 #include "FrameTicker.h"
+#include "HistorySchema.h"
 
 #include <QAbstractEventDispatcher>
 #include <QClipboard>
@@ -45,6 +46,8 @@ namespace {
 const QString GOTHIC = u"ＭＳ Ｐゴシック"_s;
 const QString UI_GOTHIC = u"MS UI Gothic"_s;
 const QString ZERO = QString::fromUtf16(engine::ZERO_TEXT);
+// How long a close waits for the history's writer (a busy file waits up to 5 s per run).
+constexpr int HISTORY_END_WAIT_MS = 10'000;
 
 // The save dialog's flags: hide read-only, path must exist, explorer look, long names, and
 // ask before replacing a file.
@@ -84,6 +87,7 @@ frmMain::frmMain(const Services& services)
     if (!m_settingsAtStart)
         m_settingsAtStart = OptionsInForce();
     m_speech = new CommandSpeech(*this);
+    OpenHistory();
     OpenRunRecord();
     bolBuilt = true;
 }
@@ -360,8 +364,10 @@ void frmMain::Form_Unload() {
     if (bolEnded)
         return;
     SaveSettings();
-    // A close that someone chose: the next start begins afresh.
-    m_record.Remove();
+    // A close that someone chose: the next start begins afresh, unless the history still
+    // lacks a run (then the record holds it).
+    if (EndRunInHistory())
+        m_record.Remove();
     m_record.Release();
     EndSession();
 }
@@ -370,7 +376,11 @@ void frmMain::EndKeepingRecord() {
     if (bolEnded)
         return;
     SaveSettings();
-    // Nobody chose to end the run: it waits in its record for the next start.
+    // Nobody chose to end the run: it waits in its record for the next start (and goes to
+    // the history when it is not taken back), with the runs the history still lacks.
+    m_historyWriter->flush(HISTORY_END_WAIT_MS);
+    WriteRunRecord();
+    m_record.Flush();
     m_record.Release();
     EndSession();
 }
@@ -443,6 +453,20 @@ void frmMain::OpenRunRecord() {
                                      platform::MessageIcon::Warning);
             continue;
         }
+        // Its number is free again: the lowest free one is this copy's.
+        const auto freeNumber = [this, intNumber] {
+            if (m_record.RemoveNumber(intNumber) &&
+                (!m_record.Claimed() || intNumber < m_record.Number()))
+                m_record.MoveTo(intNumber);
+        };
+        // A close left only runs the history lacked: nothing to ask about.
+        if (!read.rec.bolRunning && read.rec.split.lngElapsed == 0 &&
+            read.rec.lap.lngElapsed == 0 && read.rec.intLapCount == 0 &&
+            read.rec.entries.isEmpty() && read.rec.undo.isEmpty() && read.rec.redo.isEmpty()) {
+            KeepUnkeptRuns(read.rec);
+            freeNumber();
+            continue;
+        }
         QString strQuestion = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
         const record::Moment now{m_services.clock.Tick(),
                                  m_services.clock.WallClock().toMSecsSinceEpoch(),
@@ -451,6 +475,18 @@ void frmMain::OpenRunRecord() {
         if (atQuestion.bolClockBack)
             strQuestion +=
                 u"\r\n(時計が記録の時刻より前に戻っているため、停止した状態で復元します。)"_s;
+        // The run as it was when the record was written: what いいえ sends to the history.
+        run::RunModel ended = restored;
+        const qint64 lngWrittenTick = read.rec.lngWrittenTick;
+        ended.restoreRun(record::RestoreRun(read.rec, {lngWrittenTick, read.rec.lngWrittenWallMs,
+                                                       read.rec.strBootId}),
+                         lngWrittenTick);
+        const bool bolKeepOnNo = history::IsWorthKeeping(ended, lngWrittenTick);
+        if (bolKeepOnNo)
+            strQuestion +=
+                u"\r\n「いいえ」を選ぶと、この計測 (ラップ %1 個、%2) を履歴に保存します。"_s
+                    .arg(ended.listedLaps().size())
+                    .arg(read.rec.bolRunning ? u"計測中"_s : u"停止中"_s);
         // Several records would ask the same question: each says which it is.
         if (leftNumbers.size() > 1)
             strQuestion +=
@@ -460,10 +496,12 @@ void frmMain::OpenRunRecord() {
         const platform::Answer answer =
             m_services.messages.Ask(this, strQuestion, platform::DefaultAnswer::Yes);
         if (answer == platform::Answer::No) {
-            // Its number is free again: the lowest free one is this copy's.
-            if (m_record.RemoveNumber(intNumber) &&
-                (!m_record.Claimed() || intNumber < m_record.Number()))
-                m_record.MoveTo(intNumber);
+            if (bolKeepOnNo)
+                m_historyWriter->keep(history::MakeKeptRun(
+                    ended, lngWrittenTick, history::RecordedStart(read.rec),
+                    QDateTime::fromMSecsSinceEpoch(read.rec.lngWrittenWallMs)));
+            KeepUnkeptRuns(read.rec);
+            freeNumber();
         } else if (answer == platform::Answer::Yes) {
             m_record.Adopt(intNumber);
             RestoreRunRecord(read.rec, restored);
@@ -473,13 +511,19 @@ void frmMain::OpenRunRecord() {
         // Closed without an answer: the record waits for the next start.
     }
     m_record.ReleaseLeft();
+    // Runs a record handed to the history: landed before the window shows, the record has
+    // nothing left to keep for them.
+    if (!m_historyWriter->unkept().isEmpty())
+        m_historyWriter->flush(HISTORY_END_WAIT_MS);
     if (!m_record.Claimed())
         TellRunRecordUnkept();
-    else if (bolRestored)
+    else if (bolRestored || !m_historyWriter->unkept().isEmpty())
         WriteRunRecord();
 }
 
 void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored) {
+    m_runKeeper->setStart(history::RecordedStart(rec));
+    KeepUnkeptRuns(rec);
     // The time of the answer, not of the question: the run went on while it was open.
     const qint64 lngTick = m_services.clock.Tick();
     const record::RestoredRun run =
@@ -523,15 +567,23 @@ record::RunRecord frmMain::MakeRunRecord() {
     rec.intSelected = lstLap->ListIndex();
     rec.intScrollMax = vscLap->Max();
     rec.intScrollValue = vscLap->Value();
+    history::RecordStart(rec, m_runKeeper->start());
+    const QList<history::KeptRun> unkept = m_historyWriter->unkept();
+    for (qsizetype i = std::max<qsizetype>(0, unkept.size() - record::RECORD_MAX_UNKEPT);
+         i < unkept.size(); ++i)
+        rec.unkept.append(history::ToUnkeptRecord(unkept[i]));
     return rec;
 }
 
 void frmMain::WriteRunRecord() {
     UpdateUndoActions(); // every change to the lap log ends here
+    m_runKeeper->forgetRedo(m_run);
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
-    // Stopped at zero with an empty list and nothing to undo there is nothing to lose.
-    if (m_run.stopwatch().isAtZero() && lstLap->ListCount() == 0 && !m_run.canUndo()) {
+    // Stopped at zero with an empty list, nothing to undo and every run in the history there
+    // is nothing to lose.
+    if (m_run.stopwatch().isAtZero() && lstLap->ListCount() == 0 && !m_run.canUndo() &&
+        m_historyWriter->unkept().isEmpty()) {
         m_record.RemoveLater();
     } else {
         m_record.WriteLater(MakeRunRecord());
@@ -594,6 +646,7 @@ void frmMain::cmdOn_Click() {
     const qint64 lngTick = CommandTick(cmdOn);
     PlayCommandSound();
     cmdStop->SetDefault();
+    m_runKeeper->starting(m_run, m_services.clock.WallClock());
     if (!m_run.start(lngTick))
         return; // a Start during a run changes nothing else
     tmrTikor->SetEnabled(true);
@@ -620,7 +673,9 @@ void frmMain::cmdStop_Click() {
 
 void frmMain::cmdReset_Click() {
     const qint64 lngTick = CommandTick(cmdReset);
-    // What the reset throws away, at its own tick, for its undo.
+    // What the reset throws away, at its own tick, for its undo; the run it ends goes to the
+    // history.
+    m_runKeeper->resetting(m_run, lngTick, m_services.clock.WallClock());
     m_run.resetRun(lstLap->ListIndex(), lngTick);
     picSplit->Cls();
     picLap->Cls();
@@ -1113,6 +1168,12 @@ void frmMain::ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo) {
         lstLap->SetListIndex(result.selected);
     else
         ShowRecall(intRecall);
+    if (result.command == record::UndoCommand::Reset) {
+        if (bolRedo)
+            m_runKeeper->resetRedone();
+        else
+            m_runKeeper->resetUndone();
+    }
     WriteRunRecord();
 
     emit UndoApplied(run::UndoText(result.command, bolRedo));
@@ -1136,4 +1197,68 @@ void frmMain::ShowStoppedTimes() {
     picLap->Cls();
     if (chkLap->Value() != 0)
         picLap->Print(LapChannel().strText);
+}
+
+// ---- History of runs ------------------------------------------------------------------
+
+void frmMain::OpenHistory() {
+    m_historyWriter =
+        std::make_unique<history::HistoryWriter>(history::HistoryFilePath(strSettingsPath));
+    m_runKeeper = std::make_unique<history::RunKeeper>(*m_historyWriter);
+    connect(m_historyWriter.get(), &history::HistoryWriter::trouble, this,
+            &frmMain::TellHistoryTrouble);
+    // The record follows what the history still lacks, after the command in progress (which
+    // writes it at its end anyway) and once at the end of start-up.
+    connect(m_historyWriter.get(), &history::HistoryWriter::unkeptChanged, this, [this] {
+        if (bolHistoryRecordDue)
+            return;
+        bolHistoryRecordDue = true;
+        QTimer::singleShot(0, this, [this] {
+            bolHistoryRecordDue = false;
+            if (bolBuilt)
+                WriteRunRecord();
+        });
+    });
+}
+
+void frmMain::TellHistoryTrouble(history::WriteTrouble kind) {
+    QString strText;
+    switch (kind) {
+    case history::WriteTrouble::Damaged:
+        strText = u"履歴のファイルが壊れていたため、別の名前で残し、新しく作り直しました。"_s;
+        break;
+    case history::WriteTrouble::Unwritten:
+        strText = u"計測の履歴を保存できません。計測は記録に残し、あとで保存し直します。"_s;
+        break;
+    case history::WriteTrouble::TooNew:
+        strText = u"履歴のファイルは新しい版で作られているため、この版では書き込みません。"_s;
+        break;
+    }
+    if (!bolEnded)
+        emit RunRecordTrouble(strText);
+}
+
+void frmMain::KeepUnkeptRuns(const record::RunRecord& rec) {
+    for (const record::UnkeptRunRecord& run : rec.unkept)
+        m_historyWriter->keep(history::FromUnkeptRecord(run));
+}
+
+bool frmMain::EndRunInHistory() {
+    ++intRecordHold; // one record at the end, if any
+    m_runKeeper->ending(m_run, m_commandTime.now(), m_services.clock.WallClock());
+    m_historyWriter->flush(HISTORY_END_WAIT_MS);
+    --intRecordHold;
+    if (m_historyWriter->unkept().isEmpty() || !m_record.Claimed())
+        return true;
+    // Only the runs: the window's own is among them now.
+    record::RunRecord rec = MakeRunRecord();
+    const record::RunRecord empty;
+    run::RunModel().writeTo(rec);
+    rec.intSelected = empty.intSelected;
+    rec.intScrollMax = empty.intScrollMax;
+    rec.intScrollValue = empty.intScrollValue;
+    history::RecordStart(rec, std::nullopt);
+    m_record.WriteLater(rec);
+    m_record.Flush();
+    return false;
 }

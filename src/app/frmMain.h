@@ -37,6 +37,7 @@
 #include "LapSlots.h"
 #include "RecordFile.h"
 #include "RemoteCommand.h"
+#include "RunKeeper.h"
 #include "RunModel.h"
 #include "Services.h"
 #include "SettingsFile.h"
@@ -137,6 +138,10 @@ public:
     // Waits until the run record of the latest command is on disk (it is written by a
     // thread of its own).
     void FlushRunRecord() { m_record.Flush(); }
+    // Where the history of runs is kept, and a wait (up to intTimeoutMs) until every run
+    // handed to it is written or has failed.
+    QString HistoryPath() const { return m_historyWriter->path(); }
+    bool FlushHistory(int intTimeoutMs) { return m_historyWriter->flush(intTimeoutMs); }
 
     // Commands from outside the window (the session bus): each presses its button, so it
     // runs the button's own handler, with lngArrivalTick as the time of its input.
@@ -303,4 +308,17 @@ private:
     int intLoopDepth = 0;
     CommandSpeech* m_speech = nullptr; // owned by the window
     bool bolBuilt = false;             // the constructor has returned
+
+    // The history of runs: every run that ends (Reset, close, a record not taken back) is
+    // handed to its writer thread; runs it has not written yet stay in the run record.
+    void OpenHistory();
+    void TellHistoryTrouble(history::WriteTrouble kind);
+    // Hands the runs a record keeps for the history to the writer.
+    void KeepUnkeptRuns(const record::RunRecord& rec);
+    // At a close: the run is kept; true when every run is in the file, else the run record
+    // is left holding only what the history still lacks.
+    bool EndRunInHistory();
+    std::unique_ptr<history::HistoryWriter> m_historyWriter;
+    std::unique_ptr<history::RunKeeper> m_runKeeper;
+    bool bolHistoryRecordDue = false; // a record write for the history's runs is queued
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "HistorySchema.h"
 
+#include "HistoryStore.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -25,12 +27,6 @@ bool Exec(QSqlDatabase& db, const QString& statement, QString* error) {
     if (error)
         *error = query.lastError().text();
     return false;
-}
-
-// SQLite's "file is not a database" and "database disk image is malformed".
-bool IsDamage(const QSqlError& sqlError) {
-    const QString code = sqlError.nativeErrorCode();
-    return code == u"26"_s || code == u"11"_s;
 }
 
 // WAL lets a reader (the history window) go on while another copy writes; it is set only on
@@ -79,15 +75,11 @@ SchemaOutcome PrepareSchema(QSqlDatabase& db, QString* error) {
         return SchemaOutcome::Ready;
     }
 
-    // Version 0: an empty file, or one with tables that are not ours.
-    if (!db.tables().isEmpty()) {
-        if (error)
-            *error = u"tables of another program"_s;
-        return SchemaOutcome::Damaged;
-    }
+    // Version 0: an empty file, or one with tables that are not ours. Looked at under the
+    // write lock: another copy may be making the tables right now, and until its commit
+    // they would look like another program's.
     if (!Exec(db, u"BEGIN IMMEDIATE"_s, error))
         return SchemaOutcome::Failed;
-    // Another copy may have made the tables while this one waited for the lock.
     QSqlQuery again(db);
     if (again.exec(u"PRAGMA user_version"_s) && again.next() &&
         again.value(0).toInt() == SchemaVersion) {
@@ -97,6 +89,12 @@ SchemaOutcome PrepareSchema(QSqlDatabase& db, QString* error) {
         return SchemaOutcome::Ready;
     }
     again.finish();
+    if (!db.tables().isEmpty()) {
+        Exec(db, u"ROLLBACK"_s, nullptr);
+        if (error)
+            *error = u"tables of another program"_s;
+        return SchemaOutcome::Damaged;
+    }
     for (const char* statement : CreateStatements) {
         if (!Exec(db, QString::fromLatin1(statement), error)) {
             Exec(db, u"ROLLBACK"_s, nullptr);

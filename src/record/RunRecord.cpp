@@ -295,6 +295,42 @@ std::optional<QList<UndoRecord>> Steps(const QJsonValue& value) {
     return steps;
 }
 
+// Offsets from UTC run from -12 h to +14 h; a day either way is surely not one.
+constexpr qint64 MAX_UTC_OFFSET_S = 24 * 3600;
+
+std::optional<QList<UnkeptRunRecord>> UnkeptRuns(const QJsonValue& value) {
+    if (!value.isArray() || value.toArray().size() > RECORD_MAX_UNKEPT)
+        return std::nullopt;
+    QList<UnkeptRunRecord> runs;
+    for (const QJsonValue& valRun : value.toArray()) {
+        const QJsonObject obj = valRun.toObject();
+        const auto lngStarted = AnyInteger(obj[u"started_ms"_s]);
+        const auto intOffset = Integer(obj[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
+        const auto lngEnded = AnyInteger(obj[u"ended_ms"_s]);
+        const auto lngSplit = Integer(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
+        const QJsonValue valLaps = obj[u"laps"_s];
+        if (!lngStarted || !intOffset || !lngEnded || !lngSplit || !valLaps.isArray() ||
+            valLaps.toArray().size() > RECORD_MAX_LAPS)
+            return std::nullopt;
+        UnkeptRunRecord run{*lngStarted, int(*intOffset), *lngEnded, *lngSplit, {}};
+        std::array<bool, RECORD_MAX_LAPS + 1> seen{};
+        for (const QJsonValue& valLap : valLaps.toArray()) {
+            const QJsonArray arrLap = valLap.toArray();
+            const auto intNumber = Integer(arrLap.at(0), 1, RECORD_MAX_LAPS);
+            const auto lngLapSplit = Integer(arrLap.at(1), 0, qint64(MAX_EXACT));
+            const auto lngLap = Integer(arrLap.at(2), 0, qint64(MAX_EXACT));
+            const auto lngMark = AnyInteger(arrLap.at(3));
+            if (arrLap.size() != 4 || !intNumber || seen[size_t(*intNumber)] || !lngLapSplit ||
+                !lngLap || !lngMark)
+                return std::nullopt;
+            seen[size_t(*intNumber)] = true;
+            run.laps.append({int(*intNumber), *lngLapSplit, *lngLap, *lngMark});
+        }
+        runs.append(run);
+    }
+    return runs;
+}
+
 } // namespace
 
 QByteArray FormatRecord(const RunRecord& rec) {
@@ -344,6 +380,30 @@ QByteArray FormatRecord(const RunRecord& rec) {
     out.Close(']');
     WriteSteps(out, "undo", rec.undo);
     WriteSteps(out, "redo", rec.redo);
+    if (rec.lngStartedWallMs) {
+        out.Key("started").Open('{');
+        out.Key("wall_ms").Number(*rec.lngStartedWallMs);
+        out.Key("utc_offset_s").Number(rec.intStartedOffsetS);
+        out.Close('}');
+    }
+    if (!rec.unkept.isEmpty()) {
+        out.Key("unkept").Open('[');
+        for (const UnkeptRunRecord& run : rec.unkept) {
+            out.Open('{');
+            out.Key("started_ms").Number(run.lngStartedWallMs);
+            out.Key("utc_offset_s").Number(run.intStartedOffsetS);
+            out.Key("ended_ms").Number(run.lngEndedWallMs);
+            out.Key("split_ms").Number(run.lngSplitMs);
+            out.Key("laps").Open('[');
+            for (const UnkeptRunRecord::Lap& lap : run.laps) {
+                out.Open('[').Number(lap.intNumber).Number(lap.lngSplitMs).Number(lap.lngLapMs);
+                out.Number(lap.lngMarkWallMs).Close(']');
+            }
+            out.Close(']');
+            out.Close('}');
+        }
+        out.Close(']');
+    }
     out.Close('}');
     out.Raw("\n");
     return out.Take();
@@ -466,6 +526,22 @@ std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {
         return std::nullopt;
     rec.undo = std::move(*undo);
     rec.redo = std::move(*redo);
+
+    if (root.contains(u"started"_s)) {
+        const QJsonObject started = root[u"started"_s].toObject();
+        rec.lngStartedWallMs = AnyInteger(started[u"wall_ms"_s]);
+        const auto intOffset =
+            Integer(started[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
+        if (!rec.lngStartedWallMs || !intOffset)
+            return std::nullopt;
+        rec.intStartedOffsetS = int(*intOffset);
+    }
+    if (root.contains(u"unkept"_s)) {
+        std::optional<QList<UnkeptRunRecord>> unkept = UnkeptRuns(root[u"unkept"_s]);
+        if (!unkept)
+            return std::nullopt;
+        rec.unkept = std::move(*unkept);
+    }
     return rec;
 }
 

@@ -22,8 +22,15 @@
 //     "recall": [ "upper box", "lower box" ],
 //     "slots": [ { "lap": 1, "entry": "…", "lap_at": "…", "split_at": "…" }, ... ],
 //     "undo": [ step, ... ],       version 2: the commands that threw laps away, oldest first
-//     "redo": [ step, ... ]        and those undone, the next to redo last
+//     "redo": [ step, ... ],       and those undone, the next to redo last
+//     "started": { "wall_ms": 1766246400000, "utc_offset_s": 32400 },   optional: when the
+//                                  run began on the wall clock
+//     "unkept": [ run, ... ]       optional: finished runs not yet in the history file,
+//                                  oldest first
 //   }
+//
+// An unkept run: { "started_ms": …, "utc_offset_s": …, "ended_ms": …, "split_ms": …,
+//   "laps": [ [number, split ms, lap ms, mark wall ms or 0], ... ] }.
 //
 // A step: { "command": "delete" | "delete_all" | "reset", "position": 1, "lap": 2,
 //   "lap_count": 3, "list": [1, 3], "recall": 3, "selected": 1, "split_ms": 0, "lap_ms": 0,
@@ -49,9 +56,11 @@ inline constexpr int RECORD_VERSION = 2;
 inline constexpr int RECORD_MAX_LAPS = 255;
 // The most undo and redo steps a record keeps.
 inline constexpr int RECORD_MAX_STEPS = 20;
-// Far above the largest record (255 slots and entries, and every step holding 255 laps);
-// anything longer is not a record.
-inline constexpr qsizetype MAX_RECORD_BYTES = 768 * 1024;
+// Far above the largest record (255 slots and entries, every step holding 255 laps);
+// (and the most unkept runs, each of 255 laps) anything longer is not a record.
+inline constexpr qsizetype MAX_RECORD_BYTES = 1024 * 1024;
+// The most unkept runs a record holds.
+inline constexpr int RECORD_MAX_UNKEPT = 20;
 
 struct ChannelRecord {
     qint64 lngStart = 0;
@@ -114,6 +123,23 @@ struct UndoRecord {
     friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };
 
+// A finished run that the history file does not hold yet.
+struct UnkeptRunRecord {
+    qint64 lngStartedWallMs = 0;
+    int intStartedOffsetS = 0;
+    qint64 lngEndedWallMs = 0;
+    qint64 lngSplitMs = 0;
+    struct Lap {
+        int intNumber = 0;
+        qint64 lngSplitMs = 0;
+        qint64 lngLapMs = 0;
+        qint64 lngMarkWallMs = 0; // 0: unknown
+        friend bool operator==(const Lap&, const Lap&) = default;
+    };
+    QList<Lap> laps;
+    friend bool operator==(const UnkeptRunRecord&, const UnkeptRunRecord&) = default;
+};
+
 struct RunRecord {
     bool bolRunning = false;
     qint64 lngWrittenTick = 0;
@@ -131,6 +157,9 @@ struct RunRecord {
     std::array<SlotRecord, RECORD_MAX_LAPS + 1> lapSlots; // by lap number; slot 0 unused
     QList<UndoRecord> undo;                               // oldest first
     QList<UndoRecord> redo;                               // the next to redo last
+    std::optional<qint64> lngStartedWallMs;               // when the run began
+    int intStartedOffsetS = 0;
+    QList<UnkeptRunRecord> unkept; // oldest first, at most RECORD_MAX_UNKEPT
     friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };
 

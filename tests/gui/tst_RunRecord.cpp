@@ -21,6 +21,12 @@ using fakes::Time;
 namespace {
 
 const QString QUESTION = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
+// The question for a run of intLaps laps, running or stopped when the record was written.
+QString Question(int intLaps, bool bolRunning) {
+    return QUESTION + u"\r\n「いいえ」を選ぶと、この計測 (ラップ %1 個、%2) を履歴に保存します。"_s
+                          .arg(intLaps)
+                          .arg(bolRunning ? u"計測中"_s : u"停止中"_s);
+}
 const QString UNREADABLE = u"前回の記録を読み込めませんでした。"_s;
 
 QByteArray ReadRaw(const QString& strPath) {
@@ -158,7 +164,11 @@ void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
                            }}));
     QCOMPARE(rig.programEnd.intEnded, 1);
     QVERIFY(!QFileInfo::exists(strPath));
-    QCOMPARE(QDir(rig.ProgramFolder()).entryList(QDir::Files), QStringList{u"data.ini"_s});
+    // Beside the settings only the history (with its log while the window is open) stays.
+    QStringList lstLeft = QDir(rig.ProgramFolder()).entryList(QDir::Files);
+    lstLeft.removeIf(
+        [](const QString& strName) { return strName.startsWith(u"history.sqlite"_s); });
+    QCOMPARE(lstLeft, QStringList{u"data.ini"_s});
 }
 
 void TestRunRecord::RestoreRunning_data() {
@@ -198,7 +208,7 @@ void TestRunRecord::RestoreRunning() {
 
     rig.messages.bolAnswer = true;
     frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(rig.messages.lstAsked, QStringList{Question(3, true)});
     QCOMPARE(rig.messages.lstAskedDefaults,
              QList<platform::DefaultAnswer>{platform::DefaultAnswer::Yes});
     QCOMPARE(form.Running(), 1);
@@ -232,7 +242,7 @@ void TestRunRecord::RestoreStopped() {
     rig.Drop();
     rig.clock.Advance(60'000); // the wall clock too
     frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(rig.messages.lstAsked, QStringList{Question(1, false)});
     QCOMPARE(again.Stopped(), 1);
     QCOMPARE(again.Running(), 0);
     QVERIFY(Show(again) == before);
@@ -247,7 +257,7 @@ void TestRunRecord::RestoreKeepsMarksAndTheirTimes() {
     Shown before{};
     QVERIFY(KilledWhileRunning(rig, &before) >= 0);
     frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(rig.messages.lstAsked, QStringList{Question(3, true)});
     // Laps of 1, 2 and 3 s, marked 1, 3 and 6 s after the Start.
     const QDateTime dtmFirst = again.LapSlots().dtmMarkedAt[1];
     QVERIFY(dtmFirst.isValid());
@@ -425,8 +435,9 @@ void TestRunRecord::EveryCopysRecordIsOffered() {
          u"最後のラップ: "_s + before.entries.last()},
         {u"2 件のうち 2 件目"_s, u"状態: 停止中"_s, u"ラップ: 2 件"_s,
          u"最後のラップ: "_s + before.entries[1]}};
+    const QStringList questions = {Question(3, true), Question(2, false)};
     for (int i = 0; i < 2; ++i) {
-        QVERIFY2(asked[i].startsWith(QUESTION + u"\r\n\r\n"_s), qPrintable(asked[i]));
+        QVERIFY2(asked[i].startsWith(questions[i] + u"\r\n\r\n"_s), qPrintable(asked[i]));
         for (const QString& strLine : expected[i])
             QVERIFY2(asked[i].contains(strLine), qPrintable(asked[i] + u" lacks "_s + strLine));
     }
@@ -497,7 +508,7 @@ void TestRunRecord::EndNobodyChoseKeepsTheRecord() {
     QVERIFY(rec && rec->bolRunning && rec->entries.size() == 1);
     rig.Drop();
     frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{QUESTION});
+    QCOMPARE(rig.messages.lstAsked, QStringList{Question(1, true)});
     QCOMPARE(again.lstLap->ListCount(), 1);
 }
 

@@ -61,6 +61,8 @@ private slots:
     void RoundTripEmpty();
     void RoundTripOddTexts();
     void UnknownMembersAreIgnored();
+    void HistoryPartsRoundTrip();
+    void LargestRecordIsRead();
     void BadRecords_data();
     void BadRecords();
     void TruncatedAtEveryLength();
@@ -108,6 +110,55 @@ void tst_RunRecord::UnknownMembersAreIgnored() {
     const std::optional<RunRecord> rec = record::ParseRecord(Bytes(obj));
     QVERIFY(rec);
     QVERIFY(*rec == Sample());
+}
+
+static record::UnkeptRunRecord FullUnkeptRun(qint64 lngStartedMs) {
+    record::UnkeptRunRecord run{lngStartedMs, 32400, lngStartedMs + 255 * 99'999, 255 * 99'999, {}};
+    for (int n = 1; n <= record::RECORD_MAX_LAPS; ++n)
+        run.laps.append({n, n * 99'999LL, 99'999, lngStartedMs + n * 99'999LL});
+    return run;
+}
+
+void tst_RunRecord::HistoryPartsRoundTrip() {
+    // A record without them (every older file) has neither, and a record with them keeps
+    // both; a lap with no known mark time stays 0.
+    QVERIFY(!record::ParseRecord(record::FormatRecord(Sample()))->lngStartedWallMs);
+    RunRecord rec = Sample();
+    rec.lngStartedWallMs = 1'766'246'388'500;
+    rec.intStartedOffsetS = -3 * 3600 - 1800;
+    rec.unkept = {FullUnkeptRun(1'766'000'000'000),
+                  {1'766'100'000'000, 0, 1'766'100'005'000, 5'000, {{2, 700, 700, 0}}},
+                  {1'766'200'000'000, 3600, 1'766'200'000'010, 10, {}}};
+    const std::optional<RunRecord> again = record::ParseRecord(record::FormatRecord(rec));
+    QVERIFY(again);
+    QCOMPARE(again->lngStartedWallMs, rec.lngStartedWallMs);
+    QCOMPARE(again->intStartedOffsetS, rec.intStartedOffsetS);
+    QCOMPARE(again->unkept, rec.unkept);
+    QVERIFY(*again == rec);
+}
+
+void tst_RunRecord::LargestRecordIsRead() {
+    // Every slot, every step holding 255 laps, and the most unkept runs of 255 laps each.
+    RunRecord rec = Sample();
+    record::UndoRecord step;
+    step.command = record::UndoCommand::Reset;
+    step.intLapCount = record::RECORD_MAX_LAPS;
+    for (int n = 1; n <= record::RECORD_MAX_LAPS; ++n) {
+        step.listed.append(n);
+        step.laps.append({n * 99'999LL, 99'999, 1'766'246'400'000 + n, 32400,
+                          u"%1 | Split 99:59'59\"999 | Lap 99:59'59\"999"_s.arg(n), 1, 1});
+        rec.lapSlots[size_t(n)] = {u"%1 | Split 99:59'59\"999 | Lap 99:59'59\"999"_s.arg(n),
+                                   u"99:59'59\"999"_s, u"99:59'59\"999"_s, 1'766'246'400'000};
+    }
+    for (int i = 0; i < record::RECORD_MAX_STEPS; ++i)
+        rec.undo.append(step);
+    for (int i = 0; i < record::RECORD_MAX_UNKEPT; ++i)
+        rec.unkept.append(FullUnkeptRun(1'766'000'000'000 + i * 100'000'000LL));
+    const QByteArray bytRecord = record::FormatRecord(rec);
+    QVERIFY2(bytRecord.size() < record::MAX_RECORD_BYTES, QByteArray::number(bytRecord.size()));
+    const std::optional<RunRecord> again = record::ParseRecord(bytRecord);
+    QVERIFY(again);
+    QVERIFY(*again == rec);
 }
 
 void tst_RunRecord::BadRecords_data() {
@@ -166,6 +217,37 @@ void tst_RunRecord::BadRecords_data() {
     QJsonObject slotBadMark = slot;
     slotBadMark.insert(u"mark_wall_ms"_s, u"noon"_s);
     QTest::newRow("mark time not a number") << with(u"slots"_s, QJsonArray{slotBadMark});
+    QTest::newRow("started without its offset")
+        << with(u"started"_s, QJsonObject{{u"wall_ms"_s, 5}});
+    QTest::newRow("started offset of two days")
+        << with(u"started"_s, QJsonObject{{u"wall_ms"_s, 5}, {u"utc_offset_s"_s, 172800}});
+    const QJsonObject unkeptRun{{u"started_ms"_s, 1},
+                                {u"utc_offset_s"_s, 0},
+                                {u"ended_ms"_s, 2},
+                                {u"split_ms"_s, 1},
+                                {u"laps"_s, QJsonArray{QJsonArray{1, 1, 1, 0}}}};
+    QVERIFY(record::ParseRecord(with(u"unkept"_s, QJsonArray{unkeptRun}))); // the base is sound
+    QTest::newRow("unkept not a list") << with(u"unkept"_s, unkeptRun);
+    QJsonArray tooMany;
+    for (int i = 0; i <= record::RECORD_MAX_UNKEPT; ++i)
+        tooMany.append(unkeptRun);
+    QTest::newRow("unkept runs past the most") << with(u"unkept"_s, tooMany);
+    const auto unkeptWith = [&](const QString& strKey, const QJsonValue& value) {
+        QJsonObject run = unkeptRun;
+        run.insert(strKey, value);
+        return with(u"unkept"_s, QJsonArray{run});
+    };
+    QTest::newRow("unkept negative split") << unkeptWith(u"split_ms"_s, -1);
+    QTest::newRow("unkept lap 0") << unkeptWith(u"laps"_s, QJsonArray{QJsonArray{0, 1, 1, 0}});
+    QTest::newRow("unkept lap twice")
+        << unkeptWith(u"laps"_s, QJsonArray{QJsonArray{3, 1, 1, 0}, QJsonArray{3, 2, 1, 0}});
+    QTest::newRow("unkept lap of three numbers")
+        << unkeptWith(u"laps"_s, QJsonArray{QJsonArray{1, 1, 1}});
+    QTest::newRow("unkept without its end") << [&] {
+        QJsonObject run = unkeptRun;
+        run.remove(u"ended_ms"_s);
+        return with(u"unkept"_s, QJsonArray{run});
+    }();
 }
 
 void tst_RunRecord::BadRecords() {

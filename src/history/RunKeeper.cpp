@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "RunKeeper.h"
+
+namespace history {
+
+namespace {
+
+RunStart StartAt(const QDateTime& at) {
+    return {at.toMSecsSinceEpoch(), at.offsetFromUtc()};
+}
+
+} // namespace
+
+KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional<RunStart>& start,
+                    const QDateTime& endedAt) {
+    KeptRun run;
+    run.splitMs = std::max<qint64>(model.stopwatch().splitElapsedAt(tick), 0);
+    run.endedMs = endedAt.toMSecsSinceEpoch();
+    const RunStart from = start.value_or(StartAt(endedAt.addMSecs(-run.splitMs)));
+    run.startedMs = from.wallMs;
+    run.utcOffsetS = from.utcOffsetS;
+    for (const int lap : model.listedLaps()) {
+        const laps::LapTimes& times = model.times(lap);
+        if (!times.splitMs || !times.lapMs)
+            continue;
+        run.laps.append({lap, *times.splitMs, *times.lapMs,
+                         times.markedAt.isValid() ? times.markedAt.toMSecsSinceEpoch() : 0});
+    }
+    return run;
+}
+
+bool IsWorthKeeping(const run::RunModel& model, qint64 tick) {
+    return !model.listedLaps().isEmpty() || model.stopwatch().splitElapsedAt(tick) > 0;
+}
+
+record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
+    record::UnkeptRunRecord rec{run.startedMs, run.utcOffsetS, run.endedMs, run.splitMs, {}};
+    for (const KeptLap& lap : run.laps)
+        rec.laps.append({lap.number, lap.splitMs, lap.lapMs, lap.markedMs});
+    return rec;
+}
+
+KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec) {
+    KeptRun run{0, rec.lngStartedWallMs, rec.intStartedOffsetS, rec.lngEndedWallMs, rec.lngSplitMs,
+                {}};
+    for (const record::UnkeptRunRecord::Lap& lap : rec.laps)
+        run.laps.append({lap.intNumber, lap.lngSplitMs, lap.lngLapMs, lap.lngMarkWallMs});
+    return run;
+}
+
+std::optional<RunStart> RecordedStart(const record::RunRecord& rec) {
+    if (!rec.lngStartedWallMs)
+        return std::nullopt;
+    return RunStart{*rec.lngStartedWallMs, rec.intStartedOffsetS};
+}
+
+void RecordStart(record::RunRecord& rec, const std::optional<RunStart>& start) {
+    rec.lngStartedWallMs = start ? std::optional(start->wallMs) : std::nullopt;
+    rec.intStartedOffsetS = start ? start->utcOffsetS : 0;
+}
+
+void RunKeeper::starting(const run::RunModel& model, const QDateTime& now) {
+    if (!model.isRunning() && model.stopwatch().isAtZero() && model.lapCount() == 0)
+        m_start = StartAt(now);
+}
+
+void RunKeeper::resetting(const run::RunModel& model, qint64 tick, const QDateTime& now) {
+    const run::Stopwatch& stopwatch = model.stopwatch();
+    // The model makes a Reset undoable exactly when it throws something away.
+    const bool undoable = model.lapCount() > 0 || !model.listedLaps().isEmpty() ||
+                          stopwatch.splitElapsedAt(tick) > 0 || stopwatch.lapElapsedAt(tick) > 0;
+    const std::optional<RunStart> start = m_start;
+    // A running run goes on from zero: a new run begins with the Reset.
+    m_start = model.isRunning() ? std::optional(StartAt(now)) : std::nullopt;
+    if (!undoable)
+        return;
+    Step step;
+    step.start = start;
+    step.worth = IsWorthKeeping(model, tick);
+    if (step.worth) {
+        step.run = MakeKeptRun(model, tick, start, now);
+        step.ticket = m_writer.keep(step.run);
+    }
+    m_undo.append(step);
+    if (m_undo.size() > run::RunModel::MaxSteps)
+        m_undo.removeFirst();
+    m_redo.clear();
+}
+
+void RunKeeper::ending(const run::RunModel& model, qint64 tick, const QDateTime& now) {
+    if (IsWorthKeeping(model, tick))
+        m_writer.keep(MakeKeptRun(model, tick, m_start, now));
+}
+
+void RunKeeper::resetUndone() {
+    if (m_undo.isEmpty())
+        return;
+    Step step = m_undo.takeLast();
+    if (step.ticket != 0)
+        m_writer.remove(step.ticket);
+    step.ticket = 0;
+    // The run goes on as if never reset: it began when the reset one did.
+    step.laterStart = m_start;
+    m_start = step.start;
+    m_redo.append(step);
+}
+
+void RunKeeper::resetRedone() {
+    if (m_redo.isEmpty())
+        return;
+    Step step = m_redo.takeLast();
+    if (step.worth)
+        step.ticket = m_writer.keep(step.run);
+    m_start = step.laterStart;
+    m_undo.append(step);
+}
+
+void RunKeeper::forgetRedo(const run::RunModel& model) {
+    if (!model.canRedo())
+        m_redo.clear();
+    if (!model.canUndo())
+        m_undo.clear();
+}
+
+} // namespace history
