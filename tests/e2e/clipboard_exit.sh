@@ -6,25 +6,6 @@
 # end up until it answers; with none the program ends as before.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init clipboard-exit "$@"
-/usr/bin/python3 -c 'import Xlib' 2>/dev/null || zj_fail "python3-xlib is not installed"
-
-manager_pid=
-stop_manager() {
-    [[ -n "$manager_pid" ]] || return 0
-    kill "$manager_pid" 2>/dev/null
-    wait "$manager_pid" 2>/dev/null
-    manager_pid=
-}
-zj_at_exit stop_manager
-
-# start_manager <folder> [delay_ms]
-start_manager() {
-    mkdir -p "$1"
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clipboard_manager.py" "$@" >>"$ZJ_TMP/manager.log" 2>&1 &
-    manager_pid=$!
-    zj_wait_file "$1/ready" || zj_fail "the clipboard manager stand-in did not start"
-}
-
 # A run of two laps, copied with Alt+W; the copy in file $1.
 laps_copied() {
     zj_key Return
@@ -41,7 +22,7 @@ laps_copied() {
 }
 
 # 1. A manager that answers at once keeps the copied laps.
-start_manager "$ZJ_TMP/m1"
+zj_start_clipboard_manager "$ZJ_TMP/m1"
 zj_start
 laps_copied "$ZJ_TMP/copied"
 zj_shot 1-copied
@@ -53,17 +34,17 @@ cmp -s "$ZJ_TMP/copied" "$ZJ_TMP/m1/saved" ||
 zj_clip_to "$ZJ_TMP/after-exit"
 cmp -s "$ZJ_TMP/copied" "$ZJ_TMP/after-exit" || zj_fail "the clipboard after the exit holds other bytes"
 zj_log "after the exit the clipboard still holds the $(wc -c <"$ZJ_TMP/copied") copied bytes"
-stop_manager
+zj_stop_clipboard_manager
 
 # 2. A manager that answers 20 s late: the program ends long before that.
-start_manager "$ZJ_TMP/m2" 20000
+zj_start_clipboard_manager "$ZJ_TMP/m2" 20000
 zj_start append
 laps_copied "$ZJ_TMP/copied2"
 zj_close_by_wm
 zj_expect_clean_exit
 [[ -e "$ZJ_TMP/m2/asked" ]] || zj_fail "the slow manager was never asked"
 [[ ! -e "$ZJ_TMP/m2/answered" ]] || zj_fail "the program waited for the slow manager's answer"
-stop_manager
+zj_stop_clipboard_manager
 
 # 3. No manager: the end is as before.
 zj_start append

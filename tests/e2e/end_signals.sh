@@ -6,27 +6,12 @@
 # which the next start offers and restores.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init end-signals "$@"
-/usr/bin/python3 -c 'import Xlib' 2>/dev/null || zj_fail "python3-xlib is not installed"
-
 record=$ZJ_APPDIR/run-record.json
-
-manager_pid=
-stop_manager() {
-    [[ -n "$manager_pid" ]] || return 0
-    kill "$manager_pid" 2>/dev/null
-    wait "$manager_pid" 2>/dev/null
-    manager_pid=
-}
-zj_at_exit stop_manager
 
 for sig in TERM INT HUP; do
     rm -f "$ZJ_APPDIR"/run-record*
     printf '1,1,1,1\r\n' >"$(zj_data_ini)"
-    mkdir -p "$ZJ_TMP/m-$sig"
-    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clipboard_manager.py" "$ZJ_TMP/m-$sig" \
-        >>"$ZJ_TMP/manager.log" 2>&1 &
-    manager_pid=$!
-    zj_wait_file "$ZJ_TMP/m-$sig/ready" || zj_fail "the clipboard manager stand-in did not start"
+    zj_start_clipboard_manager "$ZJ_TMP/m-$sig"
 
     zj_start append
     zj_option_and_two_laps
@@ -45,7 +30,7 @@ for sig in TERM INT HUP; do
     [[ -e "$ZJ_TMP/m-$sig/answered" ]] || zj_fail "SIG$sig: the clipboard was not handed over"
     cmp -s "$ZJ_TMP/copied-$sig" "$ZJ_TMP/m-$sig/saved" || zj_fail "SIG$sig: the manager saved other bytes"
     [[ -s "$record" ]] || zj_fail "SIG$sig: the run left no record"
-    stop_manager
+    zj_stop_clipboard_manager
 
     # The next start offers the run back.
     zj_expect_restored "SIG$sig" "$ZJ_TMP/copied-$sig"

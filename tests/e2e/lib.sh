@@ -397,3 +397,22 @@ zj_owner_pid() {
         sed -E 's/^\(uint32 ([0-9]+),\)$/\1/'
 }
 zj_owned_by() { [[ "$(zj_owner_pid)" == "$1" ]]; }
+
+# zj_start_clipboard_manager <folder> [delay_ms]: the clipboard manager stand-in (it owns
+# CLIPBOARD_MANAGER and answers SAVE_TARGETS, delay_ms late), keeping its files in folder;
+# ended by zj_stop_clipboard_manager or at the end of the case.
+ZJ_MANAGER_PID=
+zj_start_clipboard_manager() {
+    /usr/bin/python3 -c 'import Xlib' 2>/dev/null || zj_fail "python3-xlib is not installed"
+    [[ " ${ZJ_AT_EXIT[*]} " == *" zj_stop_clipboard_manager "* ]] || zj_at_exit zj_stop_clipboard_manager
+    mkdir -p "$1"
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clipboard_manager.py" "$@" >>"$ZJ_TMP/manager.log" 2>&1 &
+    ZJ_MANAGER_PID=$!
+    zj_wait_file "$1/ready" || zj_fail "the clipboard manager stand-in did not start"
+}
+zj_stop_clipboard_manager() {
+    [[ -n "$ZJ_MANAGER_PID" ]] || return 0
+    kill "$ZJ_MANAGER_PID" 2>/dev/null
+    wait "$ZJ_MANAGER_PID" 2>/dev/null
+    ZJ_MANAGER_PID=
+}

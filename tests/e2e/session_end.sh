@@ -22,12 +22,7 @@ sm_said() { grep -qx "$1" "$sm_log"; }
 zj_wait_until "$ZJ_BOUND_S" grep -q '^SESSION_MANAGER=' "$sm_log" || zj_fail "the session manager did not start"
 export SESSION_MANAGER=$(sed -n 's/^SESSION_MANAGER=//p' "$sm_log")
 
-mkdir -p "$ZJ_TMP/manager"
-/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/clipboard_manager.py" "$ZJ_TMP/manager" \
-    >>"$ZJ_TMP/manager.log" 2>&1 &
-manager_pid=$!
-zj_at_exit "kill $manager_pid 2>/dev/null; wait $manager_pid 2>/dev/null"
-zj_wait_file "$ZJ_TMP/manager/ready" || zj_fail "the clipboard manager stand-in did not start"
+zj_start_clipboard_manager "$ZJ_TMP/manager"
 
 printf '1,1,1,1\r\n' >"$(zj_data_ini)"
 zj_start
