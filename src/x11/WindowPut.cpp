@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -64,8 +65,19 @@ bool Prepare(xcb_connection_t* connection, xcb_window_t window, Target& target) 
     return true;
 }
 
-// Every request is written before Put returns: there is nothing to hand back.
-void ReturnSocket(void* /*closure*/) {}
+// Held from taking the socket until the batch is written. libxcb asks for its socket back
+// (from any thread that sends a request) through ReturnSocket, which must not return while
+// a batch is half sent: a request queued in between would be numbered before the batch and
+// written after it. Put itself comes here again when it takes the socket it already has.
+std::recursive_mutex& SocketLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// Every request is written before Put lets go of the lock: there is nothing to hand back.
+void ReturnSocket(void* /*closure*/) {
+    const std::lock_guard<std::recursive_mutex> guard(SocketLock());
+}
 
 // A request that causes a reply at least this often (in requests of the connection), so
 // that libxcb can widen the replies' 16-bit sequence numbers: its own check of that runs
@@ -147,6 +159,7 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
         return true;
     // libxcb lends its socket for raw requests (what Xlib does): the batch goes in one
     // write, and libxcb counts the requests so that sequence numbers stay right.
+    const std::lock_guard<std::recursive_mutex> guard(SocketLock());
     static quint64 lngLastSync = 0;
     uint64_t lngSent = 0;
     if (!xcb_take_socket(connection, ReturnSocket, nullptr, 0, &lngSent))
@@ -160,7 +173,7 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
     }
     // libxcb keeps a request's 32-bit number from being 0; at that wrap (once in 2^32
     // requests) the rectangles take its own request path instead.
-    if (quint32(lngSent + lngRequests + 1) < quint32(lngSent + 1)) {
+    if (quint32(lngSent + lngRequests) < quint32(lngSent)) {
         for (size_t intPut = 0; intPut < intAt;) {
             xcb_put_image_request_t header;
             std::memcpy(&header, buffer.data() + intPut, sizeof(header));
