@@ -181,45 +181,73 @@ void PictureBox::OnLoopReturn() {
             pic->Sync();
         }
     }
-    // One flush per window for all its read-outs: the pixels written go straight onto the
-    // window where the platform allows it, else through the backing store's flush.
-    const QList<QPointer<PictureBox>> paints = std::exchange(pending.paints, {});
-    QPointer<QWidget> windowFlush;
-    QRegion regionFlush;
-    QVarLengthArray<QRect, 4> rectsDevice;
+    // One paint of the backing store and one flush per window for all its read-outs: the
+    // pixels written go straight onto the window where the platform allows it, else through
+    // the backing store's flush.
+    // The lists trade places and keep their capacity: nothing is allocated per frame.
+    static QList<QPointer<PictureBox>> spare;
+    QList<QPointer<PictureBox>> paints = std::move(spare);
+    paints.swap(pending.paints);
+    QPointer<QWidget> windowBatch;
+    struct Entry {
+        PictureBox* pic;
+        DirectPaint paint;
+    };
+    QVarLengthArray<Entry, 4> batch;
     const auto fnFlush = [&] {
-        if (windowFlush && !regionFlush.isEmpty()) {
-            QBackingStore* store = windowFlush->backingStore();
-            QPaintDevice* device = store->paintDevice();
-            const bool bolPut =
-                device != nullptr && device->devType() == QInternal::Image &&
-                WindowPut::Put(windowFlush->windowHandle(), *static_cast<QImage*>(device),
-                               rectsDevice.constData(), int(rectsDevice.size()));
-            if (!bolPut)
-                store->flush(regionFlush, windowFlush->windowHandle());
+        if (!windowBatch || batch.isEmpty()) {
+            batch.clear();
+            return;
         }
-        regionFlush = QRegion();
-        rectsDevice.clear();
+        QBackingStore* store = windowBatch->backingStore();
+        QRegion region;
+        for (const Entry& e : batch)
+            region |= e.paint.rectWindow;
+        store->beginPaint(region);
+        // beginPaint may have replaced the image.
+        QImage* image = DirectImage(store, batch.first().pic->devicePixelRatioF());
+        bool bolFits = image != nullptr;
+        for (qsizetype i = 0; i < batch.size() && bolFits; ++i)
+            bolFits = image->rect().contains(batch[i].paint.rectDevice);
+        if (!bolFits) {
+            store->endPaint();
+            for (const Entry& e : batch)
+                e.pic->update(e.paint.rectDirty); // the window repaints it in its own time
+            batch.clear();
+            return;
+        }
+        QVarLengthArray<QRect, 4> rectsDevice;
+        for (const Entry& e : batch) {
+            e.pic->PaintDirect(e.paint, *image);
+            rectsDevice.push_back(e.paint.rectDevice);
+        }
+        store->endPaint();
+        if (!WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
+                            int(rectsDevice.size())))
+            store->flush(region, windowBatch->windowHandle());
+        batch.clear();
     };
     for (const QPointer<PictureBox>& pic : paints) {
         if (!pic)
             continue;
         const QRect rectDirty = std::exchange(pic->m_rectPending, QRect());
-        QRect rectDevice;
-        const QRect rectPainted = pic->PaintDirect(rectDirty, &rectDevice);
-        if (rectPainted.isEmpty()) {
+        Entry entry{pic, {}};
+        entry.paint.rectDirty = rectDirty;
+        if (!pic->PrepareDirect(entry.paint)) {
             pic->update(rectDirty); // the window repaints it in its own time
             continue;
         }
-        if (windowFlush != pic->window()) {
+        if (entry.paint.rectDevice.isEmpty())
+            continue; // nothing of the text area lies there
+        if (windowBatch != pic->window()) {
             fnFlush();
-            windowFlush = pic->window();
+            windowBatch = pic->window();
         }
-        regionFlush += rectPainted;
-        if (!rectDevice.isEmpty())
-            rectsDevice.push_back(rectDevice);
+        batch.push_back(std::move(entry));
     }
     fnFlush();
+    paints.clear();
+    spare = std::move(paints);
 }
 
 void PictureBox::Invalidate(const QRect& rectDirty) {
@@ -251,61 +279,84 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
     return !m_coverWatch->Covered();
 }
 
-QRect PictureBox::PaintDirect(const QRect& rectDirty, QRect* rectDeviceOut) {
-    *rectDeviceOut = QRect();
-    if (!CanPaintDirect(rectDirty))
-        return QRect();
-    QBackingStore* store = window()->backingStore();
+bool PictureBox::PrepareDirect(DirectPaint& paint) const {
+    if (!CanPaintDirect(paint.rectDirty))
+        return false;
     const Grid grid = DeviceGrid();
-    const QRect rectDevice = DeviceRect(rectDirty, grid) & DeviceTextArea(grid);
-    const QRect rectWindow = rectDirty.translated(pos());
-    if (rectDevice.isEmpty())
-        return rectWindow; // nothing of the text area lies there
-    Placements placed;
-    PlaceTiles(rectDevice, grid, placed);
-    store->beginPaint(rectWindow);
-    QImage* image = DirectImage(store, grid.dblRatio); // beginPaint may have replaced it
-    if (image == nullptr || !image->rect().contains(rectDevice)) {
-        store->endPaint();
-        return QRect();
-    }
-    uchar* bits = image->bits();
-    const qsizetype intStride = image->bytesPerLine();
+    paint.rectDevice = DeviceRect(paint.rectDirty, grid) & DeviceTextArea(grid);
+    paint.rectWindow = paint.rectDirty.translated(pos());
+    paint.placed.clear();
+    if (!paint.rectDevice.isEmpty())
+        PlaceTiles(paint.rectDevice, grid, paint.placed);
+    return true;
+}
+
+void PictureBox::PaintDirect(const DirectPaint& paint, QImage& image) {
+    const QRect& rectDevice = paint.rectDevice;
+    const Placements& placed = paint.placed;
+    uchar* bits = image.bits();
+    const qsizetype intStride = image.bytesPerLine();
     const auto fnRow = [&](int y) { return reinterpret_cast<quint32*>(bits + y * intStride); };
-    for (int y = rectDevice.top(); y <= rectDevice.bottom(); ++y)
-        std::fill(fnRow(y) + rectDevice.left(), fnRow(y) + rectDevice.right() + 1, 0xffffffffU);
     // A tile that no other placed tile reaches lies on the white background alone: its
-    // pre-blended rows are copied whole. Where tiles meet, they are blended in drawing
-    // order, as a paint event draws them.
+    // pre-blended rows are copied whole, and only the pixels between such tiles are filled
+    // white. Where tiles meet, they are blended onto white in drawing order, as a paint
+    // event draws them.
+    struct Run {
+        QRect rectAt;
+        QPoint ptAt;
+        const uchar* bits;
+        qsizetype intStride;
+        // The tile's pixel under image pixel (rectAt.left(), y).
+        const quint32* At(int y) const {
+            return reinterpret_cast<const quint32*>(bits + (y - ptAt.y()) * intStride) +
+                   (rectAt.left() - ptAt.x());
+        }
+    };
+    const auto fnRun = [](const QRect& rectAt, const QImage& tile, QPoint ptAt) {
+        return Run{rectAt, ptAt, tile.constBits(), tile.bytesPerLine()};
+    };
+    QVarLengthArray<Run, 16> alone;
+    QVarLengthArray<Run, 16> blended;
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        const QRect rectTile(p.ptAt, p.tile->image.size());
-        const QRect rectAt = rectTile.intersected(rectDevice);
+        const QRect rectAt = QRect(p.ptAt, p.tile->image.size()).intersected(rectDevice);
+        if (rectAt.isEmpty())
+            continue;
         bool bolAlone = true;
         for (qsizetype j = 0; j < placed.size() && bolAlone; ++j) {
             bolAlone =
                 j == i || !rectAt.intersects(QRect(placed[j].ptAt, placed[j].tile->image.size()));
         }
-        const QImage& image = bolAlone ? p.tile->opaque : p.tile->image;
-        const qsizetype intStrideTile = image.bytesPerLine();
-        const uchar* bitsTile = image.constBits();
-        for (int y = rectAt.top(); y <= rectAt.bottom(); ++y) {
-            const auto* src =
-                reinterpret_cast<const quint32*>(bitsTile + (y - p.ptAt.y()) * intStrideTile) -
-                p.ptAt.x();
-            quint32* dst = fnRow(y);
-            if (bolAlone) {
-                std::copy(src + rectAt.left(), src + rectAt.right() + 1, dst + rectAt.left());
-            } else {
-                for (int x = rectAt.left(); x <= rectAt.right(); ++x)
-                    dst[x] = SourceOver(dst[x], src[x]);
-            }
+        if (bolAlone)
+            alone.push_back(fnRun(rectAt, p.tile->opaque, p.ptAt));
+        else
+            blended.push_back(fnRun(rectAt, p.tile->image, p.ptAt));
+    }
+    // Tiles alone do not meet: on any row those that cross it lie apart, left to right.
+    std::sort(alone.begin(), alone.end(),
+              [](const Run& a, const Run& b) { return a.rectAt.left() < b.rectAt.left(); });
+    for (int y = rectDevice.top(); y <= rectDevice.bottom(); ++y) {
+        quint32* dst = fnRow(y);
+        int x = rectDevice.left();
+        for (const Run& run : alone) {
+            if (y < run.rectAt.top() || y > run.rectAt.bottom())
+                continue;
+            std::fill(dst + x, dst + run.rectAt.left(), 0xffffffffU);
+            const quint32* src = run.At(y);
+            std::copy(src, src + run.rectAt.width(), dst + run.rectAt.left());
+            x = run.rectAt.right() + 1;
+        }
+        std::fill(dst + x, dst + rectDevice.right() + 1, 0xffffffffU);
+    }
+    for (const Run& run : blended) {
+        for (int y = run.rectAt.top(); y <= run.rectAt.bottom(); ++y) {
+            const quint32* src = run.At(y);
+            quint32* dst = fnRow(y) + run.rectAt.left();
+            for (int x = 0; x < run.rectAt.width(); ++x)
+                dst[x] = SourceOver(dst[x], src[x]);
         }
     }
-    store->endPaint();
     ++m_lngPaints;
-    *rectDeviceOut = rectDevice;
-    return rectWindow;
 }
 
 PictureBox::Grid PictureBox::DeviceGrid() const {
@@ -402,9 +453,12 @@ qreal PictureBox::Advance(QChar ch) const {
 const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
     // A running read-out repaints a few characters every frame; shaping them anew each
     // time was most of the cost of a paint.
-    auto it = m_shaped.constFind(ch.unicode());
-    if (it != m_shaped.constEnd())
-        return *it;
+    const char16_t intCode = ch.unicode();
+    if (intCode < m_asciiShaped.size() && m_asciiShaped[intCode] != nullptr)
+        return *m_asciiShaped[intCode];
+    auto it = m_shaped.find(intCode);
+    if (it != m_shaped.end())
+        return it->second;
     Shaped shaped;
     QTextLayout layout(QString(ch), m_fontDraw);
     layout.beginLayout();
@@ -422,7 +476,10 @@ const PictureBox::Shaped& PictureBox::Shape(QChar ch) const {
         for (qsizetype g = 0; g < indexes.size() && g < positions.size(); ++g)
             shaped.rectInk |= rawFont.boundingRect(indexes[g]).translated(positions[g]);
     }
-    return *m_shaped.insert(ch.unicode(), shaped);
+    const Shaped& stored = m_shaped.emplace(intCode, std::move(shaped)).first->second;
+    if (intCode < m_asciiShaped.size())
+        m_asciiShaped[intCode] = &stored;
+    return stored;
 }
 
 const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPointF ptOrigin,
@@ -651,6 +708,7 @@ void PictureBox::Relayout() {
     if (m_fontDraw.pixelSize() <= 0 || m_intFitChars == 0)
         m_fontDraw = font();
     m_shaped.clear();
+    m_asciiShaped.fill(nullptr);
     m_tiles.clear();
     const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;

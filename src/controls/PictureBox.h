@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVarLengthArray>
 #include <QWidget>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -78,10 +79,6 @@ private:
     // Schedules a repaint of part of the text area for the return to the event loop.
     void Invalidate(const QRect& rectDirty);
     bool CanPaintDirect(const QRect& rectDirty) const;
-    // Paints part of the text area into the window's backing store; the rectangle painted,
-    // in window coordinates, or an empty one where that is not possible. *rectDevice: the
-    // backing store's pixels written (empty where none were).
-    QRect PaintDirect(const QRect& rectDirty, QRect* rectDevice);
     static void WatchLoopReturn();
     static void OnLoopReturn();
     // The rows of line intLine that characters intFrom..intTo of either text can ink.
@@ -127,6 +124,17 @@ private:
         QPoint ptAt;
     };
     using Placements = QVarLengthArray<Placed, 16>;
+    // Part of the text area painted straight into the window's backing store.
+    struct DirectPaint {
+        QRect rectDirty;  // in the box's coordinates
+        QRect rectWindow; // the same in the window's
+        QRect rectDevice; // the backing store's pixels written (empty where none are)
+        Placements placed;
+    };
+    // Whether the box can paint rectDirty itself now; then what it paints, where.
+    bool PrepareDirect(DirectPaint& paint) const;
+    // Into the backing store's image, between its beginPaint and endPaint.
+    void PaintDirect(const DirectPaint& paint, QImage& image);
     void PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
@@ -149,7 +157,10 @@ private:
     int m_intLineHeight = 0;
     int m_intAscent = 0;
     qint64 m_lngPaints = 0;
-    mutable QHash<char16_t, Shaped> m_shaped; // for m_fontDraw; emptied when it changes
+    // For m_fontDraw; emptied when it changes. Its entries stay where they are: the digits
+    // and signs of a time are found through a table, without a hash per character.
+    mutable std::unordered_map<char16_t, Shaped> m_shaped;
+    mutable std::array<const Shaped*, 128> m_asciiShaped{};
     // Likewise; a map whose entries stay where they are, since the tiles placed for one
     // paint are held by address while more are made.
     mutable std::unordered_map<quint32, Tile> m_tiles;

@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QWindow>
 #include <QtEndian>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -62,6 +65,25 @@ bool Prepare(xcb_connection_t* connection, xcb_window_t window, Target& target) 
     return true;
 }
 
+// Held from taking the socket until the batch is written. libxcb asks for its socket back
+// (from any thread that sends a request) through ReturnSocket, which must not return while
+// a batch is half sent: a request queued in between would be numbered before the batch and
+// written after it. Put itself comes here again when it takes the socket it already has.
+std::recursive_mutex& SocketLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// Every request is written before Put lets go of the lock: there is nothing to hand back.
+void ReturnSocket(void* /*closure*/) {
+    const std::lock_guard<std::recursive_mutex> guard(SocketLock());
+}
+
+// A request that causes a reply at least this often (in requests of the connection), so
+// that libxcb can widen the replies' 16-bit sequence numbers: its own check of that runs
+// only in its request path, and a write of several requests at once can step over it.
+constexpr quint64 SYNC_EVERY = 1 << 15;
+
 } // namespace
 
 bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, int intCount) {
@@ -79,31 +101,93 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
     static Target target;
     if (!Prepare(connection, xcb_window_t(window->winId()), target))
         return false;
-    // Rows of each rectangle, gathered; the request copies them before it returns.
-    static std::vector<quint32> buffer;
-    const qsizetype intMaxBytes = qsizetype(xcb_get_maximum_request_length(connection)) * 4 -
-                                  qsizetype(sizeof(xcb_put_image_request_t));
+    // The requests, headers and rows, gathered in one buffer: libxcb writes a request that
+    // does not fit its 16 KB queue on its own, so at scale 2 each rectangle was a write.
+    static std::vector<quint32> buffer; // grows only: a resize down and up would zero it
+    constexpr size_t HEADER_WORDS = sizeof(xcb_put_image_request_t) / 4;
+    static_assert(sizeof(xcb_put_image_request_t) % 4 == 0);
+    // The length field counts 4-byte units in 16 bits (no BIG-REQUESTS form here).
+    const quint64 lngMaxWords =
+        std::min<quint64>(xcb_get_maximum_request_length(connection), 0xffff);
+    const auto fnRowsPerPut = [&](const QRect& rect) {
+        return int(std::max<quint64>(1, (lngMaxWords - HEADER_WORDS) / quint64(rect.width())));
+    };
+    size_t intWordsAll = 0;
     for (int i = 0; i < intCount; ++i) {
         const QRect rect = rects[i] & image.rect();
         if (rect.isEmpty())
             continue;
-        const int intRowsPerPut =
-            std::max<qsizetype>(1, intMaxBytes / (qsizetype(rect.width()) * 4));
+        const int intRowsPerPut = fnRowsPerPut(rect);
+        const size_t intPuts = size_t((rect.height() + intRowsPerPut - 1) / intRowsPerPut);
+        intWordsAll += intPuts * HEADER_WORDS + size_t(rect.width()) * size_t(rect.height());
+    }
+    if (buffer.size() < intWordsAll)
+        buffer.resize(intWordsAll);
+    size_t intAt = 0;
+    quint64 lngRequests = 0;
+    for (int i = 0; i < intCount; ++i) {
+        const QRect rect = rects[i] & image.rect();
+        if (rect.isEmpty())
+            continue;
+        const int intRowsPerPut = fnRowsPerPut(rect);
         for (int y = rect.top(); y <= rect.bottom(); y += intRowsPerPut) {
             const int intRows = std::min(intRowsPerPut, rect.bottom() + 1 - y);
-            buffer.resize(size_t(rect.width()) * size_t(intRows));
+            const size_t intWords = size_t(rect.width()) * size_t(intRows);
+            xcb_put_image_request_t header{};
+            header.major_opcode = XCB_PUT_IMAGE;
+            header.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
+            header.length = quint16(HEADER_WORDS + intWords);
+            header.drawable = target.window;
+            header.gc = target.gc;
+            header.width = quint16(rect.width());
+            header.height = quint16(intRows);
+            header.dst_x = qint16(rect.left());
+            header.dst_y = qint16(y);
+            header.depth = 24;
+            std::memcpy(buffer.data() + intAt, &header, sizeof(header));
+            quint32* dst = buffer.data() + intAt + HEADER_WORDS;
             for (int r = 0; r < intRows; ++r) {
                 const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y + r));
-                std::copy(src + rect.left(), src + rect.right() + 1,
-                          buffer.data() + size_t(r) * size_t(rect.width()));
+                std::memcpy(dst + size_t(r) * size_t(rect.width()), src + rect.left(),
+                            size_t(rect.width()) * 4);
             }
-            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, target.window, target.gc,
-                          quint16(rect.width()), quint16(intRows), qint16(rect.left()), qint16(y),
-                          0, 24, quint32(buffer.size() * 4),
-                          reinterpret_cast<const quint8*>(buffer.data()));
+            intAt += HEADER_WORDS + intWords;
+            ++lngRequests;
         }
     }
-    xcb_flush(connection);
+    if (lngRequests == 0)
+        return true;
+    // libxcb lends its socket for raw requests (what Xlib does): the batch goes in one
+    // write, and libxcb counts the requests so that sequence numbers stay right.
+    const std::lock_guard<std::recursive_mutex> guard(SocketLock());
+    static quint64 lngLastSync = 0;
+    uint64_t lngSent = 0;
+    if (!xcb_take_socket(connection, ReturnSocket, nullptr, 0, &lngSent))
+        return true; // the connection is gone; nothing can be shown anyway
+    if (lngSent + lngRequests - lngLastSync >= SYNC_EVERY) {
+        // Taking the socket back for this request is what ReturnSocket is for.
+        xcb_discard_reply(connection, xcb_get_input_focus(connection).sequence);
+        if (!xcb_take_socket(connection, ReturnSocket, nullptr, 0, &lngSent))
+            return true;
+        lngLastSync = lngSent;
+    }
+    // libxcb keeps a request's 32-bit number from being 0; at that wrap (once in 2^32
+    // requests) the rectangles take its own request path instead.
+    if (quint32(lngSent + lngRequests) < quint32(lngSent)) {
+        for (size_t intPut = 0; intPut < intAt;) {
+            xcb_put_image_request_t header;
+            std::memcpy(&header, buffer.data() + intPut, sizeof(header));
+            const quint32 intBytes = quint32(header.length - HEADER_WORDS) * 4;
+            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, header.drawable, header.gc,
+                          header.width, header.height, header.dst_x, header.dst_y, 0, 24, intBytes,
+                          reinterpret_cast<const quint8*>(buffer.data() + intPut + HEADER_WORDS));
+            intPut += header.length;
+        }
+        xcb_flush(connection);
+        return true;
+    }
+    iovec vector{buffer.data(), intAt * 4};
+    xcb_writev(connection, &vector, 1, lngRequests);
     return true;
 }
 

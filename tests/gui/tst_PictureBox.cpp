@@ -74,6 +74,8 @@ private slots:
     void FollowsWidgetsComingOverItAndLeaving();
     void ClsAloneShowsWhenTheLoopRuns();
     void DeletedWithWorkPending();
+    void TilesThatMeetAreBlended_data();
+    void TilesThatMeetAreBlended();
     void PaintsBeforeTheLoopSleeps_data();
     void PaintsBeforeTheLoopSleeps();
 
@@ -421,6 +423,33 @@ void TestPictureBox::DeletedWithWorkPending() {
     pic->show();
     Show({u"3"_s});
     QVERIFY(DarkPixels(OnScreen()) > 0);
+}
+
+void TestPictureBox::TilesThatMeetAreBlended_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("slanted capitals") << u"AVAWAV"_s;
+    QTest::newRow("slashes") << u"//////"_s;
+    QTest::newRow("letters f") << u"ffffff"_s;
+}
+
+void TestPictureBox::TilesThatMeetAreBlended() {
+    // In a slanted face the ink of one character reaches over its neighbour's cell: a paint
+    // straight into the window blends the tiles that meet, as a paint event draws them.
+    QFETCH(QString, text);
+    QFont fontSlanted(u"DejaVu Sans"_s);
+    fontSlanted.setPixelSize(pic->font().pixelSize());
+    fontSlanted.setItalic(true);
+    pic->setFont(fontSlanted);
+    Show({u"111111"_s});
+    PaintRecorder recorder;
+    pic->installEventFilter(&recorder);
+    Show({text});
+    pic->removeEventFilter(&recorder);
+    QVERIFY(recorder.rects.isEmpty()); // painted straight into the window
+    const QImage imageShown = OnScreen();
+    pic->update();
+    QCoreApplication::processEvents();
+    QCOMPARE(imageShown, OnScreen());
 }
 
 void TestPictureBox::PaintsBeforeTheLoopSleeps_data() {
