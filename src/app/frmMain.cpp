@@ -4,6 +4,9 @@
 #include "CommandSpeech.h"
 
 #include "AtomicFile.h"
+#include "CurrentRun.h"
+#include "HistorySchema.h"
+#include "HistoryWindow.h"
 #include "LapTable.h"
 #include "LapText.h"
 #include "LapWorkbook.h"
@@ -265,6 +268,13 @@ void frmMain::BuildLapMenu() {
     mnuWorkbookSave = new QAction(u"表計算ファイルで保存..."_s, mnuLap);
     mnuWorkbookSave->setObjectName(u"mnuWorkbookSave"_s);
     mnuLap->insertAction(mnuSheetCopy, mnuWorkbookSave);
+    mnuLap->addSeparator();
+    mnuHistory = mnuLap->addAction(u"履歴..."_s);
+    mnuHistory->setObjectName(u"mnuHistory"_s);
+    mnuHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuHistory->setShortcutContext(Qt::WindowShortcut);
+    mnuHistory->setShortcutVisibleInContextMenu(true);
+    addAction(mnuHistory);
 }
 
 void frmMain::WireEvents() {
@@ -301,6 +311,8 @@ void frmMain::WireEvents() {
             Qt::QueuedConnection);
     connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
     connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
+    connect(mnuHistory, &QAction::triggered, this, &frmMain::mnuHistory_Click,
+            Qt::QueuedConnection);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
@@ -490,6 +502,7 @@ record::RunRecord frmMain::MakeRunRecord() {
 
 void frmMain::WriteRunRecord() {
     UpdateUndoActions(); // every change to the lap log ends here
+    FeedHistoryWindow();
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
     // Stopped at zero with an empty list and nothing to undo there is nothing to lose.
@@ -896,15 +909,17 @@ void frmMain::SaveEntries(bool bolAll) {
 }
 
 void frmMain::SaveThroughDialog(const SaveRequest& request) {
-    const auto failure = [this, &request](const QString& strTarget, const QString& strReason) {
-        m_services.messages.Show(this, request.fnFailureText(strTarget, strReason),
+    QWidget* const owner = request.owner ? request.owner : this;
+    const auto failure = [this, owner, &request](const QString& strTarget,
+                                                 const QString& strReason) {
+        m_services.messages.Show(owner, request.fnFailureText(strTarget, strReason),
                                  platform::MessageIcon::Information);
     };
     const QString strCurrent = m_services.paths.CurrentDirectory();
     QString strPath;
     {
         dialogs::cCommonDlg dlgSave(m_services.fileDialog, strCurrent);
-        dlgSave.SetForm(this);
+        dlgSave.SetForm(owner);
         dlgSave.SetDialogTitle(request.strTitle);
         dlgSave.SetFilter(request.strFilter);
         dlgSave.SetFilterIndex(1);
@@ -925,7 +940,7 @@ void frmMain::SaveThroughDialog(const SaveRequest& request) {
     if (strTarget != strPath && QFileInfo::exists(strTarget)) {
         const QString strQuestion =
             u"%1 は既に存在します。\r\n置き換えますか?"_s.arg(QFileInfo(strTarget).fileName());
-        if (!m_services.messages.AskYesNo(this, strQuestion))
+        if (!m_services.messages.AskYesNo(owner, strQuestion))
             return;
     }
     QString strReason;
@@ -956,14 +971,7 @@ QString TableFileFailureText(const QString& strTarget, const QString& strReason)
 } // namespace
 
 void frmMain::mnuCsvSave_Click() {
-    SaveThroughDialog({
-        u"CSV保存"_s,
-        u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
-        u"csv"_s,
-        laps::WithCsvExtension,
-        [this] { return m_run.csvBytes(); },
-        TableFileFailureText,
-    });
+    SaveCsvThroughDialog([this] { return m_run.csvBytes(); }, this);
 }
 
 void frmMain::mnuSheetCopy_Click() {
@@ -1088,4 +1096,40 @@ void frmMain::ShowStoppedTimes() {
     picLap->Cls();
     if (chkLap->Value() != 0)
         picLap->Print(LapChannel().strText);
+}
+
+// ---- History --------------------------------------------------------------------------
+
+void frmMain::mnuHistory_Click() {
+    if (!m_historyWindow) {
+        m_historyWindow = new historywindow::HistoryWindow(
+            m_services.messages, history::HistoryFilePath(strSettingsPath), this);
+        m_historyWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_historyWindow, &historywindow::HistoryWindow::csvSaveRequested, this,
+                [this](const QByteArray& bytes) {
+                    SaveCsvThroughDialog([bytes] { return bytes; }, m_historyWindow);
+                });
+        FeedHistoryWindow();
+    }
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
+void frmMain::SaveCsvThroughDialog(std::function<QByteArray()> fnContent, QWidget* owner) {
+    SaveThroughDialog({
+        u"CSV保存"_s,
+        u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
+        u"csv"_s,
+        laps::WithCsvExtension,
+        std::move(fnContent),
+        TableFileFailureText,
+        {},
+        owner,
+    });
+}
+
+void frmMain::FeedHistoryWindow() {
+    if (m_historyWindow)
+        m_historyWindow->setCurrentRun(historywindow::currentRunOf(m_run));
 }

@@ -54,10 +54,14 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class CommandSpeech;
+namespace historywindow {
+class HistoryWindow;
+}
 
 class frmMain : public platform::Form, public remote::CommandTarget {
     Q_OBJECT
@@ -116,6 +120,8 @@ public:
     // Undo and redo of Reset, 削除 and 全削除; also Ctrl+Z and Ctrl+Shift+Z in the window.
     QAction* mnuUndo;
     QAction* mnuRedo;
+    // 履歴...: the history window; also Ctrl+H in the window.
+    QAction* mnuHistory;
 
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return m_run.stopwatch().splitChannel(); }
@@ -243,6 +249,8 @@ private:
         std::function<QString(const QString& strTarget, const QString& strReason)> fnFailureText;
         // Instead of fnContent, where making the bytes can fail (with the reason).
         std::function<std::optional<QByteArray>(QString& strReason)> fnMakeContent = {};
+        // The window the dialog and its messages belong to; the main window when none.
+        QWidget* owner = nullptr;
     };
     void SaveThroughDialog(const SaveRequest& request);
 
@@ -266,6 +274,11 @@ private:
     // A stopped run's read-outs, as the show options let them be seen.
     void ShowStoppedTimes();
 
+    // The history window, made when first opened.
+    void mnuHistory_Click();
+    void SaveCsvThroughDialog(std::function<QByteArray()> fnContent, QWidget* owner);
+    void FeedHistoryWindow();
+
     Services m_services;
     platform::CommandTime m_commandTime;
     std::unique_ptr<platform::EventPump> m_pump;
@@ -286,4 +299,5 @@ private:
     int intLoopDepth = 0;
     CommandSpeech* m_speech = nullptr; // owned by the window
     bool bolBuilt = false;             // the constructor has returned
+    QPointer<historywindow::HistoryWindow> m_historyWindow;
 };
