@@ -142,9 +142,13 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
             &HistoryWindow::showSelectedRun);
     connect(comparisonBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::showSelectedRun);
     connect(compareChosenButton, &QPushButton::clicked, this, &HistoryWindow::compareWithChosen);
-    connect(csvSaveButton, &QPushButton::clicked, this, &HistoryWindow::saveCsv);
+    // Queued: a press through assistive technology returns to its caller before the save
+    // dialog or the question holds it.
+    connect(csvSaveButton, &QPushButton::clicked, this, &HistoryWindow::saveCsv,
+            Qt::QueuedConnection);
     connect(sheetCopyButton, &QPushButton::clicked, this, &HistoryWindow::copyForSheet);
-    connect(deleteButton, &QPushButton::clicked, this, &HistoryWindow::deleteRun);
+    connect(deleteButton, &QPushButton::clicked, this, &HistoryWindow::deleteRun,
+            Qt::QueuedConnection);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
     m_connection = u"zoraki-j-history-window-%1"_s.arg(quintptr(this), 0, 16);

@@ -254,7 +254,7 @@ private slots:
         QVERIFY(window->deleteButton->isEnabled());
         m_rig->messages.bolAnswer = false;
         window->deleteButton->click();
-        QCOMPARE(m_rig->messages.lstAsked.size(), 1);
+        QTRY_COMPARE(m_rig->messages.lstAsked.size(), 1);
         QVERIFY2(m_rig->messages.lstAsked[0].contains(u"2026-12-20 09:02:00"_s),
                  qPrintable(m_rig->messages.lstAsked[0]));
         QCOMPARE(runsInFile(historyPath()), 3);
