@@ -15,8 +15,8 @@ namespace historywindow {
 
 namespace {
 
-QVariant timeOrBlank(const std::optional<qint64>& ms) {
-    return ms ? QVariant(engine::TimeText(*ms)) : QVariant(QString());
+QString timeOrBlank(const std::optional<qint64>& ms) {
+    return ms ? engine::TimeText(*ms) : QString();
 }
 
 constexpr Qt::Alignment NumberAlignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -40,7 +40,25 @@ QString startedText(const history::RunSummary& run) {
 // ---- RunListModel ---------------------------------------------------------------------
 
 RunListModel::RunListModel(QObject* parent) : QAbstractTableModel(parent) {
-    m_rows.append(history::RunSummary{});
+    m_rows.append(makeRow({}, true));
+}
+
+RunListModel::Row RunListModel::makeRow(const history::RunSummary& summary, bool current) {
+    Row row;
+    row.summary = summary;
+    row.texts[Started] = current ? u"現在の計測"_s : startedText(summary);
+    row.texts[Laps] = QString::number(summary.lapCount);
+    row.texts[Total] = engine::TimeText(summary.splitMs);
+    row.texts[FastestLap] = timeOrBlank(summary.fastestLapMs);
+    row.texts[MeanLap] = timeOrBlank(summary.meanLapMs());
+    return row;
+}
+
+void RunListModel::appendPage(const QList<history::RunSummary>& page) {
+    m_rows.reserve(m_rows.size() + page.size());
+    for (const history::RunSummary& summary : page)
+        m_rows.append(makeRow(summary, false));
+    m_atEnd = page.size() < PageSize;
 }
 
 void RunListModel::setReader(std::optional<history::HistoryReader> reader) {
@@ -51,7 +69,7 @@ void RunListModel::setReader(std::optional<history::HistoryReader> reader) {
 void RunListModel::setCurrentRun(const history::KeptRun& run) {
     history::RunSummary summary = history::summaryOf(run);
     summary.id = 0;
-    m_rows[0] = summary;
+    m_rows[0] = makeRow(summary, true);
     emit dataChanged(index(0, 0), index(0, ColumnCount - 1));
 }
 
@@ -62,17 +80,15 @@ void RunListModel::reload() {
     m_atEnd = !m_reader;
     while (!m_atEnd && m_rows.size() - 1 < wanted) {
         const std::optional<history::RunSummary> last =
-            m_rows.size() > 1 ? std::optional(m_rows.last()) : std::nullopt;
-        const QList<history::RunSummary> page = m_reader->runsAfter(last, PageSize);
-        m_rows.append(page);
-        m_atEnd = page.size() < PageSize;
+            m_rows.size() > 1 ? std::optional(m_rows.last().summary) : std::nullopt;
+        appendPage(m_reader->runsAfter(last, PageSize));
     }
     endResetModel();
 }
 
 int RunListModel::rowOf(qint64 id) const {
     for (qsizetype row = 0; row < m_rows.size(); ++row)
-        if (m_rows[row].id == id)
+        if (m_rows[row].summary.id == id)
             return int(row);
     return -1;
 }
@@ -86,26 +102,13 @@ int RunListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RunListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= ColumnCount)
         return {};
-    const history::RunSummary& run = m_rows[index.row()];
     if (role == Qt::TextAlignmentRole)
         return index.column() == Started ? QVariant() : QVariant(NumberAlignment);
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
-    case Started:
-        return index.row() == 0 ? u"現在の計測"_s : startedText(run);
-    case Laps:
-        return run.lapCount;
-    case Total:
-        return engine::TimeText(run.splitMs);
-    case FastestLap:
-        return timeOrBlank(run.fastestLapMs);
-    case MeanLap:
-        return timeOrBlank(run.meanLapMs());
-    }
-    return {};
+    return m_rows[index.row()].texts[index.column()];
 }
 
 QVariant RunListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -124,13 +127,14 @@ void RunListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || m_atEnd || !m_reader)
         return;
     const std::optional<history::RunSummary> last =
-        m_rows.size() > 1 ? std::optional(m_rows.last()) : std::nullopt;
+        m_rows.size() > 1 ? std::optional(m_rows.last().summary) : std::nullopt;
     const QList<history::RunSummary> page = m_reader->runsAfter(last, PageSize);
-    m_atEnd = page.size() < PageSize;
-    if (page.isEmpty())
+    if (page.isEmpty()) {
+        m_atEnd = true;
         return;
+    }
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
-    m_rows.append(page);
+    appendPage(page);
     endInsertRows();
 }
 
@@ -200,9 +204,6 @@ StatisticsModel::StatisticsModel(QObject* parent) : QAbstractTableModel(parent) 
 }
 
 void StatisticsModel::setStatistics(const history::LapStatistics& stats) {
-    const auto time = [](const std::optional<qint64>& ms) {
-        return ms ? engine::TimeText(*ms) : QString();
-    };
     const auto ofLap = [&stats](qint64 ms, int lap) {
         return stats.lapCount ? u"%1 (ラップ %2)"_s.arg(engine::TimeText(ms)).arg(lap) : QString();
     };
@@ -210,9 +211,9 @@ void StatisticsModel::setStatistics(const history::LapStatistics& stats) {
     m_rows = {
         {u"ラップ数"_s, QString::number(stats.lapCount)},
         {u"合計"_s, engine::TimeText(stats.totalMs)},
-        {u"平均"_s, time(stats.meanMs)},
-        {u"中央値"_s, time(stats.medianMs)},
-        {u"標準偏差"_s, time(stats.stdDevMs)},
+        {u"平均"_s, timeOrBlank(stats.meanMs)},
+        {u"中央値"_s, timeOrBlank(stats.medianMs)},
+        {u"標準偏差"_s, timeOrBlank(stats.stdDevMs)},
         {u"最速"_s, ofLap(stats.fastestMs, stats.fastestLap)},
         {u"最遅"_s, ofLap(stats.slowestMs, stats.slowestLap)},
     };

@@ -28,7 +28,7 @@ public:
     // Reads the kept runs again, as many as were fetched (the file changed).
     void reload();
 
-    const history::RunSummary& summary(int row) const { return m_rows[row]; }
+    const history::RunSummary& summary(int row) const { return m_rows[row].summary; }
     // The row of the run with this id (0: the current run), -1 when it is not fetched.
     int rowOf(qint64 id) const;
 
@@ -40,8 +40,17 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    // A run with its texts, made once when it is fetched: scrolling paints rows, it does
+    // not format them.
+    struct Row {
+        history::RunSummary summary;
+        QString texts[ColumnCount];
+    };
+    static Row makeRow(const history::RunSummary& summary, bool current);
+    void appendPage(const QList<history::RunSummary>& page);
+
     std::optional<history::HistoryReader> m_reader;
-    QList<history::RunSummary> m_rows; // row 0 is the current run
+    QList<Row> m_rows; // row 0 is the current run
     bool m_atEnd = true;
 };
 
