@@ -6,6 +6,7 @@
 #include "LapStatistics.h"
 #include "LapTable.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -51,6 +52,24 @@ void sizeColumns(QTableView* view, const QStringList& samples) {
     view->horizontalHeader()->setStretchLastSection(true);
 }
 
+// Tells assistive technology which cell of view has the focus. Qt does so when the current
+// cell changes while the view has the focus; a view that takes the focus with its current
+// cell set already (the run list as the window opens, a table tabbed into) is otherwise
+// spoken as a bare table.
+void announceCurrentCell(QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    if (!QAccessible::isActive() || !current.isValid())
+        return;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* cells = table ? table->tableInterface() : nullptr;
+    QAccessibleInterface* cell = cells ? cells->cellAt(current.row(), current.column()) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(table->indexOfChild(cell));
+    QAccessible::updateAccessibility(&event);
+}
+
 QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
@@ -69,7 +88,12 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
 
     runView = makeTable(this, m_runs, u"計測一覧"_s);
     lapView = makeTable(this, m_laps, u"ラップ"_s);
+    // Cell by cell: a screen reader then speaks each cell with its column's header as the
+    // cursor moves along a lap.
+    lapView->setSelectionBehavior(QAbstractItemView::SelectItems);
     statisticsView = makeTable(this, m_statistics, u"統計"_s);
+    for (QTableView* view : {runView, lapView, statisticsView})
+        view->installEventFilter(this);
     sizeColumns(runView, {u"0000-00-00 00:00:00"_s, u"000"_s, u"00:00'00\"000"_s,
                           u"00:00'00\"000"_s, u"00:00'00\"000"_s});
     sizeColumns(lapView,
@@ -308,6 +332,15 @@ void HistoryWindow::deleteRun() {
     // The run that took its place, or the one before the list's end.
     runView->selectRow(qMin(row, m_runs->rowCount() - 1));
     showSelectedRun();
+}
+
+bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* view = qobject_cast<QTableView*>(watched)) {
+            // After Qt's own handling, which sets a current cell where there is none.
+            QTimer::singleShot(0, view, [view] { announceCurrentCell(view); });
+        }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryWindow::keyPressEvent(QKeyEvent* event) {

@@ -55,6 +55,7 @@ signals:
     void csvSaveRequested(const QByteArray& bytes);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -46,25 +46,27 @@ def wait_for(what, condition, seconds):
 
 def seed(path, laps, lap_ms):
     db = sqlite3.connect(path)
-    # The program's schema, version 1 (src/history/HistorySchema.h).
+    db.execute("PRAGMA foreign_keys = ON")
+    # The program's schema, version 1 (src/history/HistorySchema.h); a file the program
+    # made already keeps its tables.
     db.executescript("""
-        CREATE TABLE run (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,
+        CREATE TABLE IF NOT EXISTS run (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,
             utc_offset_s INTEGER NOT NULL, ended_ms INTEGER NOT NULL,
             split_ms INTEGER NOT NULL, lap_count INTEGER NOT NULL, fastest_lap_ms INTEGER,
             laps_total_ms INTEGER NOT NULL);
-        CREATE TABLE lap (run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
+        CREATE TABLE IF NOT EXISTS lap (run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
             number INTEGER NOT NULL, split_ms INTEGER NOT NULL, lap_ms INTEGER NOT NULL,
             marked_ms INTEGER, PRIMARY KEY (run_id, number)) WITHOUT ROWID;
-        CREATE INDEX run_by_start ON run (started_ms DESC, id DESC);
+        CREATE INDEX IF NOT EXISTS run_by_start ON run (started_ms DESC, id DESC);
         PRAGMA user_version = 1;
     """)
     started = int(time.time() * 1000) - 3600_000
     total = laps * lap_ms
-    db.execute("INSERT INTO run VALUES (1, ?, 32400, ?, ?, ?, ?, ?)",
-               (started, started + total, total, laps, lap_ms, total))
+    run = db.execute("INSERT INTO run VALUES (NULL, ?, 32400, ?, ?, ?, ?, ?)",
+                     (started, started + total, total, laps, lap_ms, total)).lastrowid
     for n in range(1, laps + 1):
-        db.execute("INSERT INTO lap VALUES (1, ?, ?, ?, ?)",
-                   (n, n * lap_ms, lap_ms, started + n * lap_ms))
+        db.execute("INSERT INTO lap VALUES (?, ?, ?, ?, ?)",
+                   (run, n, n * lap_ms, lap_ms, started + n * lap_ms))
     db.commit()
     db.close()
 
