@@ -82,7 +82,7 @@ raw=$work/raw.txt
 for run in $(seq "$runs"); do
   echo "== run $run of $runs" >&2
   {
-    ZJ_BENCH_HISTORY=$history "$bench" history 1 | awk '
+    { ZJ_BENCH_HISTORY=$history "$bench" history 1 || echo "history bench failed" >&2; } | awk '
       $1 == "history" {
         for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
         print "open_ms", f["open_ms"]
@@ -96,11 +96,14 @@ for run in $(seq "$runs"); do
         if (f["still_p50_ms"] > 0) printf "step_still_ratio %.3f\n", f["step_p50_ms"] / f["still_p50_ms"]
       }'
     # Without, then with, next to each other.
-    a=$(cpu_running) && echo "cpu_without $a"
-    b=$(ZJ_BENCH_HISTORY=$history cpu_running) && echo "cpu_with $b"
-    [ -n "${a:-}" ] && [ -n "${b:-}" ] && awk -v a="$a" -v b="$b" 'BEGIN { if (a > 0) printf "cpu_ratio %.3f\n", b / a }'
-    latency _without
-    ZJ_BENCH_HISTORY=$history latency _with
+    # A failed step leaves its rows out of this run; the runs go on.
+    a=$(cpu_running) && echo "cpu_without $a" || echo "CPU sample failed" >&2
+    b=$(ZJ_BENCH_HISTORY=$history cpu_running) && echo "cpu_with $b" || echo "CPU sample failed" >&2
+    if [ -n "${a:-}" ] && [ -n "${b:-}" ]; then
+      awk -v a="$a" -v b="$b" 'BEGIN { if (a > 0) printf "cpu_ratio %.3f\n", b / a }'
+    fi
+    latency _without || echo "latency failed" >&2
+    ZJ_BENCH_HISTORY=$history latency _with || echo "latency with the history window failed" >&2
   } | sed "s/^/$run /" >>"$raw"
 done
 

@@ -900,8 +900,14 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "zj_bench: the history window did not paint\n");
             return 1;
         }
-        if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s))
+        // Back to the main window, as a click on it would do; the window manager may refuse a
+        // program's own request while another of its windows has the focus.
+        QApplication::setActiveWindow(bench.window.get());
+        if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
+            std::fprintf(stderr, "zj_bench: the main window did not become active again "
+                                 "after the history window opened\n");
             return 1;
+        }
     }
 
     int intResult = 0;
