@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The history window over the real AT-SPI stack: a history file seeded with an earlier run
-# of 10 s laps, three quick laps, Ctrl+H, then the 差 column of 現在の計測 read as a screen
+# of two 10 s laps, three quick laps, Ctrl+H, then the 差 column of 現在の計測 read as a screen
 # reader reads it (history_check.py), and the run's CSV saved through CSV保存 and the real
 # dialog and checked against the laps the window lists.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -16,9 +16,13 @@ a11y_pid=$!
 zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
 /usr/bin/python3 "$here/atspi_client.py" enable || zj_fail "no accessibility bus"
 
-# The earlier run, as the program's writer keeps it: schema version 1, four 10 s laps.
-/usr/bin/python3 "$here/history_check.py" seed "$ZJ_APPDIR/history.sqlite" 4 10000 ||
+# The earlier run, as the program's writer keeps it: schema version 1, two 10 s laps, so
+# that the third lap of the run below has nothing to compare with. (Where runs are kept at
+# Reset, a first run and its Reset can take the place of the seed: pass its laps as
+# previous below.)
+/usr/bin/python3 "$here/history_check.py" seed "$ZJ_APPDIR/history.sqlite" 2 10000 ||
     zj_fail "could not seed the history file"
+previous=10000,10000
 
 export TZ=Asia/Tokyo QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 zj_start
@@ -33,7 +37,7 @@ zj_expect_standing "Enter did not stop the stopwatch"
 zj_key ctrl+h
 hist=$(zj_find_window '履歴' 20) || zj_fail "Ctrl+H opened no window titled 履歴"
 zj_shot 1-history
-/usr/bin/python3 "$here/history_check.py" read "$ZJ_TMP/laps.tsv" ||
+/usr/bin/python3 "$here/history_check.py" read "$ZJ_TMP/laps.tsv" 3 "$previous" ||
     zj_fail "the 差 column does not read as the laps against 前回の計測"
 sed "s/^/[$ZJ_CASE]   /" "$ZJ_TMP/laps.tsv"
 

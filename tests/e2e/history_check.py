@@ -3,9 +3,12 @@
 """The history window's side of tests/e2e/history.sh.
 
   history_check.py seed FILE LAPS LAP_MS   a history file with one earlier run
-  history_check.py read OUT                the 履歴 window's lap table over AT-SPI: every
-                                           row's ラップ and 差 checked against the seeded
-                                           run, written to OUT as number, lap ms, 差
+  history_check.py read OUT ROWS PREV      the 履歴 window's lap table over AT-SPI, once it
+                                           lists ROWS laps: every row's 差 checked against
+                                           its ラップ and PREV, the lap ms of the run compared
+                                           with (comma-separated, by number; a lap past its
+                                           end has a blank 差); written to OUT as number,
+                                           lap ms, 差
   history_check.py press NAME              presses the history window's button NAME
   history_check.py csv FILE TSV            the saved CSV against what read wrote
 """
@@ -21,7 +24,6 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-SEED_LAP_MS = 10000
 MINUS = "\u2212"
 
 
@@ -102,7 +104,16 @@ def ms_of(text):
     return ((h * 60 + mi) * 60 + s) * 1000 + ms
 
 
-def read(out):
+def difference_text(ms):
+    """The window's 差: sign, time text, and 遅 or 速 (none when equal)."""
+    if ms > 0:
+        return f"+{fmt(ms)} 遅"
+    if ms < 0:
+        return f"{MINUS}{fmt(-ms)} 速"
+    return f"\u00b1{fmt(0)}"
+
+
+def read(out, want_rows, previous):
     frame = wait_for("the 履歴 window on the accessibility bus", history_frame, 20)
     table = wait_for("the table named ラップ",
                      lambda: next((n for n in walk(frame) if n.get_name() == "ラップ"
@@ -111,14 +122,13 @@ def read(out):
                for c in range(Atspi.Table.get_n_columns(table))]
     if headers != ["番号", "スプリット", "ラップ", "差"]:
         fail(f"the lap table's headers read {headers}")
-    rows = wait_for("three laps in the table", lambda: Atspi.Table.get_n_rows(table) == 3
-                    and 3, 10)
+    rows = wait_for(f"{want_rows} laps in the table",
+                    lambda: Atspi.Table.get_n_rows(table) == want_rows and want_rows, 10)
     lines = []
     for r in range(rows):
         cells = [Atspi.Table.get_accessible_at(table, r, c).get_name() for c in range(4)]
         lap_ms = ms_of(cells[2])
-        # The current run's laps are far quicker than the seeded 10 s ones.
-        want = f"{MINUS}{fmt(SEED_LAP_MS - lap_ms)} 速"
+        want = difference_text(lap_ms - previous[r]) if r < len(previous) else ""
         if cells[3] != want:
             fail(f"row {r + 1}: 差 reads {cells[3]!r}, want {want!r} (lap {cells[2]})")
         if int(cells[0]) != r + 1:
@@ -169,7 +179,7 @@ if __name__ == "__main__":
     if command == "seed":
         seed(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     elif command == "read":
-        read(sys.argv[2])
+        read(sys.argv[2], int(sys.argv[3]), [int(ms) for ms in sys.argv[4].split(",") if ms])
     elif command == "press":
         press(sys.argv[2])
     elif command == "csv":
