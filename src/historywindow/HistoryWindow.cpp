@@ -182,7 +182,13 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
 }
 
 HistoryWindow::~HistoryWindow() {
+    closeFile();
+}
+
+void HistoryWindow::closeFile() {
     m_runs->setReader(std::nullopt);
+    m_writable = false;
+    m_compared.reset(); // its id may name another run in the next file
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -191,14 +197,13 @@ HistoryWindow::~HistoryWindow() {
 }
 
 void HistoryWindow::openFile() {
+    // Opened afresh each time: a damaged file the writer moved aside is left behind, and the
+    // fresh one it made is read instead.
+    closeFile();
     // A history not written yet is not made here: the window shows the current run alone
     // until the writer has made the file.
-    if (m_db.isValid() && m_db.isOpen())
+    if (!QFileInfo::exists(m_path))
         return;
-    if (!QFileInfo::exists(m_path)) {
-        m_runs->setReader(std::nullopt);
-        return;
-    }
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     m_db.setDatabaseName(m_path);
     history::SchemaOutcome outcome = history::SchemaOutcome::Failed;
@@ -206,15 +211,13 @@ void HistoryWindow::openFile() {
         outcome = history::PrepareSchema(m_db);
     // A file of a later version is read, never written; a damaged one is the writer's to
     // move aside, and meanwhile shows nothing.
-    m_writable = outcome == history::SchemaOutcome::Ready;
     if (outcome != history::SchemaOutcome::Ready && outcome != history::SchemaOutcome::TooNew) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-        m_runs->setReader(std::nullopt);
+        closeFile();
         return;
     }
+    const bool writable = outcome == history::SchemaOutcome::Ready;
     m_runs->setReader(history::HistoryReader(m_db));
+    m_writable = writable;
 }
 
 void HistoryWindow::setCurrentRun(const history::KeptRun& run) {
@@ -234,8 +237,11 @@ void HistoryWindow::setCurrentRun(const history::KeptRun& run) {
 void HistoryWindow::refresh() {
     const int row = selectedRow();
     const qint64 id = row >= 0 ? m_runs->summary(row).id : 0;
+    const int fetched = m_runs->rowCount();
     openFile();
-    m_runs->reload();
+    // As far down as the list was read, so that the view keeps its place.
+    while (m_runs->rowCount() < fetched && m_runs->canFetchMore({}))
+        m_runs->fetchMore({});
     // The same run stays chosen where it is still there, else the current run.
     const int again = m_runs->rowOf(id);
     runView->selectRow(again >= 0 ? again : 0);

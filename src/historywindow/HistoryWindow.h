@@ -60,6 +60,7 @@ protected:
 
 private:
     void openFile();
+    void closeFile();
     void showSelectedRun();
     void compareWithChosen();
     void copyForSheet();

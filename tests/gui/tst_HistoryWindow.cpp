@@ -324,6 +324,13 @@ private slots:
         QVERIFY(seedHistory(historyPath(), 2, 1, [](int, int) { return 500; }));
         window->refresh();
         QCOMPARE(window->runs().rowCount(), 3);
+        // A damaged file moved aside and a fresh one made in its place (as the writer does):
+        // refresh reads the fresh file, not the one moved aside.
+        QVERIFY(QFile::rename(historyPath(), historyPath() + u".bad"_s));
+        QVERIFY(seedHistory(historyPath(), 1, 1, [](int, int) { return 700; }));
+        window->refresh();
+        QCOMPARE(window->runs().rowCount(), 2);
+        QCOMPARE(cell(window->runs(), 1, RunListModel::Total), Time(700));
         // Ctrl+H again raises the same window.
         QTest::keyClick(form.lstLap, Qt::Key_H, Qt::ControlModifier);
         QTRY_COMPARE(form.findChildren<HistoryWindow*>().size(), 1);
