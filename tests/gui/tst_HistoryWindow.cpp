@@ -331,9 +331,15 @@ private slots:
         window->refresh();
         QCOMPARE(window->runs().rowCount(), 2);
         QCOMPARE(cell(window->runs(), 1, RunListModel::Total), Time(700));
-        // Ctrl+H again raises the same window.
-        QTest::keyClick(form.lstLap, Qt::Key_H, Qt::ControlModifier);
-        QTRY_COMPARE(form.findChildren<HistoryWindow*>().size(), 1);
+        // Ctrl+H again, from the search box (a text field keeps no Ctrl+H of its own), shows
+        // the same window.
+        window->hide();
+        QApplication::setActiveWindow(&form);
+        QTRY_COMPARE(QApplication::activeWindow(), &form);
+        form.txtSea->setFocus();
+        QTest::keyClick(form.txtSea, Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(form.findChildren<HistoryWindow*>().size(), 1);
     }
 
     // Tab walks every control once, in reading order.
