@@ -92,6 +92,8 @@ for run in $(seq "$runs"); do
         print "step_p99_ms", f["step_p99_ms"]
         print "still_p50_ms", f["still_p50_ms"]
         print "still_p99_ms", f["still_p99_ms"]
+        print "fetch_p50_ms", f["fetch_p50_ms"]
+        print "fetch_max_ms", f["fetch_max_ms"]
         print "frame_ms", f["frame_ms"]
         if (f["still_p50_ms"] > 0) printf "step_still_ratio %.3f\n", f["step_p50_ms"] / f["still_p50_ms"]
       }'
@@ -134,6 +136,8 @@ awk -v runs="$runs" '
     row("  the same page repainted still, p50, ms", "still_p50_ms", "")
     row("  the same page repainted still, p99, ms", "still_p99_ms", "")
     row("  scroll step / still repaint, p50", "step_still_ratio", "~ 1")
+    row("  a step that fetched a page (256 runs), p50", "fetch_p50_ms", "")
+    row("  a step that fetched a page, worst", "fetch_max_ms", "")
     row("  whole list scrolled through, ms", "scroll_total_ms", "")
     row("  frame, ms", "frame_ms", "")
     row("CPU % running, main window alone", "cpu_without", "")

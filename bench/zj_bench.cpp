@@ -778,12 +778,16 @@ int HistoryBench(Bench& bench, int intRounds) {
         std::vector<qint64> steps;
         QElapsedTimer total;
         total.start();
+        std::vector<qint64> fetching; // the steps that fetched a page
         while (bar->value() < bar->maximum() || window->runs().canFetchMore({})) {
+            const int intRows = window->runs().rowCount();
             QElapsedTimer step;
             step.start();
             bar->setValue(qMin(bar->value() + bar->pageStep(), bar->maximum()));
             window->runView->viewport()->repaint();
             steps.push_back(step.nsecsElapsed() / 1000);
+            if (window->runs().rowCount() != intRows)
+                fetching.push_back(steps.back());
             if (steps.size() > 100000)
                 break;
         }
@@ -799,11 +803,15 @@ int HistoryBench(Bench& bench, int intRounds) {
         std::printf(
             "history open_ms=%.2f rows=%d steps=%d scroll_total_ms=%.1f "
             "step_p50_ms=%.3f step_p99_ms=%.3f step_max_ms=%.3f still_p50_ms=%.3f "
-            "still_p99_ms=%.3f frame_ms=%.2f\n",
+            "still_p99_ms=%.3f fetch_n=%d fetch_p50_ms=%.3f fetch_max_ms=%.3f frame_ms=%.2f\n",
             dblOpenMs, window->runs().rowCount(), int(steps.size()), dblTotalMs,
             Percentile(steps, 50) / 1000.0, Percentile(steps, 99) / 1000.0,
             steps.empty() ? 0.0 : double(*std::max_element(steps.begin(), steps.end())) / 1000.0,
-            Percentile(still, 50) / 1000.0, Percentile(still, 99) / 1000.0, bench.dblFrameMs);
+            Percentile(still, 50) / 1000.0, Percentile(still, 99) / 1000.0, int(fetching.size()),
+            Percentile(fetching, 50) / 1000.0,
+            fetching.empty() ? 0.0
+                             : double(*std::max_element(fetching.begin(), fetching.end())) / 1000.0,
+            bench.dblFrameMs);
         std::fflush(stdout);
     }
     return intFailures == 0 ? 0 : 1;

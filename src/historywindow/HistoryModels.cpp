@@ -7,7 +7,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
-#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -33,8 +32,14 @@ QString differenceCellText(qint64 ms) {
 }
 
 QString startedText(const history::RunSummary& run) {
-    return QDateTime::fromMSecsSinceEpoch(run.startedMs, QTimeZone(run.utcOffsetS))
-        .toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    // The wall clock at the run's offset is UTC moved by that offset; written out by hand, as
+    // a page of runs is formatted at once while the list scrolls.
+    const QDateTime there =
+        QDateTime::fromMSecsSinceEpoch(run.startedMs + qint64(run.utcOffsetS) * 1000, Qt::UTC);
+    const QDate date = there.date();
+    const QTime time = there.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                             time.hour(), time.minute(), time.second());
 }
 
 // ---- RunListModel ---------------------------------------------------------------------
