@@ -26,9 +26,16 @@
 //                               handler's time on the window thread (the run handed to the
 //                               history's writer included), and the time until the run is
 //                               in history.sqlite
+//   zj_bench history ROUNDS     the history window over the file in ZJ_BENCH_HISTORY: per
+//                               round, from 履歴 triggered to the run list's first paint,
+//                               then the run list scrolled through page by page (fetching
+//                               as it goes), each step painted at once
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
+//
+// With ZJ_BENCH_HISTORY=FILE set, the history file beside data.ini is FILE (a link), and
+// every other command runs with the history window open behind the main window.
 //
 // Pacing modes: frame (the program as shipped), khz (passes and timers at 1 ms) and busy
 // (the pump never waits, timers at 1 ms: the loop the frame pacing replaced).
@@ -38,6 +45,7 @@
 #include "EventPump.h"
 #include "FileSaveDialog.h"
 #include "FrameTicker.h"
+#include "HistoryWindow.h"
 #include "InputStamps.h"
 #include "InputTime.h"
 #include "QtEnvironmentDefaults.h"
@@ -61,6 +69,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -759,6 +768,97 @@ int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) 
     return 0;
 }
 
+// The time of the first paint of the history window's run list after a start mark.
+class FirstListPaint : public QObject {
+public:
+    QElapsedTimer timer;
+    qint64 lngPaintedNs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (lngPaintedNs < 0 && event->type() == QEvent::Paint && watched->parent() &&
+            watched->parent()->objectName() == u"計測一覧"_s)
+            lngPaintedNs = timer.nsecsElapsed();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Opens 履歴 as the menu item does and waits for its run list to paint; the ms it took,
+// or a negative number when it never painted.
+double OpenHistory(Bench& bench) {
+    FirstListPaint first;
+    qApp->installEventFilter(&first);
+    first.timer.start();
+    bench.window->mnuHistory->trigger();
+    while (first.lngPaintedNs < 0 && first.timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    qApp->removeEventFilter(&first);
+    return first.lngPaintedNs < 0 ? -1.0 : double(first.lngPaintedNs) / 1e6;
+}
+
+int HistoryBench(Bench& bench, int intRounds) {
+    if (qEnvironmentVariableIsEmpty("ZJ_BENCH_HISTORY")) {
+        std::fprintf(stderr, "zj_bench history: set ZJ_BENCH_HISTORY to a history file\n");
+        return 2;
+    }
+    int intFailures = 0;
+    for (int round = 0; round < intRounds; ++round) {
+        if (auto* open = bench.window->findChild<historywindow::HistoryWindow*>())
+            open->close();
+        Wait(300);
+        const double dblOpenMs = OpenHistory(bench);
+        auto* window = bench.window->findChild<historywindow::HistoryWindow*>();
+        if (dblOpenMs < 0 || !window) {
+            std::fprintf(stderr, "zj_bench history: the run list never painted\n");
+            ++intFailures;
+            continue;
+        }
+        Wait(300);
+        // Page by page to the end: each step is what one frame of scrolling asks of the
+        // window (the page fetched when the view reaches the end of what it has).
+        QScrollBar* bar = window->runView->verticalScrollBar();
+        std::vector<qint64> steps;
+        QElapsedTimer total;
+        total.start();
+        std::vector<qint64> fetching; // the steps that fetched a page
+        while (bar->value() < bar->maximum() || window->runs().canFetchMore({})) {
+            const int intRows = window->runs().rowCount();
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(qMin(bar->value() + bar->pageStep(), bar->maximum()));
+            window->runView->viewport()->repaint();
+            steps.push_back(step.nsecsElapsed() / 1000);
+            if (window->runs().rowCount() != intRows)
+                fetching.push_back(steps.back());
+            if (steps.size() > 100000)
+                break;
+        }
+        const double dblTotalMs = double(total.nsecsElapsed()) / 1e6;
+        // The floor beside it: the same page painted again without moving, as often.
+        std::vector<qint64> still;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            QElapsedTimer paint;
+            paint.start();
+            window->runView->viewport()->repaint();
+            still.push_back(paint.nsecsElapsed() / 1000);
+        }
+        std::printf(
+            "history open_ms=%.2f rows=%d steps=%d scroll_total_ms=%.1f "
+            "step_p50_ms=%.3f step_p99_ms=%.3f step_max_ms=%.3f still_p50_ms=%.3f "
+            "still_p99_ms=%.3f fetch_n=%d fetch_p50_ms=%.3f fetch_max_ms=%.3f frame_ms=%.2f\n",
+            dblOpenMs, window->runs().rowCount(), int(steps.size()), dblTotalMs,
+            Percentile(steps, 50) / 1000.0, Percentile(steps, 99) / 1000.0,
+            steps.empty() ? 0.0 : double(*std::max_element(steps.begin(), steps.end())) / 1000.0,
+            Percentile(still, 50) / 1000.0, Percentile(still, 99) / 1000.0, int(fetching.size()),
+            Percentile(fetching, 50) / 1000.0,
+            fetching.empty() ? 0.0
+                             : double(*std::max_element(fetching.begin(), fetching.end())) / 1000.0,
+            bench.dblFrameMs);
+        std::fflush(stdout);
+    }
+    return intFailures == 0 ? 0 : 1;
+}
+
 // Two digits' worth of a read-out, filled with another grey every frame.
 class FloorBox final : public QWidget {
 public:
@@ -817,17 +917,23 @@ int main(int argc, char* argv[]) {
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
         strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s &&
-        strCommand != u"handlers"_s && strCommand != u"reset"_s) {
+        strCommand != u"handlers"_s && strCommand != u"reset"_s && strCommand != u"history"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
                              "hold frame|khz|busy|screenHZ SECONDS [stopped] | record WRITES | "
-                             "handlers ROUNDS | reset ROUNDS | "
+                             "handlers ROUNDS | reset ROUNDS | history ROUNDS | "
                              "floor SECONDS\n");
         return 2;
     }
 
     Bench bench;
     bench.paths = std::make_unique<TempPaths>(bench.dirTemp.path());
+    const QString strHistory = qEnvironmentVariable("ZJ_BENCH_HISTORY");
+    if (!strHistory.isEmpty() &&
+        !QFile::link(strHistory, bench.dirTemp.filePath(u"history.sqlite"_s))) {
+        std::fprintf(stderr, "zj_bench: cannot link %s\n", qUtf8Printable(strHistory));
+        return 1;
+    }
     bench.window = std::make_unique<frmMain>(
         frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
                           bench.urlOpener, *bench.paths, bench.programEnd, bench.bootInfo});
@@ -838,8 +944,26 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // The other commands with the history window open behind the main window.
+    if (!strHistory.isEmpty() && strCommand != u"history"_s) {
+        if (OpenHistory(bench) < 0) {
+            std::fprintf(stderr, "zj_bench: the history window did not paint\n");
+            return 1;
+        }
+        // Back to the main window, as a click on it would do; the window manager may refuse a
+        // program's own request while another of its windows has the focus.
+        QApplication::setActiveWindow(bench.window.get());
+        if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
+            std::fprintf(stderr, "zj_bench: the main window did not become active again "
+                                 "after the history window opened\n");
+            return 1;
+        }
+    }
+
     int intResult = 0;
-    if (strCommand == u"counts"_s)
+    if (strCommand == u"history"_s)
+        intResult = HistoryBench(bench, intArg > 0 ? intArg : 3);
+    else if (strCommand == u"counts"_s)
         intResult = Counts(bench, std::max(1, intArg));
     else if (strCommand == u"latency"_s)
         intResult = Latency(bench, intArg > 0 ? intArg : 100);

@@ -4,6 +4,8 @@
 #include "CommandSpeech.h"
 
 #include "AtomicFile.h"
+#include "HistorySchema.h"
+#include "HistoryWindow.h"
 #include "LapTable.h"
 #include "LapText.h"
 #include "LapWorkbook.h"
@@ -275,6 +277,13 @@ void frmMain::BuildLapMenu() {
     mnuWorkbookSave = new QAction(u"表計算ファイルで保存..."_s, mnuLap);
     mnuWorkbookSave->setObjectName(u"mnuWorkbookSave"_s);
     mnuLap->insertAction(mnuSheetCopy, mnuWorkbookSave);
+    mnuLap->addSeparator();
+    mnuHistory = mnuLap->addAction(u"履歴..."_s);
+    mnuHistory->setObjectName(u"mnuHistory"_s);
+    mnuHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuHistory->setShortcutContext(Qt::WindowShortcut);
+    mnuHistory->setShortcutVisibleInContextMenu(true);
+    addAction(mnuHistory);
 }
 
 void frmMain::WireEvents() {
@@ -311,6 +320,8 @@ void frmMain::WireEvents() {
             Qt::QueuedConnection);
     connect(mnuUndo, &QAction::triggered, this, &frmMain::mnuUndo_Click);
     connect(mnuRedo, &QAction::triggered, this, &frmMain::mnuRedo_Click);
+    connect(mnuHistory, &QAction::triggered, this, &frmMain::mnuHistory_Click,
+            Qt::QueuedConnection);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
 }
 
@@ -578,6 +589,7 @@ record::RunRecord frmMain::MakeRunRecord() {
 void frmMain::WriteRunRecord() {
     UpdateUndoActions(); // every change to the lap log ends here
     m_runKeeper->forgetRedo(m_run);
+    FeedHistoryWindow();
     if (intRecordHold > 0 || bolEnded || !m_record.Claimed())
         return;
     // Stopped at zero with an empty list, nothing to undo and every run in the history there
@@ -999,15 +1011,17 @@ void frmMain::SaveEntries(bool bolAll) {
 }
 
 void frmMain::SaveThroughDialog(const SaveRequest& request) {
-    const auto failure = [this, &request](const QString& strTarget, const QString& strReason) {
-        m_services.messages.Show(this, request.fnFailureText(strTarget, strReason),
+    QWidget* const owner = request.owner ? request.owner : this;
+    const auto failure = [this, owner, &request](const QString& strTarget,
+                                                 const QString& strReason) {
+        m_services.messages.Show(owner, request.fnFailureText(strTarget, strReason),
                                  platform::MessageIcon::Information);
     };
     const QString strCurrent = m_services.paths.CurrentDirectory();
     QString strPath;
     {
         dialogs::cCommonDlg dlgSave(m_services.fileDialog, strCurrent);
-        dlgSave.SetForm(this);
+        dlgSave.SetForm(owner);
         dlgSave.SetDialogTitle(request.strTitle);
         dlgSave.SetFilter(request.strFilter);
         dlgSave.SetFilterIndex(1);
@@ -1028,7 +1042,7 @@ void frmMain::SaveThroughDialog(const SaveRequest& request) {
     if (strTarget != strPath && QFileInfo::exists(strTarget)) {
         const QString strQuestion =
             u"%1 は既に存在します。\r\n置き換えますか?"_s.arg(QFileInfo(strTarget).fileName());
-        if (!m_services.messages.AskYesNo(this, strQuestion))
+        if (!m_services.messages.AskYesNo(owner, strQuestion))
             return;
     }
     QString strReason;
@@ -1059,14 +1073,7 @@ QString TableFileFailureText(const QString& strTarget, const QString& strReason)
 } // namespace
 
 void frmMain::mnuCsvSave_Click() {
-    SaveThroughDialog({
-        u"CSV保存"_s,
-        u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
-        u"csv"_s,
-        laps::WithCsvExtension,
-        [this] { return m_run.csvBytes(); },
-        TableFileFailureText,
-    });
+    SaveCsvThroughDialog([this] { return m_run.csvBytes(); }, this);
 }
 
 void frmMain::mnuSheetCopy_Click() {
@@ -1261,4 +1268,48 @@ bool frmMain::EndRunInHistory() {
     m_record.WriteLater(rec);
     m_record.Flush();
     return false;
+}
+
+// ---- History --------------------------------------------------------------------------
+
+void frmMain::mnuHistory_Click() {
+    if (!m_historyWindow) {
+        m_historyWindow = new historywindow::HistoryWindow(
+            m_services.messages, history::HistoryFilePath(strSettingsPath), this);
+        m_historyWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_historyWindow, &historywindow::HistoryWindow::csvSaveRequested, this,
+                [this](const QByteArray& bytes) {
+                    SaveCsvThroughDialog([bytes] { return bytes; }, m_historyWindow);
+                });
+        // Runs the writer adds or takes out, and a fresh file after a damaged one.
+        connect(m_historyWriter.get(), &history::HistoryWriter::changed, m_historyWindow,
+                &historywindow::HistoryWindow::refresh);
+        FeedHistoryWindow();
+    }
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
+void frmMain::SaveCsvThroughDialog(std::function<QByteArray()> fnContent, QWidget* owner) {
+    SaveThroughDialog({
+        u"CSV保存"_s,
+        u"CSVファイル (*.csv)|*.csv|All Files (*)|*"_s,
+        u"csv"_s,
+        laps::WithCsvExtension,
+        std::move(fnContent),
+        TableFileFailureText,
+        {},
+        owner,
+    });
+}
+
+void frmMain::FeedHistoryWindow() {
+    if (!m_historyWindow)
+        return;
+    history::KeptRun current = history::MakeKeptRun(m_run, m_services.clock.Tick(),
+                                                    m_runKeeper->start(),
+                                                    m_services.clock.WallClock());
+    current.endedMs = 0; // it goes on
+    m_historyWindow->setCurrentRun(current);
 }

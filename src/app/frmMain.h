@@ -56,11 +56,15 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class CommandSpeech;
+namespace historywindow {
+class HistoryWindow;
+}
 
 class frmMain : public platform::Form, public remote::CommandTarget {
     Q_OBJECT
@@ -119,6 +123,8 @@ public:
     // Undo and redo of Reset, 削除 and 全削除; also Ctrl+Z and Ctrl+Shift+Z in the window.
     QAction* mnuUndo;
     QAction* mnuRedo;
+    // 履歴...: the history window; also Ctrl+H in the window.
+    QAction* mnuHistory;
 
     // State, readable by tests and benchmarks.
     const engine::cTimeChannel& SplitChannel() const { return m_run.stopwatch().splitChannel(); }
@@ -259,6 +265,8 @@ private:
         std::function<QString(const QString& strTarget, const QString& strReason)> fnFailureText;
         // Instead of fnContent, where making the bytes can fail (with the reason).
         std::function<std::optional<QByteArray>(QString& strReason)> fnMakeContent = {};
+        // The window the dialog and its messages belong to; the main window when none.
+        QWidget* owner = nullptr;
     };
     void SaveThroughDialog(const SaveRequest& request);
 
@@ -284,6 +292,11 @@ private:
     // The event loop's waits and the process's stops, for the times of stamped input; the
     // arrival clock of accessible actions.
     void WatchLoopForInputTimes();
+
+    // The history window, made when first opened.
+    void mnuHistory_Click();
+    void SaveCsvThroughDialog(std::function<QByteArray()> fnContent, QWidget* owner);
+    void FeedHistoryWindow();
 
     Services m_services;
     platform::CommandTime m_commandTime;
@@ -321,4 +334,5 @@ private:
     std::unique_ptr<history::HistoryWriter> m_historyWriter;
     std::unique_ptr<history::RunKeeper> m_runKeeper;
     bool bolHistoryRecordDue = false; // a record write for the history's runs is queued
+    QPointer<historywindow::HistoryWindow> m_historyWindow;
 };

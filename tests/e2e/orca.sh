@@ -4,8 +4,9 @@
 # this case's own X display, session bus and accessibility bus. Checked: the read-outs are
 # spoken with their captions and times, Start, Lap and Stop are confirmed, keypad Enter
 # twice (Orca's detailed "where am I") never starts or stops the run even while Orca is too
-# slow to claim the keys, the search box is read whole, and a restored running run is said
-# to run with the focus on Stop(D).
+# slow to claim the keys, the search box is read whole, a restored running run is said
+# to run with the focus on Stop(D), and the history window opens on 現在の計測 and reads its
+# lap table cell by cell with the column headers.
 #
 # Orca refuses to start beside another Orca of the same user, so the cases that run it hold
 # one lock (CMakeLists.txt). Without a sound server speech-dispatcher gets the dummy
@@ -234,6 +235,29 @@ expect_said "the focus after the restore" '^.Stop\(D\) push button'
 expect_said "the restored run said to run" "^.notification 計測中 $time_re"
 orca_said '^.Start\(S\) push button' && check_fail "the focus went to Start(S) after the restore"
 expect_running true "after the restore"
+
+# 5. The history window: an earlier run of 10 s laps in the file, Ctrl+H, and the lap
+# table's cells read with their column headers.
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/history_check.py" seed "$ZJ_APPDIR/history.sqlite" 4 10000 ||
+    zj_fail "could not seed the history file"
+zj_key alt+l
+orca_mark
+zj_key ctrl+h
+hist=$(zj_find_window '履歴') || zj_fail "Ctrl+H opened no window titled 履歴"
+zj_activate "$hist"
+expect_said "the run list, focused" '現在の計測'
+orca_mark
+zj_key Tab
+expect_said "the lap table, focused" 'ラップ'
+expect_said "its first cell, the lap's number" "^'1\\.'"
+# One cell at a time, each spoken before the next (Orca speaks the latest focus only); a
+# move along the row names the column.
+for header in スプリット ラップ 差; do
+    orca_mark
+    zj_key Right
+    expect_said "the $header cell with its header" "^'$header column header ([+−±]$time_re|$time_re)"
+done
+zj_key Escape
 
 speech >"$ZJ_TMP/speech.txt"
 zj_close_by_wm

@@ -409,10 +409,10 @@ void TestLapMarks::ContextMenuOpensWithoutMovingTheSelection() {
         QTest::keyClick(form.lstLap, Qt::Key_F10, Qt::ShiftModifier);
     }
 
-    // The exports, then undo and redo after a separator.
+    // The exports, then undo and redo after a separator, then the history after another.
     QCOMPARE(watch.colTexts,
              (QStringList{u"CSVで保存..."_s, u"表計算ファイルで保存..."_s, u"表計算用にコピー"_s,
-                          QString(), u"元に戻す"_s, u"やり直し"_s}));
+                          QString(), u"元に戻す"_s, u"やり直し"_s, QString(), u"履歴..."_s}));
     if (strHow != u"right click"_s) {
         // From the keyboard it opens at the selected entry.
         const QRect rectFirst = form.lstLap->visualItemRect(form.lstLap->item(0));

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "HistoryReader.h"
+#include "KeptRun.h"
+#include "LapStatistics.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <optional>
+
+namespace historywindow {
+
+// The runs, newest first, behind the current run in row 0 ("現在の計測"). The kept runs are
+// fetched a page at a time as the view scrolls towards them, so a history of thousands of
+// runs opens as fast as a short one.
+class RunListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Started, Laps, Total, FastestLap, MeanLap, ColumnCount };
+    static constexpr int PageSize = 256;
+
+    explicit RunListModel(QObject* parent = nullptr);
+
+    // The file to read, none for a history not made yet; reloads.
+    void setReader(std::optional<history::HistoryReader> reader);
+    void setCurrentRun(const history::KeptRun& run);
+    // Reads the kept runs again, as many as were fetched (the file changed).
+    void reload();
+
+    const history::RunSummary& summary(int row) const { return m_rows[row].summary; }
+    // The row of the run with this id (0: the current run), -1 when it is not fetched.
+    int rowOf(qint64 id) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    // A run with its texts, made once when it is fetched: scrolling paints rows, it does
+    // not format them.
+    struct Row {
+        history::RunSummary summary;
+        QString texts[ColumnCount];
+    };
+    static Row makeRow(const history::RunSummary& summary, bool current);
+    void appendPage(const QList<history::RunSummary>& page);
+
+    std::optional<history::HistoryReader> m_reader;
+    QList<Row> m_rows; // row 0 is the current run
+    bool m_atEnd = true;
+};
+
+// The chosen run's laps: 番号, スプリット, ラップ and 差, the lap time against the comparison
+// run's lap of the same number.
+class LapListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Split, Lap, Difference, ColumnCount };
+
+    explicit LapListModel(QObject* parent = nullptr);
+    void setRun(const history::KeptRun& run, const std::optional<history::KeptRun>& against);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    history::KeptRun m_run;
+    QList<std::optional<qint64>> m_differences; // by row
+};
+
+// The chosen run's lap statistics, one figure a row: 項目 and 値.
+class StatisticsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit StatisticsModel(QObject* parent = nullptr);
+    void setStatistics(const history::LapStatistics& stats);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QList<std::pair<QString, QString>> m_rows;
+};
+
+// "+00:00'00\"123 遅" / "−00:00'00\"045 速" / "±00:00'00\"000": the sign and the word tell the
+// difference without its colour (the words of the lap list's own marks, which a screen
+// reader speaks as words where it would name ▲ and ▼ as shapes).
+QString differenceCellText(qint64 ms);
+// The start of a run at the offset it was kept with: "2026-12-20 14:06:35".
+QString startedText(const history::RunSummary& run);
+
+} // namespace historywindow

@@ -1,0 +1,371 @@
+// SPDX-License-Identifier: MIT
+// The history window: its models against a history file made as the writer makes it,
+// opened with Ctrl+H and from the lap list's menu, the current run fed at each lap and
+// compared with the kept ones, and its CSV保存, 表計算用にコピー and 削除.
+#include "FakeServices.h"
+#include "HistorySchema.h"
+#include "HistoryWindow.h"
+#include "TimeText.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using fakes::MainRig;
+using fakes::Time;
+using historywindow::HistoryWindow;
+using historywindow::LapListModel;
+using historywindow::RunListModel;
+
+namespace {
+
+constexpr qint64 Day1 = 1'797'724'800'000; // 2026-12-20 00:00:00 UTC
+
+// Writes runs into a history file prepared as the writer prepares it: run i (1..count)
+// starts i minutes after Day1 at +09:00 and has laps of lapMs(i, n) each.
+bool seedHistory(const QString& path, int count, int laps,
+                 const std::function<qint64(int run, int lap)>& lapMs) {
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"seed"_s);
+        db.setDatabaseName(path);
+        ok = db.open() && history::PrepareSchema(db) == history::SchemaOutcome::Ready &&
+             db.transaction();
+        QSqlQuery run(db);
+        QSqlQuery lap(db);
+        ok = ok && run.prepare(u"INSERT INTO run VALUES (?, ?, 32400, ?, ?, ?, ?, ?)"_s) &&
+             lap.prepare(u"INSERT INTO lap VALUES (?, ?, ?, ?, ?)"_s);
+        for (int i = 1; ok && i <= count; ++i) {
+            const qint64 started = Day1 + i * 60'000;
+            QList<qint64> lapTimes;
+            for (int n = 1; n <= laps; ++n)
+                lapTimes.append(lapMs(i, n));
+            qint64 split = 0;
+            for (const qint64 ms : lapTimes)
+                split += ms;
+            const qint64 fastest = laps ? *std::min_element(lapTimes.begin(), lapTimes.end()) : 0;
+            // The run first: its laps refer to it.
+            for (const QVariant& v :
+                 {QVariant(i), QVariant(started), QVariant(started + split), QVariant(split),
+                  QVariant(laps), laps ? QVariant(fastest) : QVariant(), QVariant(split)})
+                run.addBindValue(v);
+            ok = run.exec();
+            qint64 at = 0;
+            for (int n = 1; ok && n <= laps; ++n) {
+                at += lapTimes[n - 1];
+                for (const QVariant& v : {QVariant(i), QVariant(n), QVariant(at),
+                                          QVariant(lapTimes[n - 1]), QVariant(started + at)})
+                    lap.addBindValue(v);
+                ok = lap.exec();
+            }
+        }
+        ok = ok && db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"seed"_s);
+    return ok;
+}
+
+QString cell(const QAbstractItemModel& model, int row, int column) {
+    return model.data(model.index(row, column), Qt::DisplayRole).toString();
+}
+
+int runsInFile(const QString& path) {
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"count"_s);
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(u"SELECT count(*) FROM run"_s) && q.next())
+            count = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(u"count"_s);
+    return count;
+}
+
+} // namespace
+
+class TestHistoryWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainRig> m_rig;
+    QString historyPath() const { return m_rig->ProgramFolder() + u"/history.sqlite"_s; }
+
+    HistoryWindow* openWithCtrlH(frmMain& form) {
+        form.show();
+        // A window shortcut answers in the active window only.
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            return nullptr;
+        QTest::keyClick(form.lstLap, Qt::Key_H, Qt::ControlModifier);
+        // A deadline on the window showing, not a wait of a guessed length.
+        HistoryWindow* window = nullptr;
+        QDeadlineTimer deadline(10000);
+        while (!((window = form.findChild<HistoryWindow*>()) && window->isVisible()) &&
+               !deadline.hasExpired())
+            QTest::qWait(10);
+        return window && window->isVisible() ? window : nullptr;
+    }
+
+private slots:
+    void init() { m_rig = std::make_unique<MainRig>(); }
+    void cleanup() { m_rig.reset(); }
+
+    // 600 runs: the list holds the current run and the first page, and fetches the rest a
+    // page at a time, newest first and without a repeat.
+    void runListFetchesPageByPage() {
+        QVERIFY(seedHistory(historyPath(), 600, 3,
+                            [](int run, int lap) { return 10'000 + run * 10 + lap; }));
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        const RunListModel& runs = window->runs();
+        QCOMPARE(runs.rowCount(), 1 + RunListModel::PageSize);
+        QCOMPARE(cell(runs, 0, RunListModel::Started), u"現在の計測"_s);
+        // The newest (run 600) at 00:00 + 600 min = 10:00 UTC, shown at its +09:00.
+        QCOMPARE(cell(runs, 1, RunListModel::Started), u"2026-12-20 19:00:00"_s);
+        QCOMPARE(cell(runs, 1, RunListModel::Laps), u"3"_s);
+        QCOMPARE(cell(runs, 1, RunListModel::Total), Time(3 * 16'000 + 6));
+        QCOMPARE(cell(runs, 1, RunListModel::FastestLap), Time(16'001));
+        QCOMPARE(cell(runs, 1, RunListModel::MeanLap), Time(16'002));
+        for (int header = 0; header < RunListModel::ColumnCount; ++header)
+            QVERIFY(!runs.headerData(header, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
+
+        window->runView->scrollToBottom();
+        QTRY_COMPARE(runs.rowCount(), 1 + 2 * RunListModel::PageSize);
+        while (const_cast<RunListModel&>(runs).canFetchMore({}))
+            const_cast<RunListModel&>(runs).fetchMore({});
+        QCOMPARE(runs.rowCount(), 601);
+        for (int row = 1; row < runs.rowCount(); ++row)
+            QCOMPARE(runs.summary(row).id, qint64(601 - row));
+    }
+
+    // The current run follows the laps and compares with the kept run before it; 最速の計測
+    // and a chosen run change what 差 compares with.
+    void currentRunComparedLapByLap() {
+        // Run 1: 10 s laps; run 2, newer: 12 s laps; run 3, newest: two laps only.
+        QVERIFY(seedHistory(historyPath(), 3, 3, [](int run, int lap) -> qint64 {
+            return run == 1 ? 10'000 : run == 2 ? 12'000 : 11'000 + lap;
+        }));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"trim"_s);
+            db.setDatabaseName(historyPath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"PRAGMA foreign_keys = ON"_s));
+            QVERIFY(q.exec(u"DELETE FROM lap WHERE run_id = 3 AND number = 3"_s));
+            QVERIFY(q.exec(u"UPDATE run SET lap_count = 2, split_ms = 22003 WHERE id = 3"_s));
+        }
+        QSqlDatabase::removeDatabase(u"trim"_s);
+
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        const LapListModel& laps = window->laps();
+        QVERIFY(m_rig->RunScript({
+            [&] { m_rig->clock.Advance(11'000); },
+            [&] { form.cmdLap->click(); },
+            [&] { m_rig->clock.Advance(11'500); },
+            [&] { form.cmdLap->click(); },
+            [&] { m_rig->clock.Advance(11'900); },
+            [&] { form.cmdLap->click(); },
+        }));
+        QTRY_COMPARE(laps.rowCount(), 3);
+        QCOMPARE(cell(window->runs(), 0, RunListModel::Laps), u"3"_s);
+        // 前回の計測 is run 3 (two laps): the third lap has nothing to compare with.
+        QCOMPARE(window->comparedRun()->id, qint64(3));
+        QCOMPARE(cell(laps, 0, LapListModel::Difference), u"\u221200:00'00\"001 速"_s);
+        QCOMPARE(cell(laps, 1, LapListModel::Difference), u"+00:00'00\"498 遅"_s);
+        QCOMPARE(cell(laps, 2, LapListModel::Difference), QString());
+        QCOMPARE(cell(laps, 2, LapListModel::Lap), Time(11'900));
+        // Colour beside the word: red slower, green faster.
+        const auto colour = [&](int row) {
+            return laps.data(laps.index(row, LapListModel::Difference), Qt::ForegroundRole)
+                .value<QBrush>()
+                .color();
+        };
+        QVERIFY(colour(0).green() > colour(0).red());
+        QVERIFY(colour(1).red() > colour(1).green());
+
+        // 最速の計測 among those with three laps or more: run 1 (30 s), not run 3 (22 s).
+        window->comparisonBox->setCurrentIndex(1);
+        QCOMPARE(window->comparedRun()->id, qint64(1));
+        QCOMPARE(cell(laps, 0, LapListModel::Difference), u"+00:00'01\"000 遅"_s);
+        QCOMPARE(cell(laps, 2, LapListModel::Difference), u"+00:00'01\"900 遅"_s);
+
+        // Run 2 chosen in the list, then the current run shown again against it.
+        window->runView->selectRow(window->runs().rowOf(2));
+        window->compareChosenButton->click();
+        QCOMPARE(window->comparisonBox->currentIndex(), 2);
+        window->runView->selectRow(0);
+        QCOMPARE(window->comparedRun()->id, qint64(2));
+        QCOMPARE(cell(laps, 1, LapListModel::Difference), u"\u221200:00'00\"500 速"_s);
+
+        // Reset empties the current run.
+        form.cmdReset->click();
+        QTRY_COMPARE(laps.rowCount(), 0);
+        QCOMPARE(cell(window->runs(), 0, RunListModel::Laps), u"0"_s);
+    }
+
+    // A kept run's statistics, and the same run compared with the one before it.
+    void keptRunShowsItsStatistics() {
+        QVERIFY(seedHistory(historyPath(), 2, 4, [](int run, int lap) -> qint64 {
+            return run == 1 ? 5'000 : QList<qint64>{4'000, 6'000, 4'000, 2'000}[lap - 1];
+        }));
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        window->runView->selectRow(1); // run 2, the newest kept
+        QCOMPARE(window->shownRun().id, qint64(2));
+        QCOMPARE(window->comparedRun()->id, qint64(1));
+        const QAbstractItemModel& stats = *window->statisticsView->model();
+        const QStringList expected = {u"4"_s,
+                                      Time(16'000),
+                                      Time(4'000),
+                                      Time(4'000),
+                                      Time(1'633), // sqrt(8e6 / 3)
+                                      Time(2'000) + u" (ラップ 4)"_s,
+                                      Time(6'000) + u" (ラップ 2)"_s};
+        for (int row = 0; row < expected.size(); ++row)
+            QCOMPARE(cell(stats, row, 1), expected[row]);
+        QCOMPARE(cell(stats, 4, 0), u"標準偏差"_s);
+        QCOMPARE(cell(window->laps(), 3, LapListModel::Difference), u"\u221200:00'03\"000 速"_s);
+        // The oldest run has nothing before it.
+        window->runView->selectRow(2);
+        QVERIFY(!window->comparedRun());
+        QCOMPARE(cell(window->laps(), 0, LapListModel::Difference), QString());
+    }
+
+    // 削除 asks first; いいえ keeps the run, はい takes it (and its laps) from the file.
+    void deleteAsksFirst() {
+        QVERIFY(seedHistory(historyPath(), 3, 2, [](int, int) { return 1000; }));
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        QVERIFY(!window->deleteButton->isEnabled()); // the current run is not in the file
+        window->runView->selectRow(2);               // run 2
+        QVERIFY(window->deleteButton->isEnabled());
+        m_rig->messages.bolAnswer = false;
+        window->deleteButton->click();
+        QTRY_COMPARE(m_rig->messages.lstAsked.size(), 1);
+        QVERIFY2(m_rig->messages.lstAsked[0].contains(u"2026-12-20 09:02:00"_s),
+                 qPrintable(m_rig->messages.lstAsked[0]));
+        QCOMPARE(runsInFile(historyPath()), 3);
+        m_rig->messages.bolAnswer = true;
+        window->runView->setFocus();
+        QTest::keyClick(window->runView, Qt::Key_Delete);
+        QCOMPARE(m_rig->messages.lstAsked.size(), 2);
+        QCOMPARE(runsInFile(historyPath()), 2);
+        QCOMPARE(window->runs().rowCount(), 3);
+        QCOMPARE(window->runs().rowOf(2), -1);
+        QCOMPARE(window->shownRun().id, qint64(1)); // the run that took its place
+    }
+
+    // CSV保存 and 表計算用にコピー give the lap list's own formats for a kept run.
+    void exportsOfAKeptRun() {
+        QVERIFY(seedHistory(historyPath(), 1, 2, [](int, int lap) { return lap * 1000; }));
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        window->runView->selectRow(1);
+        const QString target = m_rig->ProgramFolder() + u"/kept"_s;
+        m_rig->fileDialog.QueueChoice(target);
+        window->csvSaveButton->click();
+        QFile file(target + u".csv"_s);
+        QTRY_VERIFY(file.exists());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local\r\n"
+                            "1,00:00:01.000,00:00:01.000,1000,1000,"
+                            "2026-12-20T09:01:01.000+09:00,") +
+                     QDateTime::fromMSecsSinceEpoch(Day1 + 61'000)
+                         .toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)
+                         .toUtf8() +
+                     "\r\n2,00:00:03.000,00:00:02.000,3000,2000,2026-12-20T09:01:03.000+09:00," +
+                     QDateTime::fromMSecsSinceEpoch(Day1 + 63'000)
+                         .toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)
+                         .toUtf8() +
+                     "\r\n");
+        QCOMPARE(m_rig->fileDialog.lstRequests.size(), 1);
+        window->sheetCopyButton->click();
+        const QString sheet = QGuiApplication::clipboard()->text();
+        QVERIFY2(sheet.startsWith(u"lap\tsplit\tlap_time\t"_s), qPrintable(sheet));
+        QVERIFY(sheet.contains(u"\r\n2\t00:00:03.000\t00:00:02.000\t3000\t2000\t"_s));
+    }
+
+    // 履歴... closes the lap list's menu after its own items; without a history file the
+    // window shows the current run alone and makes no file.
+    void menuItemOpensWithoutAFile() {
+        frmMain& form = m_rig->Create();
+        const QList<QAction*> actions = form.mnuLap->actions();
+        QStringList texts;
+        for (QAction* action : actions)
+            texts << (action->isSeparator() ? u"-"_s : action->text());
+        QCOMPARE(texts, (QStringList{u"CSVで保存..."_s, u"表計算ファイルで保存..."_s,
+                                     u"表計算用にコピー"_s, u"-"_s, u"元に戻す"_s, u"やり直し"_s,
+                                     u"-"_s, u"履歴..."_s}));
+        QCOMPARE(form.mnuHistory->shortcut(), QKeySequence(u"Ctrl+H"_s));
+        form.show();
+        form.mnuHistory->trigger();
+        HistoryWindow* window = nullptr;
+        QTRY_VERIFY((window = form.findChild<HistoryWindow*>()) && window->isVisible());
+        QCOMPARE(window->windowTitle(), u"履歴"_s);
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->runs().rowCount(), 1);
+        QVERIFY(!QFile::exists(historyPath()));
+        // The file made later (the writer's first run) is read on refresh.
+        QVERIFY(seedHistory(historyPath(), 2, 1, [](int, int) { return 500; }));
+        window->refresh();
+        QCOMPARE(window->runs().rowCount(), 3);
+        // A damaged file moved aside and a fresh one made in its place (as the writer does):
+        // refresh reads the fresh file, not the one moved aside.
+        QVERIFY(QFile::rename(historyPath(), historyPath() + u".bad"_s));
+        QVERIFY(seedHistory(historyPath(), 1, 1, [](int, int) { return 700; }));
+        window->refresh();
+        QCOMPARE(window->runs().rowCount(), 2);
+        QCOMPARE(cell(window->runs(), 1, RunListModel::Total), Time(700));
+        // Ctrl+H again, from the search box (a text field keeps no Ctrl+H of its own), shows
+        // the same window.
+        window->hide();
+        QApplication::setActiveWindow(&form);
+        QTRY_COMPARE(QApplication::activeWindow(), &form);
+        form.txtSea->setFocus();
+        QTest::keyClick(form.txtSea, Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(form.findChildren<HistoryWindow*>().size(), 1);
+    }
+
+    // Tab walks every control once, in reading order.
+    void everyControlByTab() {
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        QApplication::setActiveWindow(window);
+        QTRY_VERIFY(window->runView->hasFocus());
+        const QList<QWidget*> order = {window->lapView,       window->statisticsView,
+                                       window->comparisonBox, window->compareChosenButton,
+                                       window->csvSaveButton, window->sheetCopyButton,
+                                       window->deleteButton,  window->closeButton};
+        QWidget* before = window->runView;
+        for (QWidget* next : order) {
+            // Disabled buttons are passed over, as Tab does.
+            if (!next->isEnabled())
+                continue;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(next->hasFocus(), qPrintable(u"after %1"_s.arg(before->objectName())));
+            before = next;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!form.findChild<HistoryWindow*>());
+    }
+};
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_HistoryWindow.moc"
