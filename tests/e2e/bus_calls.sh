@@ -53,7 +53,7 @@ done
 
 # What the interface does take still works: a lap, and the properties of its own interface.
 [[ "$(call "$NAME.Lap")" == "()" ]] || zj_fail "Lap without arguments was refused"
-zj_wait_until "$ZJ_BOUND_S" test "$(lap_count)" == "(<1>,)" || zj_fail "Lap recorded nothing: $(lap_count)"
+zj_wait_until "$ZJ_BOUND_S" eval '[[ "$(lap_count)" == "(<1>,)" ]]' || zj_fail "Lap recorded nothing: $(lap_count)"
 for interface in "$NAME" ""; do
     all=$(call "$PROPS.GetAll" "$interface")
     [[ "$all" == *"'LapCount': <1>"* && "$all" == *"'Running': <true>"* ]] ||

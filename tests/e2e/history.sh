@@ -10,15 +10,7 @@ zj_e2e_init history "$@"
 readonly QUESTION_TITLE='ゾラキ-J'
 history=$ZJ_APPDIR/history.sqlite
 
-# python3 reading the file: prints "runs laps" or the rows asked for.
-history_query() {
-    /usr/bin/python3 - "$history" "$1" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
-for row in db.execute(sys.argv[2]):
-    print(" ".join(str(v) for v in row))
-PY
-}
+history_query() { zj_history_query "$history" "$1"; }
 
 # 1. Start, three laps, kill -9 while running.
 zj_start

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The history window over the real AT-SPI stack: a history file seeded with an earlier run
-# of two 10 s laps, three quick laps, Ctrl+H, then the 差 column of 現在の計測 read as a screen
-# reader reads it (history_check.py), and the run's CSV saved through CSV保存 and the real
-# dialog and checked against the laps the window lists.
+# The history window over the real AT-SPI stack: a run of two laps ended by Reset (the
+# writer keeps it), a run of three laps, Ctrl+H, then the 差 column of 現在の計測 against
+# 前回の計測 read as a screen reader reads it (history_check.py), and the run's CSV saved
+# through CSV保存 and the real dialog and checked against the laps the window lists.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init history-window "$@"
 here="$(dirname "${BASH_SOURCE[0]}")"
@@ -16,24 +16,31 @@ a11y_pid=$!
 zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
 /usr/bin/python3 "$here/atspi_client.py" enable || zj_fail "no accessibility bus"
 
-# The earlier run, as the program's writer keeps it: schema version 1, two 10 s laps, so
-# that the third lap of the run below has nothing to compare with. (Where runs are kept at
-# Reset, a first run and its Reset can take the place of the seed: pass its laps as
-# previous below.)
-/usr/bin/python3 "$here/history_check.py" seed "$ZJ_APPDIR/history.sqlite" 2 10000 ||
-    zj_fail "could not seed the history file"
-previous=10000,10000
-
 export TZ=Asia/Tokyo QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 zj_start
-zj_key Return
-for gap in 0.4 0.7 0.5; do
-    sleep "$gap"
-    zj_key alt+l
-done
-zj_key Return
-zj_expect_standing "Enter did not stop the stopwatch"
+# laps <gap seconds...>: Start, a lap after each gap, Stop.
+laps() {
+    zj_key Return
+    local gap
+    for gap in "$@"; do
+        sleep "$gap"
+        zj_key alt+l
+    done
+    zj_key Return
+    zj_expect_standing "Enter did not stop the stopwatch"
+}
 
+# The earlier run: two laps, then Reset, which hands it to the history's writer. Its third
+# lap is missing, so the run below has nothing to compare its third lap with.
+laps 0.9 0.8
+zj_key alt+r
+history=$ZJ_APPDIR/history.sqlite
+one_run_kept() { [[ "$(zj_history_query "$history" "SELECT count(*) FROM run" 2>/dev/null)" == 1 ]]; }
+zj_wait_until "$ZJ_BOUND_S" one_run_kept || zj_fail "the run ended by Reset is not in the history"
+previous=$(zj_history_query "$history" "SELECT lap_ms FROM lap ORDER BY number" | paste -sd,)
+zj_log "前回の計測: laps $previous ms"
+
+laps 0.4 0.7 0.5
 zj_key ctrl+h
 hist=$(zj_find_window '履歴' 20) || zj_fail "Ctrl+H opened no window titled 履歴"
 zj_shot 1-history

@@ -416,3 +416,14 @@ zj_stop_clipboard_manager() {
     wait "$ZJ_MANAGER_PID" 2>/dev/null
     ZJ_MANAGER_PID=
 }
+
+# zj_history_query <history.sqlite> <sql>: the rows of a query, read-only with python3's
+# sqlite3 as any other program would, one line a row, fields separated by spaces.
+zj_history_query() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
+for row in db.execute(sys.argv[2]):
+    print(" ".join(str(v) for v in row))
+PY
+}
