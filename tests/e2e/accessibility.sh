@@ -7,19 +7,12 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init accessibility "$@"
 
-launcher=/usr/libexec/at-spi-bus-launcher
 client="$(dirname "${BASH_SOURCE[0]}")/atspi_client.py"
-[[ -x $launcher ]] || zj_fail "$launcher is missing (at-spi2-core)"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     zj_fail "python3-gi or gir1.2-atspi-2.0 is missing"
 
 # Only this session's buses.
-unset AT_SPI_BUS_ADDRESS
-"$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
-a11y_pid=$!
-# The launcher goes first, then whatever the shared steps clean up.
-zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
-/usr/bin/python3 "$client" enable || zj_fail "no accessibility bus (log: $(tail -c 600 "$ZJ_TMP/at-spi.log"))"
+zj_start_atspi_bus
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 zj_start

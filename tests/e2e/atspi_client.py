@@ -98,14 +98,14 @@ def click(window, x, y):
                    check=True, timeout=10)
 
 
-def walk(node, depth=0):
+def walk(node, depth=0, max_depth=12):
     yield node
-    if depth > 12:
+    if depth > max_depth:
         return
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:
-            yield from walk(child, depth + 1)
+            yield from walk(child, depth + 1, max_depth)
 
 
 def has_state(node, state):

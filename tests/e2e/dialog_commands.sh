@@ -11,9 +11,7 @@ command -v gdbus >/dev/null || zj_fail "gdbus is not installed"
 program=$ZJ_APPDIR/zoraki-j
 name=io.github.zoraki_j.ZorakiJ
 path=/io/github/zoraki_j/ZorakiJ
-launcher=/usr/libexec/at-spi-bus-launcher
 client="$(dirname "${BASH_SOURCE[0]}")/atspi_client.py"
-[[ -x $launcher ]] || zj_fail "$launcher is missing (at-spi2-core)"
 
 zj_prop() {
     gdbus call --session -d "$name" -o "$path" -m org.freedesktop.DBus.Properties.Get \
@@ -28,11 +26,7 @@ zj_press_by_action() {
 }
 
 # The accessibility bus of this session, for the second round.
-unset AT_SPI_BUS_ADDRESS
-"$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
-a11y_pid=$!
-zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
-/usr/bin/python3 "$client" enable || zj_fail "no accessibility bus (log: $(tail -c 600 "$ZJ_TMP/at-spi.log"))"
+zj_start_atspi_bus
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 zj_start

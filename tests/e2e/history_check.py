@@ -22,28 +22,11 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
+
+from atspi_client import fail, find_app, wait_for, walk  # noqa: E402
 
 MINUS = "\u2212"
-
-
-def fail(text):
-    print(f"[history] FAIL: {text}", file=sys.stderr, flush=True)
-    sys.exit(1)
-
-
-def wait_for(what, condition, seconds):
-    end = time.monotonic() + seconds
-    ctx = GLib.MainContext.default()
-    while True:
-        while ctx.pending():
-            ctx.iteration(False)
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() >= end:
-            fail(f"{what} (waited {seconds} s)")
-        time.sleep(0.05)
 
 
 def seed(path, laps, lap_ms):
@@ -73,26 +56,12 @@ def seed(path, laps, lap_ms):
     db.close()
 
 
-def walk(node, depth=0):
-    yield node
-    if depth > 14:
-        return
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
 def history_frame():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_name() != "zoraki-j":
-            continue
-        for j in range(app.get_child_count()):
-            frame = app.get_child_at_index(j)
-            if frame is not None and frame.get_name() == "履歴":
-                return frame
+    app = find_app()
+    for j in range(app.get_child_count() if app is not None else 0):
+        frame = app.get_child_at_index(j)
+        if frame is not None and frame.get_name() == "履歴":
+            return frame
     return None
 
 
@@ -116,7 +85,7 @@ def difference_text(ms):
 def read(out, want_rows, previous):
     frame = wait_for("the 履歴 window on the accessibility bus", history_frame, 20)
     table = wait_for("the table named ラップ",
-                     lambda: next((n for n in walk(frame) if n.get_name() == "ラップ"
+                     lambda: next((n for n in walk(frame, max_depth=14) if n.get_name() == "ラップ"
                                    and n.get_role() == Atspi.Role.TABLE), None), 10)
     headers = [Atspi.Table.get_column_header(table, c).get_name()
                for c in range(Atspi.Table.get_n_columns(table))]
@@ -151,7 +120,7 @@ def fmt(ms):
 
 def press(name):
     frame = wait_for("the 履歴 window on the accessibility bus", history_frame, 20)
-    button = next((n for n in walk(frame) if n.get_name() == name
+    button = next((n for n in walk(frame, max_depth=14) if n.get_name() == name
                    and n.get_role() == Atspi.Role.PUSH_BUTTON), None)
     if button is None:
         fail(f"no button {name}")

@@ -8,13 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init history-window "$@"
 here="$(dirname "${BASH_SOURCE[0]}")"
 
-launcher=/usr/libexec/at-spi-bus-launcher
-[[ -x $launcher ]] || zj_fail "$launcher is missing (at-spi2-core)"
-unset AT_SPI_BUS_ADDRESS
-"$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
-a11y_pid=$!
-zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
-/usr/bin/python3 "$here/atspi_client.py" enable || zj_fail "no accessibility bus"
+zj_start_atspi_bus
 
 export TZ=Asia/Tokyo QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 zj_start

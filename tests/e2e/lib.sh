@@ -427,3 +427,17 @@ for row in db.execute(sys.argv[2]):
     print(" ".join(str(v) for v in row))
 PY
 }
+
+# zj_start_atspi_bus: this session's own accessibility bus (the AT-SPI bus launcher, with
+# IsEnabled set through tests/e2e/atspi_client.py), ended at the end of the case before the
+# steps registered after it are undone.
+zj_start_atspi_bus() {
+    local launcher=/usr/libexec/at-spi-bus-launcher
+    [[ -x $launcher ]] || zj_fail "$launcher is missing (at-spi2-core)"
+    unset AT_SPI_BUS_ADDRESS
+    "$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
+    ZJ_A11Y_PID=$!
+    zj_at_exit 'kill "$ZJ_A11Y_PID" 2>/dev/null; wait "$ZJ_A11Y_PID" 2>/dev/null'
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_client.py" enable ||
+        zj_fail "no accessibility bus (log: $(tail -c 600 "$ZJ_TMP/at-spi.log"))"
+}

@@ -14,20 +14,14 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init orca "$@"
 
-launcher=/usr/libexec/at-spi-bus-launcher
 client="$(dirname "${BASH_SOURCE[0]}")/atspi_client.py"
 bus=io.github.zoraki_j.ZorakiJ
 time_re="[0-9]{2}:[0-9]{2}'[0-9]{2}\"[0-9]{3}"
-[[ -x $launcher ]] || zj_fail "$launcher is missing (at-spi2-core)"
 command -v orca >/dev/null || zj_fail "orca is not installed"
 command -v speech-dispatcher >/dev/null || zj_fail "speech-dispatcher is not installed"
 command -v gdbus >/dev/null || zj_fail "gdbus is missing (libglib2.0-bin)"
 
-unset AT_SPI_BUS_ADDRESS
-"$launcher" --launch-immediately >"$ZJ_TMP/at-spi.log" 2>&1 &
-a11y_pid=$!
-zj_at_exit 'kill "$a11y_pid" 2>/dev/null; wait "$a11y_pid" 2>/dev/null'
-/usr/bin/python3 "$client" enable || zj_fail "no accessibility bus (log: $(tail -c 600 "$ZJ_TMP/at-spi.log"))"
+zj_start_atspi_bus
 
 # speech-dispatcher, started by Orca, reads its configuration from XDG_CONFIG_HOME and puts
 # its socket under XDG_RUNTIME_DIR: both are this case's own.
