@@ -10,6 +10,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBackingStore>
+#include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -436,6 +437,9 @@ void TestPictureBox::TilesThatMeetAreBlended() {
     // In a slanted face the ink of one character reaches over its neighbour's cell: a paint
     // straight into the window blends the tiles that meet, as a paint event draws them.
     QFETCH(QString, text);
+    // A real oblique face: a face Qt slants itself is not what this compares.
+    QVERIFY2(QFontDatabase::styles(u"DejaVu Sans"_s).contains(u"Oblique"_s),
+             "DejaVu Sans Oblique is missing (fonts-dejavu-extra)");
     QFont fontSlanted(u"DejaVu Sans"_s);
     fontSlanted.setPixelSize(pic->font().pixelSize());
     fontSlanted.setItalic(true);
