@@ -163,6 +163,18 @@ private:
 
 } // namespace
 
+// The window's commands wired as main.cpp wires them: a command gate that holds while a
+// modal dialog, message box or menu is open, and through which accessible presses go.
+struct GatedCommands {
+    remote::CommandGate gate;
+    platform::ModalWatch watch{[this] { gate.Hold(); }, [this] { gate.Release(); }};
+    explicit GatedCommands(frmMain& form) {
+        gate.SetTarget(&form);
+        form.SetPressCarrier(
+            [this](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
+    }
+};
+
 class TestExport : public QObject {
     Q_OBJECT
 private slots:
@@ -572,9 +584,8 @@ void TestExport::BusCommandsWaitForTheDialog() {
     rig->paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
     frmMain& form = rig->Create(&dialog);
-    remote::CommandGate gate;
-    gate.SetTarget(&form);
-    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    GatedCommands commands(form);
+    remote::CommandGate& gate = commands.gate;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
@@ -625,11 +636,8 @@ void TestExport::AccessibleActionsWaitForTheDialog() {
     rig->paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
     frmMain& form = rig->Create(&dialog);
-    remote::CommandGate gate;
-    gate.SetTarget(&form);
-    form.SetPressCarrier(
-        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
-    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    GatedCommands commands(form);
+    remote::CommandGate& gate = commands.gate;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
@@ -678,11 +686,7 @@ void TestExport::HeldLapKeepsItsArrivalWhileTheTickTimerRuns() {
     rig->paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
     frmMain& form = rig->Create(&dialog);
-    remote::CommandGate gate;
-    gate.SetTarget(&form);
-    form.SetPressCarrier(
-        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
-    const platform::ModalWatch watch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    const GatedCommands commands(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();

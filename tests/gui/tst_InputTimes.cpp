@@ -67,6 +67,36 @@ void ClickStamped(QWidget* widget, quint64 ulngStamp) {
     QApplication::sendEvent(widget, &release);
 }
 
+// Lap or Stop by a stamped input, as its key or click arrives (a Start takes its own path).
+void PressStampedInput(frmMain& form, Stamped input, quint64 ulngStamp) {
+    switch (input) {
+    case Stamped::LapByAltL:
+        PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s, ulngStamp);
+        break;
+    case Stamped::LapByClick:
+        ClickStamped(form.cmdLap, ulngStamp);
+        break;
+    case Stamped::StopByEnter:
+        PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, ulngStamp);
+        break;
+    case Stamped::StartByEnter:
+        break;
+    }
+}
+
+// A first run's Stop or Lap by that input took split: the read-outs froze there, or the one
+// lap recorded it (the first lap's split is its lap).
+void ExpectDatedAt(frmMain& form, Stamped input, qint64 split) {
+    if (input == Stamped::StopByEnter) {
+        QCOMPARE(form.picSplit->Text(), Time(split));
+        QCOMPARE(form.picLap->Text(), Time(split));
+        return;
+    }
+    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
+    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
+    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+}
+
 // Uneven gaps between the inputs.
 constexpr qint64 GAPS[] = {130, 250, 90, 410, 1000, 60, 333};
 // How long the sound call takes.
@@ -404,29 +434,10 @@ void TestInputTimes::InputStampsTimeTheCommand() {
         [&] { rig->clock.Advance(1000); },
         [&] {
             rig->clock.Advance(100);
-            switch (input) {
-            case Stamped::LapByAltL:
-                PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s, stamp());
-                break;
-            case Stamped::LapByClick:
-                ClickStamped(form.cmdLap, stamp());
-                break;
-            case Stamped::StopByEnter:
-                PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, stamp());
-                break;
-            case Stamped::StartByEnter:
-                break;
-            }
+            PressStampedInput(form, input, stamp());
         },
     }));
-    if (input == Stamped::StopByEnter) {
-        QCOMPARE(form.picSplit->Text(), Time(split));
-        QCOMPARE(form.picLap->Text(), Time(split));
-        return;
-    }
-    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
-    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
-    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+    ExpectDatedAt(form, input, split);
 }
 
 namespace {
@@ -484,31 +495,10 @@ void TestInputTimes::PressesDuringAStopKeepTheirTime() {
         [&] {
             QVERIFY(LetTheLoopWait()); // the loop has run and waited again since the continue
             rig->clock.Advance(5);
-            const quint64 ulngStamp = rig->clock.Stamp(lngStalled + pressedAfter);
-            switch (input) {
-            case Stamped::LapByAltL:
-                PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s,
-                         ulngStamp);
-                break;
-            case Stamped::LapByClick:
-                ClickStamped(form.cmdLap, ulngStamp);
-                break;
-            case Stamped::StopByEnter:
-                PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, ulngStamp);
-                break;
-            case Stamped::StartByEnter:
-                break;
-            }
+            PressStampedInput(form, input, rig->clock.Stamp(lngStalled + pressedAfter));
         },
     }));
-    if (input == Stamped::StopByEnter) {
-        QCOMPARE(form.picSplit->Text(), Time(split));
-        QCOMPARE(form.picLap->Text(), Time(split));
-        return;
-    }
-    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
-    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
-    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+    ExpectDatedAt(form, input, split);
 }
 
 void TestInputTimes::StampsOfAnotherClockWhileStopped_data() {
