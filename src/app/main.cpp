@@ -4,14 +4,13 @@
 #include "ApplicationAdaptor.h"
 #include "BusService.h"
 #include "Clock.h"
-#include "CommandGate.h"
 #include "DesktopNotices.h"
 #include "EndSignals.h"
 #include "ExitHook.h"
 #include "FontWarmUp.h"
+#include "GatedCommands.h"
 #include "InputStamps.h"
 #include "LaunchActivation.h"
-#include "ModalWatch.h"
 #include "ProgramVersion.h"
 #include "QtEnvironmentDefaults.h"
 #include "QtFileSaveDialog.h"
@@ -69,10 +68,9 @@ int main(int argc, char* argv[]) {
     record::SystemBootInfo bootInfo;
 
     // The name is owned from the start: commands that come while the restore question is open
-    // wait in the gate for its answer.
-    remote::CommandGate gate;
-    // Nor does a command run inside a dialog, a message box or a menu: it waits until it closes.
-    const platform::ModalWatch modalWatch([&gate] { gate.Hold(); }, [&gate] { gate.Release(); });
+    // wait in the gate for its answer, as they wait while any dialog or menu is open.
+    GatedCommands commands;
+    remote::CommandGate& gate = commands.gate();
     remote::BusService bus(gate, clock, QDBusConnection::sessionBus());
     // Launchers that activate over the bus reach the same gate; until the window exists a
     // launch brings the restore question forward.
@@ -85,10 +83,7 @@ int main(int argc, char* argv[]) {
     bus.Register();
     frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
     launchedWindow = &window;
-    gate.SetTarget(&window);
-    // The buttons' accessible actions wait with the bus commands, in one order.
-    window.SetPressCarrier(
-        [&gate](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
+    commands.attach(window);
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
     QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
                      &platform::DesktopNotices::Notify);

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The lap export: copy one and copy all through the clipboard, save one and save all through
 // the save dialog into real files in a temporary folder.
-#include "CommandGate.h"
 #include "FakeServices.h"
 #include "Files.h"
-#include "ModalWatch.h"
+#include "GatedCommands.h"
 #include "QtFileSaveDialog.h"
 #include "TimeText.h"
 #include "frmMain.h"
@@ -162,18 +161,6 @@ private:
 };
 
 } // namespace
-
-// The window's commands wired as main.cpp wires them: a command gate that holds while a
-// modal dialog, message box or menu is open, and through which accessible presses go.
-struct GatedCommands {
-    remote::CommandGate gate;
-    platform::ModalWatch watch{[this] { gate.Hold(); }, [this] { gate.Release(); }};
-    explicit GatedCommands(frmMain& form) {
-        gate.SetTarget(&form);
-        form.SetPressCarrier(
-            [this](std::function<void()> fnPress) { gate.Carry(std::move(fnPress)); });
-    }
-};
 
 class TestExport : public QObject {
     Q_OBJECT
@@ -584,8 +571,9 @@ void TestExport::BusCommandsWaitForTheDialog() {
     rig->paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
     frmMain& form = rig->Create(&dialog);
-    GatedCommands commands(form);
-    remote::CommandGate& gate = commands.gate;
+    GatedCommands commands;
+    commands.attach(form);
+    remote::CommandGate& gate = commands.gate();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
@@ -636,8 +624,9 @@ void TestExport::AccessibleActionsWaitForTheDialog() {
     rig->paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
     frmMain& form = rig->Create(&dialog);
-    GatedCommands commands(form);
-    remote::CommandGate& gate = commands.gate;
+    GatedCommands commands;
+    commands.attach(form);
+    remote::CommandGate& gate = commands.gate();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
@@ -686,7 +675,8 @@ void TestExport::HeldLapKeepsItsArrivalWhileTheTickTimerRuns() {
     rig->paths.strCurrentDirectory = dirOut->path();
     platform::QtFileSaveDialog dialog;
     frmMain& form = rig->Create(&dialog);
-    const GatedCommands commands(form);
+    GatedCommands commands;
+    commands.attach(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
