@@ -2,7 +2,6 @@
 # SPDX-License-Identifier: MIT
 """The history window's side of tests/e2e/history_window.sh.
 
-  history_check.py seed FILE LAPS LAP_MS   a history file with one earlier run
   history_check.py read OUT ROWS PREV      the 履歴 window's lap table over AT-SPI, once it
                                            lists ROWS laps: every row's 差 checked against
                                            its ラップ and PREV, the lap ms of the run compared
@@ -15,9 +14,7 @@
 
 import csv
 import re
-import sqlite3
 import sys
-import time
 
 import gi
 
@@ -27,33 +24,6 @@ from gi.repository import Atspi  # noqa: E402
 from atspi_client import fail, find_app, wait_for, walk  # noqa: E402
 
 MINUS = "\u2212"
-
-
-def seed(path, laps, lap_ms):
-    db = sqlite3.connect(path)
-    db.execute("PRAGMA foreign_keys = ON")
-    # The program's schema, version 1 (src/history/HistorySchema.h); a file the program
-    # made already keeps its tables.
-    db.executescript("""
-        CREATE TABLE IF NOT EXISTS run (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,
-            utc_offset_s INTEGER NOT NULL, ended_ms INTEGER NOT NULL,
-            split_ms INTEGER NOT NULL, lap_count INTEGER NOT NULL, fastest_lap_ms INTEGER,
-            laps_total_ms INTEGER NOT NULL);
-        CREATE TABLE IF NOT EXISTS lap (run_id INTEGER NOT NULL REFERENCES run(id) ON DELETE CASCADE,
-            number INTEGER NOT NULL, split_ms INTEGER NOT NULL, lap_ms INTEGER NOT NULL,
-            marked_ms INTEGER, PRIMARY KEY (run_id, number)) WITHOUT ROWID;
-        CREATE INDEX IF NOT EXISTS run_by_start ON run (started_ms DESC, id DESC);
-        PRAGMA user_version = 1;
-    """)
-    started = int(time.time() * 1000) - 3600_000
-    total = laps * lap_ms
-    run = db.execute("INSERT INTO run VALUES (NULL, ?, 32400, ?, ?, ?, ?, ?)",
-                     (started, started + total, total, laps, lap_ms, total)).lastrowid
-    for n in range(1, laps + 1):
-        db.execute("INSERT INTO lap VALUES (?, ?, ?, ?, ?)",
-                   (run, n, n * lap_ms, lap_ms, started + n * lap_ms))
-    db.commit()
-    db.close()
 
 
 def history_frame():
@@ -145,9 +115,7 @@ def check_csv(path, tsv):
 
 if __name__ == "__main__":
     command = sys.argv[1]
-    if command == "seed":
-        seed(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
-    elif command == "read":
+    if command == "read":
         read(sys.argv[2], int(sys.argv[3]), [int(ms) for ms in sys.argv[4].split(",") if ms])
     elif command == "press":
         press(sys.argv[2])

@@ -230,10 +230,10 @@ expect_said "the restored run said to run" "^.notification 計測中 $time_re"
 orca_said '^.Start\(S\) push button' && check_fail "the focus went to Start(S) after the restore"
 expect_running true "after the restore"
 
-# 5. The history window: an earlier run of 10 s laps in the file, Ctrl+H, and the lap
+# 5. The history window: an earlier run of four laps in the file, Ctrl+H, and the lap
 # table's cells read with their column headers.
-/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/history_check.py" seed "$ZJ_APPDIR/history.sqlite" 4 10000 ||
-    zj_fail "could not seed the history file"
+"$(dirname "$ZJ_PROGRAM_SRC")/zj_history_gen" "$ZJ_APPDIR/history.sqlite" 1 4 >/dev/null ||
+    zj_fail "could not make the history file"
 zj_key alt+l
 orca_mark
 zj_key ctrl+h
