@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
 using remote::Command;
@@ -266,61 +269,60 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
             [&] { return bolPressed; });
     }
 
-    Outcome byBus;
-    {
+    // The same command over the bus, as a call that makeCall makes; with the application
+    // interface, as a launcher's desktop action sends it.
+    const auto throughBus = [&](bool withApplication,
+                                const std::function<QDBusMessage()>& makeCall) {
+        Outcome outcome;
         MainRig rig;
         rig.Create();
         ArrivalClock arrival(rig.clock, LATER_MS);
         QDBusConnection service = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
         QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
-        QVERIFY(service.isConnected() && client.isConnected());
+        if (!service.isConnected() || !client.isConnected()) {
+            QTest::qFail("no connection to the test bus", __FILE__, __LINE__);
+            return outcome;
+        }
         std::unique_ptr<QDBusPendingCallWatcher> watcher;
         {
             remote::BusService bus(rig.Form(), arrival, service);
-            QVERIFY(bus.Register());
-            byBus = Run(
-                rig, bus, running, full,
-                [&] {
-                    QDBusMessage call = QDBusMessage::createMethodCall(
-                        remote::BusName(), remote::ObjectPath(), remote::InterfaceName(),
-                        remote::InfoOf(method).strMethod);
-                    watcher = std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(call));
-                },
-                [&] { return watcher && watcher->isFinished(); });
-            QVERIFY(watcher && watcher->isFinished());
-            QVERIFY2(!watcher->isError(), qPrintable(watcher->error().message()));
+            std::optional<remote::ApplicationAdaptor> application;
+            if (withApplication)
+                application.emplace(&bus, service, rig.Form(), arrival,
+                                    remote::ApplicationAdaptor::Handlers{});
+            if (bus.Register()) {
+                outcome = Run(
+                    rig, bus, running, full,
+                    [&] {
+                        watcher =
+                            std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(makeCall()));
+                    },
+                    [&] { return watcher && watcher->isFinished(); });
+            }
         }
         QDBusConnection::disconnectFromBus(u"service"_s);
-    }
-    // The same command as a launcher's desktop action, through org.freedesktop.Application.
-    Outcome byAction;
-    {
-        MainRig rig;
-        rig.Create();
-        ArrivalClock arrival(rig.clock, LATER_MS);
-        QDBusConnection service = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
-        QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
-        QVERIFY(service.isConnected() && client.isConnected());
-        std::unique_ptr<QDBusPendingCallWatcher> watcher;
-        {
-            remote::BusService bus(rig.Form(), arrival, service);
-            const remote::ApplicationAdaptor application(&bus, service, rig.Form(), arrival, {});
-            QVERIFY(bus.Register());
-            byAction = Run(
-                rig, bus, running, full,
-                [&] {
-                    QDBusMessage call = QDBusMessage::createMethodCall(
-                        remote::BusName(), remote::ObjectPath(), u"org.freedesktop.Application"_s,
-                        u"ActivateAction"_s);
-                    call << remote::InfoOf(method).strOption << QVariantList() << QVariantMap();
-                    watcher = std::make_unique<QDBusPendingCallWatcher>(client.asyncCall(call));
-                },
-                [&] { return watcher && watcher->isFinished(); });
-            QVERIFY(watcher && watcher->isFinished());
-            QVERIFY2(!watcher->isError(), qPrintable(watcher->error().message()));
-        }
-        QDBusConnection::disconnectFromBus(u"service"_s);
-    }
+        if (!watcher || !watcher->isFinished())
+            QTest::qFail("the call was not answered", __FILE__, __LINE__);
+        else if (watcher->isError())
+            QTest::qFail(qPrintable(watcher->error().message()), __FILE__, __LINE__);
+        return outcome;
+    };
+    const Outcome byBus = throughBus(false, [&] {
+        return QDBusMessage::createMethodCall(remote::BusName(), remote::ObjectPath(),
+                                              remote::InterfaceName(),
+                                              remote::InfoOf(method).strMethod);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    const Outcome byAction = throughBus(true, [&] {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(remote::BusName(), remote::ObjectPath(),
+                                           u"org.freedesktop.Application"_s, u"ActivateAction"_s);
+        call << remote::InfoOf(method).strOption << QVariantList() << QVariantMap();
+        return call;
+    });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!m_bolTimedOut);
     QVERIFY2(byBus == byButton, qPrintable(u"by the bus: %1\nby %2: %3"_s.arg(
                                     Describe(byBus), button, Describe(byButton))));
