@@ -156,10 +156,6 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     Relayout();
 }
 
-PictureBox::~PictureBox() {
-    DropTiles();
-}
-
 void PictureBox::WatchLoopReturn() {
     LoopReturn& pending = Pending();
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -220,16 +216,14 @@ void PictureBox::OnLoopReturn() {
             batch.clear();
             return;
         }
-        QVarLengthArray<WindowPut::Area, 4> areas;
-        for (Entry& e : batch) {
+        QVarLengthArray<QRect, 4> rectsDevice;
+        for (const Entry& e : batch) {
             e.pic->PaintDirect(e.paint, *image);
-            areas.push_back({e.paint.rectDevice, e.paint.copies.constData(),
-                             int(e.paint.copies.size()), e.paint.blends.constData(),
-                             int(e.paint.blends.size())});
+            rectsDevice.push_back(e.paint.rectDevice);
         }
         store->endPaint();
-        if (!WindowPut::PutTiles(windowBatch->windowHandle(), *image, areas.constData(),
-                                 int(areas.size())))
+        if (!WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
+                            int(rectsDevice.size())))
             store->flush(region, windowBatch->windowHandle());
         batch.clear();
     };
@@ -297,7 +291,7 @@ bool PictureBox::PrepareDirect(DirectPaint& paint) const {
     return true;
 }
 
-void PictureBox::PaintDirect(DirectPaint& paint, QImage& image) {
+void PictureBox::PaintDirect(const DirectPaint& paint, QImage& image) {
     const QRect& rectDevice = paint.rectDevice;
     const Placements& placed = paint.placed;
     uchar* bits = image.bits();
@@ -323,8 +317,6 @@ void PictureBox::PaintDirect(DirectPaint& paint, QImage& image) {
     };
     QVarLengthArray<Run, 16> alone;
     QVarLengthArray<Run, 16> blended;
-    paint.copies.clear();
-    paint.blends.clear();
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
         const QRect rectAt = QRect(p.ptAt, p.tile->image.size()).intersected(rectDevice);
@@ -335,13 +327,10 @@ void PictureBox::PaintDirect(DirectPaint& paint, QImage& image) {
             bolAlone =
                 j == i || !rectAt.intersects(QRect(placed[j].ptAt, placed[j].tile->image.size()));
         }
-        if (bolAlone) {
+        if (bolAlone)
             alone.push_back(fnRun(rectAt, p.tile->opaque, p.ptAt));
-            paint.copies.push_back({&p.tile->opaque, p.ptAt, rectAt});
-        } else {
+        else
             blended.push_back(fnRun(rectAt, p.tile->image, p.ptAt));
-            paint.blends.push_back(rectAt);
-        }
     }
     // Tiles alone do not meet: on any row those that cross it lie apart, left to right.
     std::sort(alone.begin(), alone.end(),
@@ -499,7 +488,7 @@ const PictureBox::Tile& PictureBox::TileAt(QChar ch, const Shaped& shaped, QPoin
     // position within a device pixel and then only copied, which costs a fraction of
     // drawing the glyphs anew.
     if (dblRatio != m_dblTileRatio) {
-        DropTiles();
+        m_tiles.clear();
         m_dblTileRatio = dblRatio;
     }
     constexpr int PHASES = 16;
@@ -614,16 +603,6 @@ QRect PictureBox::TextArea() const {
     return rect().adjusted(MARGIN, MARGIN, -MARGIN, -MARGIN);
 }
 
-void PictureBox::DropTiles() const {
-    if (m_tiles.empty())
-        return;
-    QVarLengthArray<qint64, 64> keys;
-    for (const auto& [key, tile] : m_tiles)
-        keys.push_back(tile.opaque.cacheKey());
-    WindowPut::ForgetTiles(keys.constData(), int(keys.size()));
-    m_tiles.clear();
-}
-
 int PictureBox::LineTop(int intLine) const {
     const int intFirst = std::max(0, (height() - m_intLineHeight) / 2);
     return intFirst + intLine * m_intLineHeight;
@@ -730,7 +709,7 @@ void PictureBox::Relayout() {
         m_fontDraw = font();
     m_shaped.clear();
     m_asciiShaped.fill(nullptr);
-    DropTiles();
+    m_tiles.clear();
     const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;
     for (char16_t ch = u'0'; ch <= u'9'; ++ch)

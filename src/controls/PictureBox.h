@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "WindowPut.h"
-
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGlyphRun>
@@ -33,7 +31,6 @@ class PictureBox : public QWidget {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent);
-    ~PictureBox() override;
 
     void Cls();
     void Print(const QString& strText);
@@ -133,22 +130,17 @@ private:
         QRect rectWindow; // the same in the window's
         QRect rectDevice; // the backing store's pixels written (empty where none are)
         Placements placed;
-        // The same pixels as the X server can compose them from tiles (set by PaintDirect).
-        QVarLengthArray<WindowPut::TileCopy, 16> copies;
-        QVarLengthArray<QRect, 4> blends;
     };
     // Whether the box can paint rectDirty itself now; then what it paints, where.
     bool PrepareDirect(DirectPaint& paint) const;
     // Into the backing store's image, between its beginPaint and endPaint.
-    void PaintDirect(DirectPaint& paint, QImage& image);
+    void PaintDirect(const DirectPaint& paint, QImage& image);
     void PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;
     // Inside the frame and the focus rectangle.
     QRect TextArea() const;
-    // Empties m_tiles, and lets the window's copies of them go.
-    void DropTiles() const;
 
     QStringList m_lines; // what was printed
     QStringList m_shown; // what the widget shows (painted or about to be)

@@ -22,17 +22,4 @@ bool WindowPut::Put(QWindow* /*window*/, const QImage& /*image*/, const QRect* /
     return false;
 }
 
-bool WindowPut::PutTiles(QWindow* /*window*/, const QImage& /*image*/, const Area* /*areas*/,
-                         int /*intCount*/) {
-    return false;
-}
-
-void WindowPut::ForgetTiles(const qint64* /*keys*/, int /*intCount*/) {}
-
-WindowPut::TileStats WindowPut::Stats() {
-    return {};
-}
-
-void WindowPut::SetTileBudget(qint64 /*lngBytes*/) {}
-
 } // namespace platform

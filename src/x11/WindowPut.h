@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QPoint>
 #include <QRect>
 
 class QImage;
@@ -29,55 +28,10 @@ namespace platform {
 // reader thread, every frame). Another thread that sends a request meanwhile waits until
 // the batch is written. Where libxcb's own request path must serve (the 32-bit wrap of the
 // request numbers), the rectangles go through xcb_put_image.
-//
-// PutTiles is the platform layer's cheaper form of the same for a control that composes its
-// pixels from a few tiles repeated every frame (the read-outs' characters): each tile is
-// uploaded once into a pixmap on the X server and then only copied (CopyArea) onto the
-// window, so the server reads no pixels from the socket for it; the white between tiles is
-// a rectangle fill, and only the pixels where tiles overlap and blend are put from the
-// image. Its fallbacks, in order: the puts above for the same rectangles, then the caller's
-// flush of the backing store (Qt's own paint). The backing-store image is painted as before
-// in every case, so an expose or a later flush of Qt's shows the same pixels.
-// A tile is named by its image's cacheKey: the caller keeps the image unchanged while its
-// tiles can be asked for, and says when it lets them go (ForgetTiles). The pixmaps are freed
-// then, when the window's platform window is destroyed (a screen change recreates it), and
-// when another window is put to. A pixmap the server refuses (an error reply to its create
-// or its upload) turns the tiles off for that window, silently: the puts serve instead.
 class WindowPut {
 public:
     // rects in the image's (device) pixels, which are the window's.
     static bool Put(QWindow* window, const QImage& image, const QRect* rects, int intCount);
-
-    // Part of a tile copied onto the window, in window device pixels.
-    struct TileCopy {
-        const QImage* tile; // opaque 32-bit pixels, shown as they are
-        QPoint ptAt;        // where the tile's top-left pixel lands
-        QRect rect;         // the pixels it writes, inside the tile's placement
-    };
-    // A rectangle of the window written whole: the tiles copied, the blends put from the
-    // image, and white wherever neither reaches.
-    struct Area {
-        QRect rect;
-        const TileCopy* copies;
-        int intCopies;
-        const QRect* blends; // taken from the image
-        int intBlends;
-    };
-    static bool PutTiles(QWindow* window, const QImage& image, const Area* areas, int intCount);
-    // The tiles of these images will not be asked for again.
-    static void ForgetTiles(const qint64* keys, int intCount);
-
-    // What the tiles cost and did, for tests and benchmarks.
-    struct TileStats {
-        qint64 lngCopied = 0;  // tile copies sent
-        qint64 lngUploads = 0; // pixmaps made
-        qint64 lngPutBack = 0; // PutTiles calls that fell back to puts
-        int intPixmaps = 0;    // pixmaps held on the server now
-    };
-    static TileStats Stats();
-    // At most this many bytes of tile pixmaps on the server (default 16 MiB); a frame that
-    // would need more falls back to puts.
-    static void SetTileBudget(qint64 lngBytes);
 };
 
 } // namespace platform
