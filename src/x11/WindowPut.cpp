@@ -106,14 +106,9 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
     static std::vector<quint32> buffer; // grows only: a resize down and up would zero it
     constexpr size_t HEADER_WORDS = sizeof(xcb_put_image_request_t) / 4;
     static_assert(sizeof(xcb_put_image_request_t) % 4 == 0);
-    // The length field counts 4-byte units in 16 bits (no BIG-REQUESTS form here). And no
-    // request beyond the X.Org server's 16 KB input buffer: it grows the buffer for a longer
-    // one and shrinks it again after a later read, for a request beyond 32 KB each frame
-    // (at scale 2): a realloc and a munmap with its TLB flush on every core, where a request
-    // that fits costs a read.
-    constexpr quint64 SERVER_BUFFER_WORDS = 16384 / 4;
-    const quint64 lngMaxWords = std::min<quint64>(
-        {xcb_get_maximum_request_length(connection), 0xffff, SERVER_BUFFER_WORDS});
+    // The length field counts 4-byte units in 16 bits (no BIG-REQUESTS form here).
+    const quint64 lngMaxWords =
+        std::min<quint64>(xcb_get_maximum_request_length(connection), 0xffff);
     const auto fnRowsPerPut = [&](const QRect& rect) {
         return int(std::max<quint64>(1, (lngMaxWords - HEADER_WORDS) / quint64(rect.width())));
     };
