@@ -69,8 +69,8 @@ void TestWindowPut::PutsShowOnTheWindow() {
 }
 
 void TestWindowPut::LargeRectanglesShowWhole() {
-    // A rectangle beyond the X server's input buffer goes in several requests of whole rows:
-    // every row lands once, in its place, the last one short.
+    // A rectangle beyond the largest request goes in several requests of whole rows: every
+    // row lands once, in its place, the last request short.
     window->resize(420, 300);
     QTRY_COMPARE(window->windowHandle()->size(), QSize(420, 300));
     QImage image(window->size() * window->devicePixelRatioF(), QImage::Format_RGB32);
@@ -78,7 +78,7 @@ void TestWindowPut::LargeRectanglesShowWhole() {
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 239));
     }
-    // 397 px wide: ten rows and a part fit one request; 283 rows end in a short request.
+    // 397 px wide: 165 rows fit one request of 256 KB, and 283 rows end in a short one.
     const QRect rect(11, 5, 397, 283);
     QVERIFY(platform::WindowPut::Put(window->windowHandle(), image, &rect, 1));
     const auto fnShown = [&] {
