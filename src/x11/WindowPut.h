@@ -28,6 +28,11 @@ namespace platform {
 // reader thread, every frame). Another thread that sends a request meanwhile waits until
 // the batch is written. Where libxcb's own request path must serve (the 32-bit wrap of the
 // request numbers), the rectangles go through xcb_put_image.
+// Measured and left: the characters kept as pixmaps on the X server and copied onto the
+// window (CopyArea, with the white between them filled) cost Xvfb more than these puts, as
+// each copy or filled rectangle costs it about as much as a whole read-out's PutImage; and
+// requests cut to fit its 16 or 32 KB input buffer cost it copies of the partial request
+// at each read for what they saved in buffer growth at scale 2.
 class WindowPut {
 public:
     // rects in the image's (device) pixels, which are the window's.

@@ -24,6 +24,7 @@ private slots:
     void init();
     void cleanup();
     void PutsShowOnTheWindow();
+    void LargeRectanglesShowWhole();
     void RepliesArriveAfterManyPuts();
 
 private:
@@ -65,6 +66,29 @@ void TestWindowPut::PutsShowOnTheWindow() {
     QCOMPARE(fnShown().copy(rects[1]), image.copy(rects[1]));
     // The pixels between them were not put.
     QVERIFY(fnShown().pixel(20, 15) != qRgb(20, 200, 90));
+}
+
+void TestWindowPut::LargeRectanglesShowWhole() {
+    // A rectangle beyond the largest request goes in several requests of whole rows: every
+    // row lands once, in its place, the last request short.
+    window->resize(420, 300);
+    QTRY_COMPARE(window->windowHandle()->size(), QSize(420, 300));
+    QImage image(window->size() * window->devicePixelRatioF(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 3) % 239));
+    }
+    // 397 px wide: 165 rows fit one request of 256 KB, and 283 rows end in a short one.
+    const QRect rect(11, 5, 397, 283);
+    QVERIFY(platform::WindowPut::Put(window->windowHandle(), image, &rect, 1));
+    const auto fnShown = [&] {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(rect);
+    };
+    QTRY_COMPARE(fnShown(), image.copy(rect));
 }
 
 void TestWindowPut::RepliesArriveAfterManyPuts() {
