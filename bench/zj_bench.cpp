@@ -956,7 +956,9 @@ int HistoryBench(Bench& bench, int intRounds) {
         }
         std::printf("history open_ms=%.2f still_p50_ms=%.3f still_p99_ms=%.3f frame_ms=%.2f\n",
                     dblOpenMs, ms(still, 50), ms(still, 99), bench.dblFrameMs);
-        for (const QString& strKind : {u"wheel"_s, u"page"_s, u"down"_s, u"drag"_s}) {
+        // ZJ_BENCH_KINDS: some of them only, for a profile ("page,down").
+        const QString strKinds = qEnvironmentVariable("ZJ_BENCH_KINDS", u"wheel,page,down,drag"_s);
+        for (const QString& strKind : strKinds.split(u',', Qt::SkipEmptyParts)) {
             auto [dblOpen, window] = reopen();
             if (!window) {
                 ++intFailures;
