@@ -190,6 +190,9 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
 }
 
 HistoryWindow::~HistoryWindow() {
+    // The views outlive this part of the window: what they signal as they go is not ours.
+    disconnect(runView->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(runView->selectionModel(), nullptr, this, nullptr);
     closeFile();
 }
 
