@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The history window's scale figures against a history of 10,000 runs of 255 laps, under a
 # private Xvfb with openbox (bench/zj_bench, build-bench/): from 履歴 triggered to the run
-# list's first paint; the run list scrolled through page by page, each step against a
-# repaint of the same page without moving (the paint's own floor); and the main window's
+# list's first paint; the run list scrolled by the wheel, Page Down, Down held and the scroll
+# bar dragged, each step from the input to the paint that shows its rows, beside a repaint
+# of the first page without moving (the paint's own floor); and the main window's
 # CPU while running and its lap latency, each with and without the history window open,
 # in the same run. Prints min / median / max over the runs. Not part of the tests.
 #
@@ -11,6 +12,7 @@
 #   ZJ_BENCH_SECONDS=20      length of each CPU sample
 #   ZJ_BENCH_LAPS=100        laps per input kind for the latency
 #   ZJ_HISTORY_RUNS=10000 ZJ_HISTORY_LAPS=255   the history's size
+#   ZJ_BENCH_STEPS=600       scroll steps per kind at most
 #   ZJ_HISTORY_GEN=path      the generator, when build-bench/ has none (zj_history_gen)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup"
@@ -83,19 +85,26 @@ for run in $(seq "$runs"); do
   echo "== run $run of $runs" >&2
   {
     { ZJ_BENCH_HISTORY=$history "$bench" history 1 || echo "history bench failed" >&2; } | awk '
-      $1 == "history" {
+      $1 == "history" || $1 == "history_steps" {
+        delete f
         for (i = 2; i <= NF; i++) { split($i, kv, "="); f[kv[1]] = kv[2] }
+      }
+      $1 == "history" {
         print "open_ms", f["open_ms"]
-        print "rows", f["rows"]
-        print "scroll_total_ms", f["scroll_total_ms"]
-        print "step_p50_ms", f["step_p50_ms"]
-        print "step_p99_ms", f["step_p99_ms"]
         print "still_p50_ms", f["still_p50_ms"]
         print "still_p99_ms", f["still_p99_ms"]
-        print "fetch_p50_ms", f["fetch_p50_ms"]
-        print "fetch_max_ms", f["fetch_max_ms"]
         print "frame_ms", f["frame_ms"]
-        if (f["still_p50_ms"] > 0) printf "step_still_ratio %.3f\n", f["step_p50_ms"] / f["still_p50_ms"]
+      }
+      $1 == "history_steps" {
+        k = f["kind"]
+        print k "_p50_ms", f["p50_ms"]
+        print k "_p99_ms", f["p99_ms"]
+        print k "_max_ms", f["max_ms"]
+        print k "_rows", f["rows"]
+        if (f["fetch_n"] > 0) {
+          print k "_fetch_p50_ms", f["fetch_p50_ms"]
+          print k "_fetch_max_ms", f["fetch_max_ms"]
+        }
       }'
     # Without, then with, next to each other.
     # A failed step leaves its rows out of this run; the runs go on.
@@ -130,15 +139,17 @@ awk -v runs="$runs" '
     printf "| %-46s | %-10s | %8s | %8s | %8s |\n", "figure", "target", "min", "median", "max"
     print "|------------------------------------------------|------------|----------|----------|----------|"
     row("履歴 open to the run list first paint, ms", "open_ms", "<= 150")
-    row("  rows reached by scrolling to the end", "rows", "")
-    row("scroll step (one page, painted) p50, ms", "step_p50_ms", "")
-    row("scroll step p99, ms", "step_p99_ms", "")
-    row("  the same page repainted still, p50, ms", "still_p50_ms", "")
-    row("  the same page repainted still, p99, ms", "still_p99_ms", "")
-    row("  scroll step / still repaint, p50", "step_still_ratio", "~ 1")
-    row("  a step that fetched a page (256 runs), p50", "fetch_p50_ms", "")
-    row("  a step that fetched a page, worst", "fetch_max_ms", "")
-    row("  whole list scrolled through, ms", "scroll_total_ms", "")
+    row("  the first page repainted still, p50, ms", "still_p50_ms", "")
+    row("  the first page repainted still, p99, ms", "still_p99_ms", "")
+    split("wheel page down drag", kinds, " ")
+    split("a wheel notch|Page Down|Down held|the scroll bar dragged", names, "|")
+    for (i = 1; i <= 4; i++) {
+      row("scroll step, " names[i] ", p50, ms", kinds[i] "_p50_ms", "")
+      row("scroll step, " names[i] ", p99, ms", kinds[i] "_p99_ms", "<= 16.7")
+      row("  worst, ms", kinds[i] "_max_ms", "")
+      row("  a step during which a page landed, p50, ms", kinds[i] "_fetch_p50_ms", "")
+      row("  rows reached", kinds[i] "_rows", "")
+    }
     row("  frame, ms", "frame_ms", "")
     row("CPU % running, main window alone", "cpu_without", "")
     row("CPU % running, history window open", "cpu_with", "")

@@ -28,8 +28,10 @@
 //                               in history.sqlite
 //   zj_bench history ROUNDS     the history window over the file in ZJ_BENCH_HISTORY: per
 //                               round, from 履歴 triggered to the run list's first paint,
-//                               then the run list scrolled through page by page (fetching
-//                               as it goes), each step painted at once
+//                               then the run list scrolled in a fresh window for each kind
+//                               of step: the wheel, Page Down, Down held, and the scroll
+//                               bar dragged to its middle and its end; each step from the
+//                               input to the end of the paint that shows its rows
 //   zj_bench floor SECONDS      the least a Qt window can do to show two running read-outs:
 //                               two small opaque boxes, where the read-outs are, repainted
 //                               once per frame by the frame ticker, and nothing else
@@ -71,8 +73,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -796,65 +800,179 @@ double OpenHistory(Bench& bench) {
     return first.lngPaintedNs < 0 ? -1.0 : double(first.lngPaintedNs) / 1e6;
 }
 
+// The end of the history window's next backing-store sync that painted the run list: the
+// time the new rows are on the screen. The sync is delivered nested from the filter so
+// that its end can be seen.
+class ListPaintProbe : public QObject {
+public:
+    ListPaintProbe(QWidget* window, QWidget* viewport) : m_window(window), m_viewport(viewport) {
+        window->installEventFilter(this);
+        viewport->installEventFilter(this);
+    }
+    ~ListPaintProbe() override {
+        m_window->removeEventFilter(this);
+        m_viewport->removeEventFilter(this);
+    }
+    bool bolPainted = false;
+    qint64 lngEndNs = -1;
+    QElapsedTimer timer;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            m_bolViewportPainted = true;
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && !m_bolNested) {
+            m_bolNested = true;
+            m_bolViewportPainted = false;
+            QCoreApplication::sendEvent(watched, event);
+            m_bolNested = false;
+            if (m_bolViewportPainted && !bolPainted) {
+                bolPainted = true;
+                lngEndNs = timer.nsecsElapsed();
+            }
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    QWidget* m_viewport;
+    bool m_bolNested = false;
+    bool m_bolViewportPainted = false;
+};
+
+// One kind of scroll step as a user makes it, from the input delivered to the end of the
+// paint that shows the rows it brought; steps that moved nothing are not counted.
+struct ScrollSteps {
+    std::vector<qint64> us;       // every step
+    std::vector<qint64> fetching; // the steps during which rows were added
+};
+
+ScrollSteps ScrollBy(historywindow::HistoryWindow& window, const QString& strKind, int intCap) {
+    QTableView* view = window.runView;
+    QWidget* viewport = view->viewport();
+    QScrollBar* bar = view->verticalScrollBar();
+    ScrollSteps result;
+    const bool bolDrag = strKind == u"drag"_s;
+    if (bolDrag)
+        bar->setSliderDown(true);
+    for (int i = 0; i < intCap; ++i) {
+        const int intValue = bar->value();
+        const int intRow = view->currentIndex().row();
+        const int intRows = window.runs().rowCount();
+        if (intValue >= bar->maximum() && !window.runs().canFetchMore({}) &&
+            (strKind == u"wheel"_s || bolDrag || intRow >= intRows - 1))
+            break;
+        ListPaintProbe probe(&window, viewport);
+        probe.timer.start();
+        if (strKind == u"wheel"_s) {
+            const QPointF at = QPointF(viewport->rect().center());
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        } else if (bolDrag) {
+            // Alternately to the middle and to the end of the bar as it stands.
+            bar->setSliderPosition(i % 2 == 0 ? bar->maximum() / 2 : bar->maximum());
+        } else {
+            // Down held: the key repeating; Page Down pressed once a step.
+            const bool bolDown = strKind == u"down"_s;
+            QKeyEvent press(QEvent::KeyPress, bolDown ? Qt::Key_Down : Qt::Key_PageDown,
+                            Qt::NoModifier, QString(), bolDown && i > 0);
+            QCoreApplication::sendEvent(view, &press);
+            if (!bolDown) {
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+                QCoreApplication::sendEvent(view, &release);
+            }
+        }
+        const bool bolMoved = bar->value() != intValue || view->currentIndex().row() != intRow;
+        if (!bolMoved) {
+            // At the end of what is fetched: the rows still to come arrive in the event loop.
+            QElapsedTimer waited;
+            waited.start();
+            while (window.runs().rowCount() == intRows && window.runs().canFetchMore({}) &&
+                   waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            continue;
+        }
+        while (!probe.bolPainted && probe.timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!probe.bolPainted)
+            continue;
+        result.us.push_back(probe.lngEndNs / 1000);
+        if (window.runs().rowCount() != intRows)
+            result.fetching.push_back(result.us.back());
+        // Page Down pressed again and again by hand, a few times a second at most: what the
+        // press brings after its paint (the chosen run's laps) is done before the next.
+        if (strKind == u"page"_s)
+            Wait(60);
+    }
+    if (bolDrag)
+        bar->setSliderDown(false);
+    return result;
+}
+
 int HistoryBench(Bench& bench, int intRounds) {
     if (qEnvironmentVariableIsEmpty("ZJ_BENCH_HISTORY")) {
         std::fprintf(stderr, "zj_bench history: set ZJ_BENCH_HISTORY to a history file\n");
         return 2;
     }
-    int intFailures = 0;
-    for (int round = 0; round < intRounds; ++round) {
+    // ZJ_BENCH_STEPS: steps per kind at most (each kind starts at the top of a fresh window).
+    const int intCap = qEnvironmentVariableIntValue("ZJ_BENCH_STEPS") > 0
+                           ? qEnvironmentVariableIntValue("ZJ_BENCH_STEPS")
+                           : 600;
+    const auto reopen = [&bench]() -> std::pair<double, historywindow::HistoryWindow*> {
         if (auto* open = bench.window->findChild<historywindow::HistoryWindow*>())
             open->close();
         Wait(300);
         const double dblOpenMs = OpenHistory(bench);
         auto* window = bench.window->findChild<historywindow::HistoryWindow*>();
-        if (dblOpenMs < 0 || !window) {
+        if (dblOpenMs < 0 || !window)
+            return {-1.0, nullptr};
+        Wait(300);
+        return {dblOpenMs, window};
+    };
+    const auto ms = [](const std::vector<qint64>& v, double p) {
+        return Percentile(v, p) / 1000.0;
+    };
+    const auto maxMs = [](const std::vector<qint64>& v) {
+        return v.empty() ? 0.0 : double(*std::max_element(v.begin(), v.end())) / 1000.0;
+    };
+    int intFailures = 0;
+    for (int round = 0; round < intRounds; ++round) {
+        const auto [dblOpenMs, first] = reopen();
+        if (!first) {
             std::fprintf(stderr, "zj_bench history: the run list never painted\n");
             ++intFailures;
             continue;
         }
-        Wait(300);
-        // Page by page to the end: each step is what one frame of scrolling asks of the
-        // window (the page fetched when the view reaches the end of what it has).
-        QScrollBar* bar = window->runView->verticalScrollBar();
-        std::vector<qint64> steps;
-        QElapsedTimer total;
-        total.start();
-        std::vector<qint64> fetching; // the steps that fetched a page
-        while (bar->value() < bar->maximum() || window->runs().canFetchMore({})) {
-            const int intRows = window->runs().rowCount();
-            QElapsedTimer step;
-            step.start();
-            bar->setValue(qMin(bar->value() + bar->pageStep(), bar->maximum()));
-            window->runView->viewport()->repaint();
-            steps.push_back(step.nsecsElapsed() / 1000);
-            if (window->runs().rowCount() != intRows)
-                fetching.push_back(steps.back());
-            if (steps.size() > 100000)
-                break;
-        }
-        const double dblTotalMs = double(total.nsecsElapsed()) / 1e6;
-        // The floor beside it: the same page painted again without moving, as often.
+        // The floor: the first page painted again without moving.
         std::vector<qint64> still;
-        for (size_t i = 0; i < steps.size(); ++i) {
+        for (int i = 0; i < 200; ++i) {
             QElapsedTimer paint;
             paint.start();
-            window->runView->viewport()->repaint();
+            first->runView->viewport()->repaint();
             still.push_back(paint.nsecsElapsed() / 1000);
         }
-        std::printf(
-            "history open_ms=%.2f rows=%d steps=%d scroll_total_ms=%.1f "
-            "step_p50_ms=%.3f step_p99_ms=%.3f step_max_ms=%.3f still_p50_ms=%.3f "
-            "still_p99_ms=%.3f fetch_n=%d fetch_p50_ms=%.3f fetch_max_ms=%.3f frame_ms=%.2f\n",
-            dblOpenMs, window->runs().rowCount(), int(steps.size()), dblTotalMs,
-            Percentile(steps, 50) / 1000.0, Percentile(steps, 99) / 1000.0,
-            steps.empty() ? 0.0 : double(*std::max_element(steps.begin(), steps.end())) / 1000.0,
-            Percentile(still, 50) / 1000.0, Percentile(still, 99) / 1000.0, int(fetching.size()),
-            Percentile(fetching, 50) / 1000.0,
-            fetching.empty() ? 0.0
-                             : double(*std::max_element(fetching.begin(), fetching.end())) / 1000.0,
-            bench.dblFrameMs);
-        std::fflush(stdout);
+        std::printf("history open_ms=%.2f still_p50_ms=%.3f still_p99_ms=%.3f frame_ms=%.2f\n",
+                    dblOpenMs, ms(still, 50), ms(still, 99), bench.dblFrameMs);
+        // ZJ_BENCH_KINDS: some of them only, for a profile ("page,down").
+        const QString strKinds = qEnvironmentVariable("ZJ_BENCH_KINDS", u"wheel,page,down,drag"_s);
+        for (const QString& strKind : strKinds.split(u',', Qt::SkipEmptyParts)) {
+            auto [dblOpen, window] = reopen();
+            if (!window) {
+                ++intFailures;
+                continue;
+            }
+            window->runView->setFocus(Qt::OtherFocusReason);
+            const ScrollSteps steps = ScrollBy(*window, strKind, intCap);
+            std::printf("history_steps kind=%s n=%d rows=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f "
+                        "fetch_n=%d fetch_p50_ms=%.3f fetch_max_ms=%.3f\n",
+                        qUtf8Printable(strKind), int(steps.us.size()), window->runs().rowCount(),
+                        ms(steps.us, 50), ms(steps.us, 99), maxMs(steps.us),
+                        int(steps.fetching.size()), ms(steps.fetching, 50), maxMs(steps.fetching));
+            std::fflush(stdout);
+        }
     }
     return intFailures == 0 ? 0 : 1;
 }

@@ -59,16 +59,41 @@ RunListModel::Row RunListModel::makeRow(const history::RunSummary& summary, bool
     return row;
 }
 
-void RunListModel::appendPage(const QList<history::RunSummary>& page) {
+void RunListModel::appendPage(const QList<history::RunSummary>& page, int limit) {
     m_rows.reserve(m_rows.size() + page.size());
     for (const history::RunSummary& summary : page)
         m_rows.append(makeRow(summary, false));
-    m_atEnd = page.size() < PageSize;
+    m_atEnd = page.size() < limit;
 }
 
-void RunListModel::setReader(std::optional<history::HistoryReader> reader) {
+std::optional<history::RunSummary> RunListModel::lastKept() const {
+    return m_rows.size() > 1 ? std::optional(m_rows.last().summary) : std::nullopt;
+}
+
+void RunListModel::setReader(std::optional<history::HistoryReader> reader, int rows) {
     m_reader = std::move(reader);
-    reload();
+    beginResetModel();
+    m_rows.resize(1);
+    ++m_ticket; // a page on its way belongs to the list before
+    m_pending = false;
+    m_wantedRows = 0;
+    m_atEnd = !m_reader;
+    // One query for all of them: the view keeps its place after the file changed.
+    if (m_reader) {
+        const int limit = qMax(rows, int(PageSize));
+        appendPage(m_reader->runsAfter(std::nullopt, limit), limit);
+    }
+    endResetModel();
+}
+
+void RunListModel::setFetcher(history::RunPageFetcher* fetcher) {
+    disconnect(m_fetched);
+    m_fetcher = fetcher;
+    ++m_ticket;
+    m_pending = false;
+    if (m_fetcher)
+        m_fetched = connect(m_fetcher, &history::RunPageFetcher::pageFetched, this,
+                            &RunListModel::onPageFetched);
 }
 
 void RunListModel::setCurrentRun(const history::KeptRun& run) {
@@ -79,16 +104,37 @@ void RunListModel::setCurrentRun(const history::KeptRun& run) {
 }
 
 void RunListModel::reload() {
-    const qsizetype wanted = qMax<qsizetype>(m_rows.size() - 1, PageSize);
-    beginResetModel();
-    m_rows.resize(1);
-    m_atEnd = !m_reader;
-    while (!m_atEnd && m_rows.size() - 1 < wanted) {
-        const std::optional<history::RunSummary> last =
-            m_rows.size() > 1 ? std::optional(m_rows.last().summary) : std::nullopt;
-        appendPage(m_reader->runsAfter(last, PageSize));
+    const std::optional<history::HistoryReader> reader = m_reader;
+    setReader(reader, int(m_rows.size() - 1));
+}
+
+void RunListModel::fetchAhead(int row) {
+    m_wantedRows = qMax(m_wantedRows, row + 1 + AheadRows);
+    if (m_fetcher && !m_atEnd && m_rows.size() < m_wantedRows)
+        requestPage();
+}
+
+void RunListModel::requestPage() {
+    if (m_pending || m_atEnd || !m_fetcher)
+        return;
+    m_pending = true;
+    m_fetcher->request(++m_ticket, lastKept(), PageSize);
+}
+
+void RunListModel::onPageFetched(quint64 ticket, const QList<history::RunSummary>& page) {
+    if (ticket != m_ticket || !m_pending)
+        return;
+    m_pending = false;
+    if (page.isEmpty()) {
+        m_atEnd = true;
+        return;
     }
-    endResetModel();
+    // At the end only, so the selection and the view's place stay as they are.
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
+    appendPage(page, PageSize);
+    endInsertRows();
+    if (m_rows.size() < m_wantedRows)
+        requestPage();
 }
 
 int RunListModel::rowOf(qint64 id) const {
@@ -131,15 +177,18 @@ bool RunListModel::canFetchMore(const QModelIndex& parent) const {
 void RunListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || m_atEnd || !m_reader)
         return;
-    const std::optional<history::RunSummary> last =
-        m_rows.size() > 1 ? std::optional(m_rows.last().summary) : std::nullopt;
-    const QList<history::RunSummary> page = m_reader->runsAfter(last, PageSize);
+    if (m_fetcher) {
+        m_wantedRows = qMax<int>(m_wantedRows, int(m_rows.size()) + PageSize);
+        requestPage();
+        return;
+    }
+    const QList<history::RunSummary> page = m_reader->runsAfter(lastKept(), PageSize);
     if (page.isEmpty()) {
         m_atEnd = true;
         return;
     }
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
-    appendPage(page);
+    appendPage(page, PageSize);
     endInsertRows();
 }
 

@@ -4,6 +4,7 @@
 #include "HistoryReader.h"
 #include "KeptRun.h"
 #include "LapStatistics.h"
+#include "RunPageFetcher.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -13,7 +14,9 @@ namespace historywindow {
 
 // The runs, newest first, behind the current run in row 0 ("現在の計測"). The kept runs are
 // fetched a page at a time as the view scrolls towards them, so a history of thousands of
-// runs opens as fast as a short one.
+// runs opens as fast as a short one. With a page fetcher, the pages after the first are
+// read on its thread ahead of the view and land as inserted rows; without one, fetchMore
+// reads them at once.
 class RunListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -22,8 +25,13 @@ public:
 
     explicit RunListModel(QObject* parent = nullptr);
 
-    // The file to read, none for a history not made yet; reloads.
-    void setReader(std::optional<history::HistoryReader> reader);
+    // The file to read, none for a history not made yet; reloads, at least rows runs.
+    void setReader(std::optional<history::HistoryReader> reader, int rows = PageSize);
+    // Reads the pages after the first through fetcher (none: in fetchMore itself).
+    void setFetcher(history::RunPageFetcher* fetcher);
+    // Asks for pages until there are AheadRows runs fetched past this row.
+    void fetchAhead(int row);
+    static constexpr int AheadRows = 2 * PageSize;
     void setCurrentRun(const history::KeptRun& run);
     // Reads the kept runs again, as many as were fetched (the file changed).
     void reload();
@@ -47,11 +55,20 @@ private:
         QString texts[ColumnCount];
     };
     static Row makeRow(const history::RunSummary& summary, bool current);
-    void appendPage(const QList<history::RunSummary>& page);
+    void appendPage(const QList<history::RunSummary>& page, int limit);
+    std::optional<history::RunSummary> lastKept() const;
+    void requestPage();
+    void onPageFetched(quint64 ticket, const QList<history::RunSummary>& page);
 
     std::optional<history::HistoryReader> m_reader;
     QList<Row> m_rows; // row 0 is the current run
     bool m_atEnd = true;
+    history::RunPageFetcher* m_fetcher = nullptr;
+    QMetaObject::Connection m_fetched;
+    // The page asked for; a page with another ticket was asked for before a reload.
+    quint64 m_ticket = 0;
+    bool m_pending = false;
+    int m_wantedRows = 0; // rows the view wants fetched, the current run's included
 };
 
 // The chosen run's laps: 番号, スプリット, ラップ and 差, the lap time against the comparison

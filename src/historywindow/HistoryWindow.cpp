@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -162,8 +163,14 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
         setTabOrder(order[i], order[i + 1]);
     resize(900, 520);
 
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, &HistoryWindow::showSelectedRun);
     connect(runView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &HistoryWindow::showSelectedRun);
+            &HistoryWindow::scheduleShowSelectedRun);
+    QScrollBar* runBar = runView->verticalScrollBar();
+    connect(runBar, &QScrollBar::valueChanged, this, &HistoryWindow::fetchAheadOfView);
+    connect(runBar, &QScrollBar::rangeChanged, this, &HistoryWindow::fetchAheadOfView);
     connect(comparisonBox, &QComboBox::currentIndexChanged, this, &HistoryWindow::showSelectedRun);
     connect(compareChosenButton, &QPushButton::clicked, this, &HistoryWindow::compareWithChosen);
     // Queued: a press through assistive technology returns to its caller before the save
@@ -179,13 +186,20 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
     openFile();
     runView->selectRow(0);
     runView->setFocus(Qt::OtherFocusReason);
+    fetchAheadOfView();
 }
 
 HistoryWindow::~HistoryWindow() {
+    // The views outlive this part of the window: what they signal as they go is not ours.
+    disconnect(runView->verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(runView->selectionModel(), nullptr, this, nullptr);
     closeFile();
 }
 
 void HistoryWindow::closeFile() {
+    m_runs->setFetcher(nullptr);
+    delete m_pages; // waits for a page being read; the ones on their way are dropped
+    m_pages = nullptr;
     m_runs->setReader(std::nullopt);
     m_writable = false;
     m_compared.reset(); // its id may name another run in the next file
@@ -196,7 +210,7 @@ void HistoryWindow::closeFile() {
     }
 }
 
-void HistoryWindow::openFile() {
+void HistoryWindow::openFile(int rows) {
     // Opened afresh each time: a damaged file the writer moved aside is left behind, and the
     // fresh one it made is read instead.
     closeFile();
@@ -216,7 +230,9 @@ void HistoryWindow::openFile() {
         return;
     }
     const bool writable = outcome == history::SchemaOutcome::Ready;
-    m_runs->setReader(history::HistoryReader(m_db));
+    m_runs->setReader(history::HistoryReader(m_db), rows);
+    m_pages = new history::RunPageFetcher(m_path, this);
+    m_runs->setFetcher(m_pages);
     m_writable = writable;
 }
 
@@ -237,11 +253,8 @@ void HistoryWindow::setCurrentRun(const history::KeptRun& run) {
 void HistoryWindow::refresh() {
     const int row = selectedRow();
     const qint64 id = row >= 0 ? m_runs->summary(row).id : 0;
-    const int fetched = m_runs->rowCount();
-    openFile();
     // As far down as the list was read, so that the view keeps its place.
-    while (m_runs->rowCount() < fetched && m_runs->canFetchMore({}))
-        m_runs->fetchMore({});
+    openFile(m_runs->rowCount() - 1);
     // The same run stays chosen where it is still there, else the current run.
     const int again = m_runs->rowOf(id);
     runView->selectRow(again >= 0 ? again : 0);
@@ -253,7 +266,31 @@ int HistoryWindow::selectedRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
+void HistoryWindow::fetchAheadOfView() {
+    const int bottom = runView->rowAt(runView->viewport()->height() - 1);
+    m_runs->fetchAhead(bottom >= 0 ? bottom : m_runs->rowCount() - 1);
+}
+
+void HistoryWindow::scheduleShowSelectedRun() {
+    // Reading a run and laying out its laps costs more than a frame on a busy machine: the
+    // list's own move is painted first, and a held key reads only the row it stops at.
+    updateRunButtons();
+    if (m_rowKeyRepeating) {
+        m_showTimer->stop();
+        m_showOwed = true;
+        return;
+    }
+    m_showTimer->start(0);
+}
+
+void HistoryWindow::settleSelection() {
+    if (m_showTimer->isActive() || m_showOwed)
+        showSelectedRun();
+}
+
 void HistoryWindow::showSelectedRun() {
+    m_showTimer->stop();
+    m_showOwed = false;
     const int row = selectedRow();
     const history::RunSummary of = row >= 0 ? m_runs->summary(row) : history::RunSummary{};
     std::optional<history::HistoryReader> reader;
@@ -286,11 +323,18 @@ void HistoryWindow::showSelectedRun() {
                 .arg(m_compared->laps.size()));
     else
         comparisonLabel->setText(u"比較する計測がありません"_s);
-    deleteButton->setEnabled(of.id != 0 && m_writable);
-    compareChosenButton->setEnabled(of.id != 0);
+    updateRunButtons();
+}
+
+void HistoryWindow::updateRunButtons() {
+    const int row = selectedRow();
+    const bool kept = row >= 0 && m_runs->summary(row).id != 0;
+    deleteButton->setEnabled(kept && m_writable);
+    compareChosenButton->setEnabled(kept);
 }
 
 void HistoryWindow::compareWithChosen() {
+    settleSelection();
     const int row = selectedRow();
     if (row <= 0)
         return;
@@ -307,6 +351,7 @@ void HistoryWindow::compareWithChosen() {
 }
 
 void HistoryWindow::copyForSheet() {
+    settleSelection();
     const QString text =
         laps::LapSheetText(history::lapTimesOf(m_shown), history::lapNumbersOf(m_shown));
     if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -314,11 +359,13 @@ void HistoryWindow::copyForSheet() {
 }
 
 void HistoryWindow::saveCsv() {
+    settleSelection();
     emit csvSaveRequested(
         laps::LapCsvBytes(history::lapTimesOf(m_shown), history::lapNumbersOf(m_shown)));
 }
 
 void HistoryWindow::deleteRun() {
+    settleSelection();
     const int row = selectedRow();
     if (row <= 0 || !m_writable)
         return;
@@ -341,6 +388,19 @@ void HistoryWindow::deleteRun() {
 }
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == runView) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+            m_rowKeyRepeating = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+        else if (type == QEvent::FocusOut)
+            m_rowKeyRepeating = false;
+        // The key let go (or the focus gone while it was held): the row it stopped at.
+        if (m_showOwed && !m_rowKeyRepeating &&
+            (type == QEvent::KeyRelease || type == QEvent::FocusOut)) {
+            m_showOwed = false;
+            m_showTimer->start(0);
+        }
+    }
     if (event->type() == QEvent::FocusIn)
         if (auto* view = qobject_cast<QTableView*>(watched)) {
             // After Qt's own handling, which sets a current cell where there is none.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -59,7 +60,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void openFile();
+    void openFile(int rows = RunListModel::PageSize);
     void closeFile();
     void showSelectedRun();
     void compareWithChosen();
@@ -67,6 +68,13 @@ private:
     void saveCsv();
     void deleteRun();
     int selectedRow() const;
+    void fetchAheadOfView();
+    // The chosen run's laps follow the list's current row a turn after the list has painted,
+    // and once a held key has let go; settleSelection shows them at once.
+    void scheduleShowSelectedRun();
+    void settleSelection();
+    // 削除 and 選んだ計測と比較 for the list's current row, at once.
+    void updateRunButtons();
 
     platform::MessageBoxes& m_messages;
     QString m_path;
@@ -81,6 +89,10 @@ private:
     std::optional<history::KeptRun> m_compared;
     qint64 m_chosenId = 0; // the run picked as 比較対象, 0 for none
     bool m_showPending = false;
+    history::RunPageFetcher* m_pages = nullptr;
+    QTimer* m_showTimer;
+    bool m_rowKeyRepeating = false;
+    bool m_showOwed = false; // the current row moved under a held key
 };
 
 } // namespace historywindow

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -77,6 +79,29 @@ QString cell(const QAbstractItemModel& model, int row, int column) {
     return model.data(model.index(row, column), Qt::DisplayRole).toString();
 }
 
+// The list's kept runs are ids newest..1 without the deleted ones, each once and in order.
+void expectRunsNewestFirst(const RunListModel& runs, qint64 newest, const QList<qint64>& deleted) {
+    QList<qint64> expected;
+    for (qint64 id = newest; id >= 1; --id)
+        if (!deleted.contains(id))
+            expected.append(id);
+    QList<qint64> listed;
+    for (int row = 1; row < runs.rowCount(); ++row)
+        listed.append(runs.summary(row).id);
+    QCOMPARE(listed, expected);
+}
+
+// Scrolls the run list to its end until every run is fetched, as a user keeps dragging the
+// scroll bar down.
+void scrollToTheEnd(HistoryWindow& window) {
+    QDeadlineTimer deadline(30000);
+    while (window.runs().canFetchMore({}) && !deadline.hasExpired()) {
+        window.runView->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!window.runs().canFetchMore({}));
+}
+
 int runsInFile(const QString& path) {
     int count = -1;
     {
@@ -118,15 +143,13 @@ private slots:
     void init() { m_rig = std::make_unique<MainRig>(); }
     void cleanup() { m_rig.reset(); }
 
-    // 600 runs: the list holds the current run and the first page, and fetches the rest a
-    // page at a time, newest first and without a repeat.
-    void runListFetchesPageByPage() {
+    // 600 runs: the first page is there as the window opens; the rest are read ahead on the
+    // fetcher's thread without any scrolling, newest first and without a repeat.
+    void runListFetchesAhead() {
         QVERIFY(seedHistory(historyPath(), 600, 3,
                             [](int run, int lap) { return 10'000 + run * 10 + lap; }));
-        frmMain& form = m_rig->Create();
-        HistoryWindow* window = openWithCtrlH(form);
-        QVERIFY(window);
-        const RunListModel& runs = window->runs();
+        HistoryWindow window(m_rig->messages, historyPath());
+        const RunListModel& runs = window.runs();
         QCOMPARE(runs.rowCount(), 1 + RunListModel::PageSize);
         QCOMPARE(cell(runs, 0, RunListModel::Started), u"現在の計測"_s);
         // The newest (run 600) at 00:00 + 600 min = 10:00 UTC, shown at its +09:00.
@@ -138,13 +161,99 @@ private slots:
         for (int header = 0; header < RunListModel::ColumnCount; ++header)
             QVERIFY(!runs.headerData(header, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
 
-        window->runView->scrollToBottom();
-        QTRY_COMPARE(runs.rowCount(), 1 + 2 * RunListModel::PageSize);
-        while (const_cast<RunListModel&>(runs).canFetchMore({}))
-            const_cast<RunListModel&>(runs).fetchMore({});
-        QCOMPARE(runs.rowCount(), 601);
-        for (int row = 1; row < runs.rowCount(); ++row)
-            QCOMPARE(runs.summary(row).id, qint64(601 - row));
+        QTRY_COMPARE(runs.rowCount(), 601);
+        QVERIFY(!runs.canFetchMore({}));
+        expectRunsNewestFirst(runs, 600, {});
+    }
+
+    // Pages landing while the user pages down through 3,000 runs: each lands once, in
+    // order, at the end, and the run chosen before they landed stays chosen and shown.
+    void fetchAheadWhileScrolling() {
+        QVERIFY(seedHistory(historyPath(), 3000, 1, [](int run, int) { return 1000 + run; }));
+        HistoryWindow window(m_rig->messages, historyPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.runView->selectRow(5);
+        const qint64 chosen = window.runs().summary(5).id;
+        QTRY_COMPARE(window.shownRun().id, chosen);
+        QScrollBar* bar = window.runView->verticalScrollBar();
+        QDeadlineTimer deadline(30000);
+        while (window.runs().rowCount() < 3001 && !deadline.hasExpired()) {
+            // What a click in the scroll bar's trough does.
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(window.runs().rowCount(), 3001);
+        QVERIFY(bar->value() > 0);
+        expectRunsNewestFirst(window.runs(), 3000, {});
+        QCOMPARE(window.runView->currentIndex().row(), 5);
+        QCOMPARE(window.runView->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(window.runView->selectionModel()->selectedRows().first().row(), 5);
+        QCOMPARE(window.shownRun().id, chosen);
+    }
+
+    // A page asked for before a run is deleted (the list read again) or before the window
+    // closes is dropped when it comes: no run twice, none deleted, nothing left running.
+    void pageAfterDeleteOrClose() {
+        QVERIFY(seedHistory(historyPath(), 1500, 1, [](int, int) { return 900; }));
+        frmMain& form = m_rig->Create();
+        HistoryWindow* window = openWithCtrlH(form);
+        QVERIFY(window);
+        // The window reads ahead three pages, then waits for the view to come nearer.
+        QTRY_COMPARE(window->runs().rowCount(), 1 + 3 * RunListModel::PageSize);
+        window->runView->scrollToBottom(); // the next page asked for
+        window->runView->selectRow(3);     // run 1498
+        m_rig->messages.bolAnswer = true;
+        window->runView->setFocus();
+        QTest::keyClick(window->runView, Qt::Key_Delete);
+        QCOMPARE(m_rig->messages.lstAsked.size(), 1);
+        QCOMPARE(runsInFile(historyPath()), 1499);
+        QCOMPARE(window->runs().summary(3).id, qint64(1497));
+        scrollToTheEnd(*window);
+        expectRunsNewestFirst(window->runs(), 1500, {1498});
+
+        // Closed with a page on its way; opened again, it reads the file afresh.
+        window->runView->scrollToTop();
+        QTRY_VERIFY(window->runs().rowCount() > 1);
+        window->close();
+        QTRY_VERIFY(!form.findChild<HistoryWindow*>());
+        window = openWithCtrlH(form);
+        QVERIFY(window);
+        QCOMPARE(window->runs().summary(1).id, qint64(1500));
+        scrollToTheEnd(*window);
+        expectRunsNewestFirst(window->runs(), 1500, {1498});
+    }
+
+    // Down held in the run list moves the list at once and reads only the run it stops at,
+    // when the key is let go.
+    void heldKeyShowsTheRunItStopsAt() {
+        QVERIFY(seedHistory(historyPath(), 40, 2, [](int run, int) { return 1000 + run; }));
+        HistoryWindow window(m_rig->messages, historyPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.runView->selectRow(1);
+        QTRY_COMPARE(window.shownRun().id, qint64(40));
+        const auto send = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent key(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(window.runView, &key);
+        };
+        send(QEvent::KeyPress, false);
+        QTRY_COMPARE(window.shownRun().id, qint64(39));
+        // The key repeating, the event loop turning between repeats as it does.
+        for (int i = 0; i < 10; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(window.runView->currentIndex().row(), 12);
+        QCOMPARE(window.shownRun().id, qint64(39));
+        send(QEvent::KeyRelease, false);
+        QTRY_COMPARE(window.shownRun().id, qint64(29));
+        QCOMPARE(window.laps().rowCount(), 2);
+        // 表計算用にコピー straight after a move copies the run moved to, not the one before.
+        window.runView->selectRow(20);
+        window.sheetCopyButton->click();
+        QCOMPARE(window.shownRun().id, qint64(21));
     }
 
     // The current run follows the laps and compares with the kept run before it; 最速の計測
@@ -205,6 +314,7 @@ private slots:
         window->compareChosenButton->click();
         QCOMPARE(window->comparisonBox->currentIndex(), 2);
         window->runView->selectRow(0);
+        QTRY_COMPARE(window->shownRun().id, qint64(0)); // the current run, not in the file
         QCOMPARE(window->comparedRun()->id, qint64(2));
         QCOMPARE(cell(laps, 1, LapListModel::Difference), u"\u221200:00'00\"500 速"_s);
 
@@ -223,7 +333,7 @@ private slots:
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         window->runView->selectRow(1); // run 2, the newest kept
-        QCOMPARE(window->shownRun().id, qint64(2));
+        QTRY_COMPARE(window->shownRun().id, qint64(2));
         QCOMPARE(window->comparedRun()->id, qint64(1));
         const QAbstractItemModel& stats = *window->statisticsView->model();
         const QStringList expected = {u"4"_s,
@@ -239,7 +349,7 @@ private slots:
         QCOMPARE(cell(window->laps(), 3, LapListModel::Difference), u"\u221200:00'03\"000 速"_s);
         // The oldest run has nothing before it.
         window->runView->selectRow(2);
-        QVERIFY(!window->comparedRun());
+        QTRY_VERIFY(!window->comparedRun());
         QCOMPARE(cell(window->laps(), 0, LapListModel::Difference), QString());
     }
 
