@@ -19,6 +19,7 @@ KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional
     const RunStart from = start.value_or(StartAt(endedAt.addMSecs(-run.splitMs)));
     run.startedMs = from.wallMs;
     run.utcOffsetS = from.utcOffsetS;
+    run.laps.reserve(model.listedLaps().size());
     for (const int lap : model.listedLaps()) {
         const laps::LapTimes& times = model.times(lap);
         if (!times.splitMs || !times.lapMs)
@@ -35,6 +36,7 @@ bool IsWorthKeeping(const run::RunModel& model, qint64 tick) {
 
 record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
     record::UnkeptRunRecord rec{run.startedMs, run.utcOffsetS, run.endedMs, run.splitMs, {}};
+    rec.laps.reserve(run.laps.size());
     for (const KeptLap& lap : run.laps)
         rec.laps.append({lap.number, lap.splitMs, lap.lapMs, lap.markedMs});
     return rec;
@@ -43,6 +45,7 @@ record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
 KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec) {
     KeptRun run{0, rec.lngStartedWallMs, rec.intStartedOffsetS, rec.lngEndedWallMs, rec.lngSplitMs,
                 {}};
+    run.laps.reserve(rec.laps.size());
     for (const record::UnkeptRunRecord::Lap& lap : rec.laps)
         run.laps.append({lap.intNumber, lap.lngSplitMs, lap.lngLapMs, lap.lngMarkWallMs});
     return run;
