@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A run ended by Reset, killed with -9 before the history's writer committed it (another
 # process holds history.sqlite's write lock, so the writer waits in its transaction): at the
-# next start the run is in the history once, whichever way the restore question is answered
-# and after a normal close.
+# next start the run is in the history once; undo of that Reset (from the restored record)
+# takes it out again, and a normal close keeps the run once.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init history_reset_kill "$@"
 
@@ -78,6 +78,12 @@ ZJ_WID=$(zj_find_window "$ZJ_TITLE") || zj_fail "no main window after the questi
 zj_activate "$ZJ_WID"
 zj_wait_until "$ZJ_BOUND_S" runs_are "2 3.0" ||
     zj_fail "after the restart the history holds $(history_query "SELECT count(*), total(lap_count) FROM run")"
+
+# 4. Undo of the Reset from before the kill takes its run out again; the close keeps the run
+# that goes on (the same laps, so the same single row).
+zj_key ctrl+z
+zj_wait_until "$ZJ_BOUND_S" runs_are "1 1.0" ||
+    zj_fail "undo after the restart left $(history_query "SELECT count(*), total(lap_count) FROM run")"
 zj_close_by_wm
 zj_expect_clean_exit
 runs_are "2 3.0" || zj_fail "after a close the history holds $(history_query "SELECT count(*), total(lap_count) FROM run")"
