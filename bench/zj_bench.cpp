@@ -26,6 +26,9 @@
 //                               handler's time on the window thread (the run handed to the
 //                               history's writer included), and the time until the run is
 //                               in history.sqlite
+//   zj_bench laps ROUNDS        per round a run of 255 laps: each Lap handler's time on the
+//                               window thread (the record and, with the history window
+//                               open, its current run included), then Reset
 //   zj_bench history ROUNDS     the history window over the file in ZJ_BENCH_HISTORY: per
 //                               round, from 履歴 triggered to the run list's first paint,
 //                               then the run list scrolled in a fresh window for each kind
@@ -750,6 +753,39 @@ int Resets(Bench& bench, int intRounds) {
     return 0;
 }
 
+int Laps(Bench& bench, int intRounds) {
+    frmMain& w = *bench.window;
+    std::vector<qint64> nsLap;
+    nsLap.reserve(size_t(intRounds) * 255);
+    for (int r = 0; r < intRounds; ++r) {
+        QTimer::singleShot(0, &w, [&] {
+            QElapsedTimer timer;
+            for (int i = 0; i < 255; ++i) {
+                timer.start();
+                w.cmdLap->Press();
+                nsLap.push_back(timer.nsecsElapsed());
+            }
+            w.cmdStop->Press();
+        });
+        w.cmdOn->Press(); // returns after the stop
+        if (w.RunModel().lapCount() != 255) {
+            std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.RunModel().lapCount());
+            return 1;
+        }
+        w.cmdReset->Press();
+        if (!w.FlushHistory(60'000)) {
+            std::fprintf(stderr, "zj_bench: the history writer did not finish\n");
+            return 1;
+        }
+        w.FlushRunRecord();
+    }
+    std::printf("laps n=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", int(nsLap.size()),
+                Percentile(nsLap, 50) / 1e6, Percentile(nsLap, 99) / 1e6,
+                double(*std::max_element(nsLap.begin(), nsLap.end())) / 1e6);
+    std::fflush(stdout);
+    return 0;
+}
+
 int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
     if (strMode.startsWith(u"screen"_s)) {
         // The program as shipped on a screen that reports this refresh rate (Xvfb reports
@@ -1035,11 +1071,12 @@ int main(int argc, char* argv[]) {
         std::_Exit(Floor(std::max(1, intArg)));
     if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
         strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s &&
-        strCommand != u"handlers"_s && strCommand != u"reset"_s && strCommand != u"history"_s) {
+        strCommand != u"handlers"_s && strCommand != u"reset"_s && strCommand != u"history"_s &&
+        strCommand != u"laps"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
                              "hold frame|khz|busy|screenHZ SECONDS [stopped] | record WRITES | "
-                             "handlers ROUNDS | reset ROUNDS | history ROUNDS | "
+                             "handlers ROUNDS | reset ROUNDS | laps ROUNDS | history ROUNDS | "
                              "floor SECONDS\n");
         return 2;
     }
@@ -1095,6 +1132,8 @@ int main(int argc, char* argv[]) {
         intResult = Handlers(bench, intArg > 0 ? intArg : 7);
     else if (strCommand == u"reset"_s)
         intResult = Resets(bench, intArg > 0 ? intArg : 300);
+    else if (strCommand == u"laps"_s)
+        intResult = Laps(bench, intArg > 0 ? intArg : 20);
     else
         intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);

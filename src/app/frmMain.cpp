@@ -535,6 +535,7 @@ void frmMain::OpenRunRecord() {
 void frmMain::RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored) {
     m_runKeeper->setStart(history::RecordedStart(rec));
     KeepUnkeptRuns(rec);
+    m_runKeeper->restoreFrom(rec);
     // The time of the answer, not of the question: the run went on while it was open.
     const qint64 lngTick = m_services.clock.Tick();
     const record::RestoredRun run =
@@ -579,6 +580,7 @@ record::RunRecord frmMain::MakeRunRecord() {
     rec.intScrollMax = vscLap->Max();
     rec.intScrollValue = vscLap->Value();
     history::RecordStart(rec, m_runKeeper->start());
+    m_runKeeper->recordTo(rec);
     const QList<history::KeptRun> unkept = m_historyWriter->unkept();
     for (qsizetype i = std::max<qsizetype>(0, unkept.size() - record::RECORD_MAX_UNKEPT);
          i < unkept.size(); ++i)

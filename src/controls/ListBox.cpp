@@ -380,10 +380,24 @@ void ListBox::UpdateBadgeStrip() {
     if (m_bolPlacingStrip)
         return;
     const int intRowHeight = count() > 0 ? visualRect(model()->index(0, 0)).height() : 0;
+    // Few entries carry a badge, and those share a few texts: each text is measured once
+    // per font and row height, not at every mark of every lap.
+    if (intRowHeight != m_intBadgeWidthsRowHeight || font() != m_fontBadgeWidths) {
+        m_badgeWidths.clear();
+        m_fontBadgeWidths = font();
+        m_intBadgeWidthsRowHeight = intRowHeight;
+    }
     int intBadge = 0;
-    for (int i = 0; i < count() && intRowHeight > 0; ++i)
-        intBadge = std::max(intBadge,
-                            BadgeWidth(item(i)->data(BADGE_ROLE).toString(), font(), intRowHeight));
+    for (int i = 0; i < count() && intRowHeight > 0; ++i) {
+        const QVariant varBadge = item(i)->data(BADGE_ROLE);
+        if (!varBadge.isValid())
+            continue;
+        const QString strBadge = varBadge.toString();
+        auto found = m_badgeWidths.constFind(strBadge);
+        if (found == m_badgeWidths.cend())
+            found = m_badgeWidths.insert(strBadge, BadgeWidth(strBadge, font(), intRowHeight));
+        intBadge = std::max(intBadge, *found);
+    }
     // The room the rows would have without the strip, against what an entry and its badge
     // need (the margins the delegate keeps).
     const int intRoom = viewport()->width() + (m_bolBadgesBeside ? m_badgeStrip->width() : 0);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QListWidget>
 
 namespace platform {
@@ -86,6 +88,10 @@ private:
     bool m_bolBadgesBeside = false;
     bool m_bolPlacingStrip = false;
     mutable int m_intWidestText = 0; // -1: to be measured again
+    // Badge widths by text, for the font and row height they were measured at.
+    QHash<QString, int> m_badgeWidths;
+    QFont m_fontBadgeWidths;
+    int m_intBadgeWidthsRowHeight = 0;
 };
 
 } // namespace platform

@@ -9,6 +9,24 @@ RunStart StartAt(const QDateTime& at) {
     return {at.toMSecsSinceEpoch(), at.offsetFromUtc()};
 }
 
+// The run a Reset step of a record kept: its laps are the step's listed ones.
+KeptRun RunOfStep(const record::UndoRecord& step) {
+    KeptRun run{0,
+                step.kept->lngStartedWallMs,
+                step.kept->intStartedOffsetS,
+                step.kept->lngEndedWallMs,
+                step.lngSplitMs,
+                {}};
+    run.laps.reserve(step.listed.size());
+    for (const int lap : step.listed) {
+        const record::UndoLapRecord& times = step.laps[lap - 1];
+        if (!times.lngSplitMs || !times.lngLapMs)
+            continue;
+        run.laps.append({lap, *times.lngSplitMs, *times.lngLapMs, times.lngMarkWallMs.value_or(0)});
+    }
+    return run;
+}
+
 } // namespace
 
 KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional<RunStart>& start,
@@ -19,6 +37,7 @@ KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional
     const RunStart from = start.value_or(StartAt(endedAt.addMSecs(-run.splitMs)));
     run.startedMs = from.wallMs;
     run.utcOffsetS = from.utcOffsetS;
+    run.laps.reserve(model.listedLaps().size());
     for (const int lap : model.listedLaps()) {
         const laps::LapTimes& times = model.times(lap);
         if (!times.splitMs || !times.lapMs)
@@ -35,6 +54,7 @@ bool IsWorthKeeping(const run::RunModel& model, qint64 tick) {
 
 record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
     record::UnkeptRunRecord rec{run.startedMs, run.utcOffsetS, run.endedMs, run.splitMs, {}};
+    rec.laps.reserve(run.laps.size());
     for (const KeptLap& lap : run.laps)
         rec.laps.append({lap.number, lap.splitMs, lap.lapMs, lap.markedMs});
     return rec;
@@ -43,6 +63,7 @@ record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
 KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec) {
     KeptRun run{0, rec.lngStartedWallMs, rec.intStartedOffsetS, rec.lngEndedWallMs, rec.lngSplitMs,
                 {}};
+    run.laps.reserve(rec.laps.size());
     for (const record::UnkeptRunRecord::Lap& lap : rec.laps)
         run.laps.append({lap.intNumber, lap.lngSplitMs, lap.lngLapMs, lap.lngMarkWallMs});
     return run;
@@ -120,6 +141,44 @@ void RunKeeper::forgetRedo(const run::RunModel& model) {
         m_redo.clear();
     if (!model.canUndo())
         m_undo.clear();
+}
+
+void RunKeeper::recordTo(record::RunRecord& rec) const {
+    // The keeper's steps are the model's Reset steps, latest last; the model may hold fewer.
+    const auto name = [](QList<record::UndoRecord>& steps, const QList<Step>& kept) {
+        qsizetype k = kept.size();
+        for (qsizetype i = steps.size(); i-- > 0 && k > 0;) {
+            if (steps[i].command != record::UndoCommand::Reset)
+                continue;
+            const Step& step = kept[--k];
+            steps[i].kept = step.worth
+                                ? std::optional(record::UndoRecord::KeptRun{
+                                      step.run.startedMs, step.run.utcOffsetS, step.run.endedMs})
+                                : std::nullopt;
+        }
+    };
+    name(rec.undo, m_undo);
+    name(rec.redo, m_redo);
+}
+
+void RunKeeper::restoreFrom(const record::RunRecord& rec) {
+    m_undo.clear();
+    m_redo.clear();
+    for (const bool toUndo : {true, false}) {
+        for (const record::UndoRecord& recStep : toUndo ? rec.undo : rec.redo) {
+            if (recStep.command != record::UndoCommand::Reset)
+                continue;
+            Step step;
+            step.worth = recStep.kept.has_value();
+            if (step.worth) {
+                step.run = RunOfStep(recStep);
+                step.start = RunStart{step.run.startedMs, step.run.utcOffsetS};
+                if (toUndo)
+                    step.ticket = m_writer.keep(step.run);
+            }
+            (toUndo ? m_undo : m_redo).append(step);
+        }
+    }
 }
 
 } // namespace history

@@ -57,6 +57,14 @@ public:
     std::optional<RunStart> start() const { return m_start; }
     void setStart(const std::optional<RunStart>& start) { m_start = start; }
 
+    // Names in each Reset step of rec the run that Reset kept, so that a restart can still
+    // take it out again.
+    void recordTo(record::RunRecord& rec) const;
+    // After a restore from rec: its Reset steps become this keeper's again. The runs of those
+    // to undo are handed over again (a run already in the file is found, not added), so
+    // that their undo takes them out.
+    void restoreFrom(const record::RunRecord& rec);
+
 private:
     struct Step {
         quint64 ticket = 0; // 0: not in the file (undone, or nothing to keep)

@@ -153,6 +153,13 @@ void WriteSteps(JsonOut& out, const char* szKey, const QList<UndoRecord>& steps)
         out.Key("split_ms").Number(step.lngSplitMs);
         out.Key("lap_ms").Number(step.lngLapMs);
         out.Key("later_laps").Number(step.intLaterLaps);
+        if (step.kept) {
+            out.Key("kept").Open('{');
+            out.Key("started_ms").Number(step.kept->lngStartedWallMs);
+            out.Key("utc_offset_s").Number(step.kept->intStartedOffsetS);
+            out.Key("ended_ms").Number(step.kept->lngEndedWallMs);
+            out.Close('}');
+        }
         out.Key("laps").Open('[');
         // Each lap an array: 255 of them in each of 20 steps stay small.
         for (const UndoLapRecord& lap : step.laps) {
@@ -275,6 +282,15 @@ std::optional<UndoRecord> Step(const QJsonValue& value) {
             return std::nullopt;
         step.laps.append({*lngSplitMs, *lngLapMs, *lngWallMs, int(*intOffset), *strEntry,
                           int(*intShowSplit), int(*intShowLap)});
+    }
+    if (obj.contains(u"kept"_s)) {
+        const QJsonObject objKept = obj[u"kept"_s].toObject();
+        const auto lngStarted = AnyInteger(objKept[u"started_ms"_s]);
+        const auto intOffset = Integer(objKept[u"utc_offset_s"_s], -24 * 3600, 24 * 3600);
+        const auto lngEnded = AnyInteger(objKept[u"ended_ms"_s]);
+        if (step.command != UndoCommand::Reset || !lngStarted || !intOffset || !lngEnded)
+            return std::nullopt;
+        step.kept = UndoRecord::KeptRun{*lngStarted, int(*intOffset), *lngEnded};
     }
     return step;
 }

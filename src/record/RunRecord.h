@@ -36,7 +36,9 @@
 //   "lap_count": 3, "list": [1, 3], "recall": 3, "selected": 1, "split_ms": 0, "lap_ms": 0,
 //   "later_laps": 0, "laps": [ [split ms, lap ms, mark wall ms, mark UTC offset s,
 //   show split, show lap, entry], ... ] } (see UndoRecord; null for a time that a slot never
-//   had, and no entry where it is the one its numbers and show options make).
+//   had, and no entry where it is the one its numbers and show options make). A Reset that
+//   kept its run in the history also has "kept": { "started_ms": …, "utc_offset_s": …,
+//   "ended_ms": … } (optional: older records do without).
 //
 // Slots that are empty in all three tables are left out. A reader of version 1 ignores
 // members it does not know, so later fields (the wall-clock time of each lap mark: an
@@ -120,6 +122,15 @@ struct UndoRecord {
     qint64 lngLapMs = 0;
     // A step to redo: the laps recorded after the command, which its undo kept.
     int intLaterLaps = 0;
+    // Reset: the run it kept in the history, named there by this start and end with the
+    // split above and the count of the listed laps; none for a run not worth keeping.
+    struct KeptRun {
+        qint64 lngStartedWallMs = 0;
+        int intStartedOffsetS = 0;
+        qint64 lngEndedWallMs = 0;
+        friend bool operator==(const KeptRun&, const KeptRun&) = default;
+    };
+    std::optional<KeptRun> kept;
     friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };
 

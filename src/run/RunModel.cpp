@@ -61,9 +61,11 @@ int RunModel::recordLap(qint64 splitMs, qint64 lapMs, const QDateTime& markedAt,
     const QString splitText = engine::TimeText(splitMs);
     const QString lapText = engine::TimeText(lapMs);
     // Options that make no text (a 2 from the settings file) keep the slot's old entry.
-    const QString entry = laps::MakeEntryText(lap, splitText, lapText, showSplit, showLap)
-                              .value_or(m_texts.strEntry[size_t(lap)]);
+    const std::optional<QString> made =
+        laps::MakeEntryText(lap, splitText, lapText, showSplit, showLap);
+    const QString entry = made.value_or(m_texts.strEntry[size_t(lap)]);
     setSlot(lap, {splitMs, lapMs, markedAt}, entry);
+    m_madeEntries[size_t(lap)] = {splitMs, lapMs, showSplit, showLap, made};
     m_showSplit[size_t(lap)] = showSplit;
     m_showLap[size_t(lap)] = showLap;
     m_listed.append(lap);
@@ -115,7 +117,12 @@ record::UndoLapRecord RunModel::lapRecord(int lap) const {
     }
     rec.intShowSplit = m_showSplit[n];
     rec.intShowLap = m_showLap[n];
-    if (m_texts.strEntry[n] != madeEntry(lap, rec))
+    // The text recordLap made holds while the slot keeps the times and options it made it of.
+    const MadeEntry& cached = m_madeEntries[n];
+    const bool cachedHolds = cached.text && cached.splitMs == rec.lngSplitMs &&
+                             cached.lapMs == rec.lngLapMs && cached.showSplit == rec.intShowSplit &&
+                             cached.showLap == rec.intShowLap;
+    if (m_texts.strEntry[n] != (cachedHolds ? *cached.text : madeEntry(lap, rec)))
         rec.strEntry = m_texts.strEntry[n];
     return rec;
 }

@@ -122,6 +122,17 @@ private:
     QList<record::UndoRecord> m_undo; // oldest first
     QList<record::UndoRecord> m_redo; // the next to redo last
     Stopwatch m_stopwatch;
+
+    // The entry a slot's times and options made when its lap was recorded: the undo step
+    // of a Reset compares each entry with it instead of formatting every lap again.
+    struct MadeEntry {
+        std::optional<qint64> splitMs;
+        std::optional<qint64> lapMs;
+        int showSplit = 0;
+        int showLap = 0;
+        std::optional<QString> text;
+    };
+    std::array<MadeEntry, laps::MAX_LAPS + 1> m_madeEntries{};
 };
 
 // What an undo or a redo of command did, as a screen reader says it:

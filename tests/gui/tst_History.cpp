@@ -119,6 +119,57 @@ private slots:
         QCOMPARE(Kept(form), QList<KeptRun>{expected});
     }
 
+    // Killed after a Reset and restored: undo still takes its run out of the history and
+    // redo puts it back, also when the run reached the file only at the restart, and across
+    // a second kill after the undo.
+    void undoAfterRestartTakesTheRunOut_data() {
+        QTest::addColumn<bool>("landedBeforeKill");
+        QTest::newRow("in the file before the kill") << true;
+        QTest::newRow("in the record only, until the restart") << false;
+    }
+    void undoAfterRestartTakesTheRunOut() {
+        QFETCH(bool, landedBeforeKill);
+        MainRig rig;
+        const QString path = history::HistoryFilePath(rig.SettingsFile());
+        if (!landedBeforeKill)
+            QVERIFY(QDir().mkpath(path)); // not writable until the restart
+        KeptRun expected;
+        {
+            frmMain& form = rig.Create();
+            expected = ThreeLapRun(rig, form);
+            expected.endedMs = WallMs(rig);
+            form.cmdReset->click();
+            QVERIFY(form.FlushHistory(Deadline));
+            form.FlushRunRecord();
+            rig.Drop();
+        }
+        if (!landedBeforeKill)
+            QVERIFY(QDir(path).removeRecursively());
+        rig.messages.lstAnswers = {platform::Answer::Yes};
+        {
+            frmMain& form = rig.Create();
+            QCOMPARE(rig.messages.lstAsked.size(), 1);
+            QCOMPARE(Kept(form), QList<KeptRun>{expected});
+            form.mnuUndo->trigger();
+            QCOMPARE(form.lstLap->ListCount(), 2);
+            QCOMPARE(Kept(form), QList<KeptRun>{});
+            form.mnuRedo->trigger();
+            QCOMPARE(Kept(form), QList<KeptRun>{expected});
+            form.mnuUndo->trigger();
+            QCOMPARE(Kept(form), QList<KeptRun>{});
+            form.FlushRunRecord();
+            rig.Drop();
+        }
+        // The Reset to redo comes back with the record, and its redo keeps the run again.
+        rig.messages.lstAnswers = {platform::Answer::Yes};
+        frmMain& again = rig.Create();
+        QCOMPARE(again.lstLap->ListCount(), 2);
+        QCOMPARE(Kept(again), QList<KeptRun>{});
+        again.mnuRedo->trigger();
+        QCOMPARE(again.lstLap->ListCount(), 0);
+        QCOMPARE(Kept(again), QList<KeptRun>{expected});
+    }
+
     // A close keeps the run, running or stopped; a run without a lap or time is never kept.
     void closeKeepsTheRun_data() {
         QTest::addColumn<QString>("script");

@@ -74,6 +74,8 @@ private slots:
     void UndoSteps();
     void RunStates_data();
     void RunStates();
+    void ResetStepKeepsOnlyOddEntries_data();
+    void ResetStepKeepsOnlyOddEntries();
 };
 
 void tst_RunModel::Rules_data() {
@@ -457,6 +459,53 @@ void tst_RunModel::RunStates() {
         QCOMPARE(rec.lap.lngStart, sw.lapChannel().lngStart);
         QCOMPARE(rec.lap.strText, sw.lapChannel().strText);
     }
+}
+
+// A Reset's undo step keeps a lap's entry only where it is not the one the lap's number,
+// times and show options make, however the slot got its entry: recorded as a lap, read from
+// a record, read from a record whose entry differs, or given back by an undo.
+void tst_RunModel::ResetStepKeepsOnlyOddEntries_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("recorded") << u"recorded"_s << QStringList{{}, {}, {}};
+    QTest::newRow("read from its record") << u"read"_s << QStringList{{}, {}, {}};
+    QTest::newRow("an entry unlike its times") << u"odd"_s << QStringList{{}, u"2 | odd"_s, {}};
+    // The slot of lap 1 held the lap recorded after the first Reset until the undo.
+    QTest::newRow("given back by undo, reset again") << u"undone"_s << QStringList{{}, {}, {}, {}};
+}
+
+void tst_RunModel::ResetStepKeepsOnlyOddEntries() {
+    QFETCH(QString, source);
+    QFETCH(QStringList, kept);
+    run::RunModel model =
+        Apply({LapStep(1000, 1000), LapStep(3000, 2000, 0, 1), LapStep(3500, 500, 1, 0)});
+    if (source != u"recorded"_s) {
+        record::RunRecord rec;
+        model.writeTo(rec);
+        if (source == u"odd"_s) {
+            rec.lapSlots[2].strEntry = u"2 | odd"_s;
+            rec.entries[1].strText = u"2 | odd"_s;
+        }
+        model = run::RunModel();
+        QVERIFY(model.readFrom(rec));
+    }
+    if (source == u"undone"_s) {
+        model.reset(-1, 3500, 0);
+        model.recordLap(300, 300, MARKED_AT, 1, 1);
+        QCOMPARE(model.undo().outcome, run::RunModel::Outcome::Done);
+    }
+    model.reset(-1, 3500, 0);
+    record::RunRecord rec;
+    model.writeTo(rec);
+    QVERIFY(!rec.undo.isEmpty());
+    QStringList entries;
+    for (const record::UndoLapRecord& lap : rec.undo.last().laps)
+        entries.append(lap.strEntry);
+    QCOMPARE(entries, kept);
+    // Given back, each entry is the one it had.
+    QCOMPARE(model.undo().outcome, run::RunModel::Outcome::Done);
+    QCOMPARE(model.texts().strEntry[2],
+             source == u"odd"_s ? u"2 | odd"_s : u"2 | Lap 00:00'02\"000"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_RunModel)

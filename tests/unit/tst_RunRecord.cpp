@@ -129,6 +129,13 @@ void tst_RunRecord::HistoryPartsRoundTrip() {
     rec.unkept = {FullUnkeptRun(1'766'000'000'000),
                   {1'766'100'000'000, 0, 1'766'100'005'000, 5'000, {{2, 700, 700, 0}}},
                   {1'766'200'000'000, 3600, 1'766'200'000'010, 10, {}}};
+    // The run each Reset kept, where it kept one.
+    record::UndoRecord reset;
+    reset.command = record::UndoCommand::Reset;
+    reset.lngSplitMs = 5'000;
+    rec.undo = {reset, reset};
+    rec.undo[1].kept = record::UndoRecord::KeptRun{1'766'100'000'000, -9 * 3600, 1'766'100'005'000};
+    rec.redo = {rec.undo[1]};
     const std::optional<RunRecord> again = record::ParseRecord(record::FormatRecord(rec));
     QVERIFY(again);
     QCOMPARE(again->lngStartedWallMs, rec.lngStartedWallMs);
@@ -143,6 +150,7 @@ void tst_RunRecord::LargestRecordIsRead() {
     record::UndoRecord step;
     step.command = record::UndoCommand::Reset;
     step.intLapCount = record::RECORD_MAX_LAPS;
+    step.kept = record::UndoRecord::KeptRun{-1'766'246'400'000'000, -86'400, 1'766'246'400'000'000};
     for (int n = 1; n <= record::RECORD_MAX_LAPS; ++n) {
         step.listed.append(n);
         step.laps.append({n * 99'999LL, 99'999, 1'766'246'400'000 + n, 32400,
