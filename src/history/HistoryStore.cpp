@@ -2,6 +2,7 @@
 #include "HistoryStore.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -49,20 +50,9 @@ qint64 RunStatements::insert(const KeptRun& run) {
     }
     // A run handed over again (from a run record written before its first hand-over was
     // known to have landed) is there once.
-    m_find.bindValue(0, run.startedMs);
-    m_find.bindValue(1, run.endedMs);
-    m_find.bindValue(2, run.splitMs);
-    m_find.bindValue(3, int(run.laps.size()));
-    if (!m_find.exec()) {
-        m_error = m_find.lastError();
-        return 0;
-    }
-    if (m_find.next()) {
-        const qint64 found = m_find.value(0).toLongLong();
-        m_find.finish();
-        return found;
-    }
-    m_find.finish();
+    const qint64 found = find(run);
+    if (found != 0)
+        return std::max<qint64>(found, 0);
     m_run.bindValue(0, run.startedMs);
     m_run.bindValue(1, run.utcOffsetS);
     m_run.bindValue(2, run.endedMs);
@@ -89,6 +79,22 @@ qint64 RunStatements::insert(const KeptRun& run) {
     }
     m_lap.finish();
     return id;
+}
+
+qint64 RunStatements::find(const KeptRun& run) {
+    if (!prepare())
+        return -1;
+    m_find.bindValue(0, run.startedMs);
+    m_find.bindValue(1, run.endedMs);
+    m_find.bindValue(2, run.splitMs);
+    m_find.bindValue(3, int(run.laps.size()));
+    if (!m_find.exec()) {
+        m_error = m_find.lastError();
+        return -1;
+    }
+    const qint64 found = m_find.next() ? m_find.value(0).toLongLong() : 0;
+    m_find.finish();
+    return found;
 }
 
 bool RunStatements::remove(qint64 id) {

@@ -19,6 +19,9 @@ public:
     // with the same start, end, split and lap count already there is not added again: its id
     // is returned.
     qint64 insert(const KeptRun& run);
+    // The id of a run with the same start, end, split and lap count; 0 when there is none,
+    // -1 when the file could not be read.
+    qint64 find(const KeptRun& run);
     // Takes the run with id and its laps out; true also when there was no such run.
     bool remove(qint64 id);
     QSqlError lastError() const { return m_error; }

@@ -34,6 +34,17 @@ public:
         writeWaiting();
     }
 
+    void find(quint64 ticket, const KeptRun& run) {
+        writeWaiting();
+        if (!open())
+            return;
+        const qint64 id = m_statements->find(run);
+        if (id > 0) {
+            m_ids.insert(ticket, id);
+            emit kept(ticket, id);
+        }
+    }
+
     void remove(quint64 ticket) {
         writeWaiting();
         for (qsizetype i = 0; i < m_waiting.size(); ++i) {
@@ -216,6 +227,12 @@ quint64 HistoryWriter::keep(const KeptRun& run) {
     m_unkept.insert(ticket, run);
     emit unkeptChanged();
     post([worker = m_worker, ticket, run] { worker->keep(ticket, run); });
+    return ticket;
+}
+
+quint64 HistoryWriter::find(const KeptRun& run) {
+    const quint64 ticket = m_nextTicket++;
+    post([worker = m_worker, ticket, run] { worker->find(ticket, run); });
     return ticket;
 }
 

@@ -37,6 +37,9 @@ public:
 
     // Hands run over; returns the ticket that names it to remove() and kept().
     quint64 keep(const KeptRun& run);
+    // A ticket for a run that may be in the file already, never adding it: a run taken out
+    // of the history meanwhile stays out.
+    quint64 find(const KeptRun& run);
     // Takes the run of ticket out of the file, or out of the waiting runs.
     void remove(quint64 ticket);
     // Tries the waiting runs again.

@@ -173,8 +173,10 @@ void RunKeeper::restoreFrom(const record::RunRecord& rec) {
             if (step.worth) {
                 step.run = RunOfStep(recStep);
                 step.start = RunStart{step.run.startedMs, step.run.utcOffsetS};
+                // Found, not kept again: the record's unkept runs were handed over before
+                // this, and a run deleted from the history since stays deleted.
                 if (toUndo)
-                    step.ticket = m_writer.keep(step.run);
+                    step.ticket = m_writer.find(step.run);
             }
             (toUndo ? m_undo : m_redo).append(step);
         }

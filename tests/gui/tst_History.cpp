@@ -5,12 +5,14 @@
 #include "FakeServices.h"
 #include "HistoryFile.h"
 #include "HistorySchema.h"
+#include "HistoryStore.h"
 #include "RunRecord.h"
 #include "frmMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -168,6 +170,45 @@ private slots:
         again.mnuRedo->trigger();
         QCOMPARE(again.lstLap->ListCount(), 0);
         QCOMPARE(Kept(again), QList<KeptRun>{expected});
+    }
+
+    // A run taken out of the history (the 履歴 window's 削除) after its Reset stays out when
+    // the record from before a kill is restored; its undo has nothing to take out, and a redo
+    // is a Reset again, which keeps it.
+    void deletedRunStaysOutAfterRestore() {
+        MainRig rig;
+        KeptRun expected;
+        {
+            frmMain& form = rig.Create();
+            expected = ThreeLapRun(rig, form);
+            expected.endedMs = WallMs(rig);
+            form.cmdReset->click();
+            QCOMPARE(Kept(form), QList<KeptRun>{expected});
+            const QList<KeptRun> inFile = testing::ReadHistoryRuns(form.HistoryPath());
+            QCOMPARE(inFile.size(), 1);
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"deleting"_s);
+                db.setDatabaseName(form.HistoryPath());
+                QVERIFY(db.open());
+                QVERIFY(history::RunStatements(db).remove(inFile[0].id));
+            }
+            QSqlDatabase::removeDatabase(u"deleting"_s);
+            QCOMPARE(Kept(form), QList<KeptRun>{});
+            // The record written once the run landed no longer lists it as unkept.
+            QCoreApplication::processEvents();
+            form.FlushRunRecord();
+            rig.Drop();
+        }
+        rig.messages.lstAnswers = {platform::Answer::Yes};
+        frmMain& form = rig.Create();
+        QCOMPARE(rig.messages.lstAsked.size(), 1);
+        QCOMPARE(Kept(form), QList<KeptRun>{});
+        form.mnuUndo->trigger();
+        QCOMPARE(form.lstLap->ListCount(), 2);
+        QCOMPARE(Kept(form), QList<KeptRun>{});
+        form.mnuRedo->trigger();
+        QCOMPARE(form.lstLap->ListCount(), 0);
+        QCOMPARE(Kept(form), QList<KeptRun>{expected});
     }
 
     // A close keeps the run, running or stopped; a run without a lap or time is never kept.
