@@ -174,13 +174,19 @@ void PictureBox::OnLoopReturn() {
     LoopReturn& pending = Pending();
     if (pending.syncs.isEmpty() && pending.paints.isEmpty())
         return; // every turn of the loop comes here
-    const QList<QPointer<PictureBox>> syncs = std::exchange(pending.syncs, {});
+    // Traded with a spare list as the paints below are: the next frame's Cls allocates
+    // nothing.
+    static QList<QPointer<PictureBox>> spareSyncs;
+    QList<QPointer<PictureBox>> syncs = std::move(spareSyncs);
+    syncs.swap(pending.syncs);
     for (const QPointer<PictureBox>& pic : syncs) {
         if (pic) {
             pic->m_bolSyncQueued = false;
             pic->Sync();
         }
     }
+    syncs.clear();
+    spareSyncs = std::move(syncs);
     // One paint of the backing store and one flush per window for all its read-outs: the
     // pixels written go straight onto the window where the platform allows it, else through
     // the backing store's flush.
