@@ -323,6 +323,8 @@ void frmMain::WireEvents() {
     connect(mnuHistory, &QAction::triggered, this, &frmMain::mnuHistory_Click,
             Qt::QueuedConnection);
     connect(m_pump.get(), &platform::EventPump::Exposed, this, &frmMain::Form_Exposed);
+    connect(m_pump.get(), &platform::EventPump::Unexposed, tmrTime, &platform::Timer::Wake);
+    connect(chkEsp, &platform::CheckBox::Click, tmrTime, &platform::Timer::Wake);
 }
 
 // ---- Start-up and exit ----------------------------------------------------------------
@@ -815,7 +817,12 @@ void frmMain::tmrTime_Timer() {
         // Nothing can be seen and no pass runs: only the rule, once a second, and the
         // read-out when the window is exposed again.
         tmrTikor->SetEnabled(false);
-        tmrTime->SleepFor(ShowRunInTitle());
+        const int intTitleMs = ShowRunInTitle();
+        // Stopped, not even the title changes: no wake-up until a Start or an expose.
+        if (m_run.isStopped() && m_pump->HiddenSinceSeen())
+            tmrTime->Rest();
+        else
+            tmrTime->SleepFor(intTitleMs);
         return;
     }
     ShowRunInTitle();
@@ -827,9 +834,10 @@ void frmMain::tmrTime_Timer() {
         lngClockDueTick = lngTick + (1000 - timeNow.msec());
     }
     tmrTikor->SetEnabled(m_run.isRunning() && chkEsp->Value() == 1);
-    // While stopped nothing else can change: sleep until the next second.
-    if (m_run.isStopped())
-        tmrTime->SleepFor(int(lngClockDueTick - lngTick));
+    // Until the next second nothing the rule reads changes unannounced: a Start, the
+    // option and the window's hiding wake the timer at once. Running, a frame each
+    // would cost a wake-up, a timer and this handler per frame for nothing.
+    tmrTime->SleepFor(int(lngClockDueTick - lngTick));
 }
 
 int frmMain::ShowRunInTitle() {

@@ -174,13 +174,19 @@ void PictureBox::OnLoopReturn() {
     LoopReturn& pending = Pending();
     if (pending.syncs.isEmpty() && pending.paints.isEmpty())
         return; // every turn of the loop comes here
-    const QList<QPointer<PictureBox>> syncs = std::exchange(pending.syncs, {});
+    // Traded with a spare list as the paints below are: the next frame's Cls allocates
+    // nothing.
+    static QList<QPointer<PictureBox>> spareSyncs;
+    QList<QPointer<PictureBox>> syncs = std::move(spareSyncs);
+    syncs.swap(pending.syncs);
     for (const QPointer<PictureBox>& pic : syncs) {
         if (pic) {
             pic->m_bolSyncQueued = false;
             pic->Sync();
         }
     }
+    syncs.clear();
+    spareSyncs = std::move(syncs);
     // One paint of the backing store and one flush per window for all its read-outs: the
     // pixels written go straight onto the window where the platform allows it, else through
     // the backing store's flush.
@@ -589,6 +595,12 @@ QRect PictureBox::InkRows(int intLine, const QString& strOld, const QString& str
 
 std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const {
     std::vector<Glyph> glyphs;
+    LayoutInto(strLine, glyphs);
+    return glyphs;
+}
+
+void PictureBox::LayoutInto(const QString& strLine, std::vector<Glyph>& glyphs) const {
+    glyphs.clear();
     glyphs.reserve(size_t(strLine.size()));
     qreal dblX = MARGIN;
     for (QChar ch : strLine) {
@@ -596,7 +608,6 @@ std::vector<PictureBox::Glyph> PictureBox::Layout(const QString& strLine) const 
         glyphs.push_back({dblX, dblWidth});
         dblX += dblWidth;
     }
-    return glyphs;
 }
 
 QRect PictureBox::TextArea() const {
@@ -629,14 +640,18 @@ void PictureBox::Sync() {
         FitTo(m_lines.first());
     const bool bolFirstChanged = Text() != (m_shown.isEmpty() ? QString() : m_shown.first());
     const qsizetype intRows = std::max(m_lines.size(), m_shown.size());
-    std::vector<std::vector<Glyph>> newGlyphs;
-    newGlyphs.reserve(size_t(m_lines.size()));
+    // The glyphs of the lines shown before last serve as the room for the new ones: a
+    // running read-out allocates nothing here.
+    std::vector<std::vector<Glyph>>& newGlyphs = m_spareGlyphs;
+    newGlyphs.resize(size_t(m_lines.size()));
+    static const std::vector<Glyph> noGlyphs;
     for (qsizetype i = 0; i < intRows; ++i) {
         const QString strOld = i < m_shown.size() ? m_shown[i] : QString();
         const QString strNew = i < m_lines.size() ? m_lines[i] : QString();
-        std::vector<Glyph> glyphs = i < m_lines.size() ? Layout(strNew) : std::vector<Glyph>();
+        if (i < m_lines.size())
+            LayoutInto(strNew, newGlyphs[size_t(i)]);
+        const std::vector<Glyph>& glyphs = i < m_lines.size() ? newGlyphs[size_t(i)] : noGlyphs;
         if (strOld != strNew && LineTop(int(i)) < height()) {
-            const std::vector<Glyph> noGlyphs;
             const std::vector<Glyph>& oldGlyphs =
                 i < qsizetype(m_shownGlyphs.size()) ? m_shownGlyphs[size_t(i)] : noGlyphs;
             qsizetype intFirst = 0;
@@ -661,11 +676,11 @@ void PictureBox::Sync() {
             // The line box of a CJK face is much taller than its digits.
             Invalidate(rectDirty & InkRows(int(i), strOld, strNew, intFirst, intLast));
         }
-        if (i < m_lines.size())
-            newGlyphs.push_back(std::move(glyphs));
     }
-    m_shown = m_lines;
-    m_shownGlyphs = std::move(newGlyphs);
+    // Copied line by line, not shared: a shared list would make the next Cls allocate.
+    m_shown.resize(m_lines.size());
+    std::copy(m_lines.cbegin(), m_lines.cend(), m_shown.begin());
+    std::swap(m_shownGlyphs, m_spareGlyphs);
     if (bolFirstChanged) {
         emit TextChanged();
         // Nothing more per frame while no assistive technology listens.

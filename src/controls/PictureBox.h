@@ -88,6 +88,7 @@ private:
     void Relayout();
     void FitTo(const QString& strLine);
     std::vector<Glyph> Layout(const QString& strLine) const;
+    void LayoutInto(const QString& strLine, std::vector<Glyph>& glyphs) const;
     qreal Advance(QChar ch) const;
     // One character in the drawing font, shaped once: the glyphs, where they sit relative
     // to the baseline point, and the advance.
@@ -145,6 +146,7 @@ private:
     QStringList m_lines; // what was printed
     QStringList m_shown; // what the widget shows (painted or about to be)
     std::vector<std::vector<Glyph>> m_shownGlyphs;
+    std::vector<std::vector<Glyph>> m_spareGlyphs; // the room Sync lays the next lines out in
     bool m_bolSyncQueued = false; // a Sync is queued for when control returns to the loop
     QRect m_rectPending;          // the part of the text area to paint then
     QTimer m_announceLater;

@@ -2,28 +2,39 @@
 #include "cTimeChannel.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
 
 QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs) {
-    // Built by hand: this runs in every update pass, twice.
-    QString strText;
-    strText.reserve(16);
-    const QString strHour = QString::number(lngHour);
-    if (strHour.size() < 2)
-        strText += u'0';
-    strText += strHour;
-    strText += u':';
-    strText += QChar(u'0' + char16_t(lngMin / 10 % 10));
-    strText += QChar(u'0' + char16_t(lngMin % 10));
-    strText += u'\'';
-    strText += QChar(u'0' + char16_t(lngSec / 10 % 10));
-    strText += QChar(u'0' + char16_t(lngSec % 10));
-    strText += u'"';
-    strText += QChar(u'0' + char16_t(lngMs / 100 % 10));
-    strText += QChar(u'0' + char16_t(lngMs / 10 % 10));
-    strText += QChar(u'0' + char16_t(lngMs % 10));
-    return strText;
+    // Put together on the stack and copied once: this runs in every update pass, twice.
+    char16_t hourDigits[24];
+    int intDigits = 0;
+    quint64 ulngHour = lngHour < 0 ? 0 - quint64(lngHour) : quint64(lngHour);
+    do {
+        hourDigits[intDigits++] = char16_t(u'0' + ulngHour % 10);
+        ulngHour /= 10;
+    } while (ulngHour != 0);
+    if (lngHour < 0)
+        hourDigits[intDigits++] = u'-';
+    if (intDigits < 2)
+        hourDigits[intDigits++] = u'0';
+    char16_t text[std::size(hourDigits) + 10];
+    int intSize = 0;
+    while (intDigits > 0)
+        text[intSize++] = hourDigits[--intDigits];
+    const auto fnTwo = [&](qint64 lngValue) {
+        text[intSize++] = char16_t(u'0' + lngValue / 10 % 10);
+        text[intSize++] = char16_t(u'0' + lngValue % 10);
+    };
+    text[intSize++] = u':';
+    fnTwo(lngMin);
+    text[intSize++] = u'\'';
+    fnTwo(lngSec);
+    text[intSize++] = u'"';
+    text[intSize++] = char16_t(u'0' + lngMs / 100 % 10);
+    fnTwo(lngMs);
+    return QString(reinterpret_cast<const QChar*>(text), intSize);
 }
 
 QString TimeText(qint64 elapsedMs) {

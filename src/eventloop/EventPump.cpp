@@ -58,7 +58,8 @@ bool EventPump::eventFilter(QObject* watched, QEvent* event) {
         if (handle == nullptr || watched != handle)
             break;
         if (!handle->isExposed()) {
-            m_bolHidden = true;
+            if (!std::exchange(m_bolHidden, true))
+                emit Unexposed();
         } else if (std::exchange(m_bolHidden, false)) {
             if (m_intDepth > 0)
                 m_bolWake = true; // back to the loop, which asks for frames again

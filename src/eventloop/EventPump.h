@@ -25,6 +25,9 @@ public:
     int Depth() const { return m_intDepth; }
     // The window is shown but nothing of it can be seen.
     bool Unseen() const;
+    // It was seen and is no longer: Exposed is sure to come when it is seen again (before
+    // the first expose after a show there is no such promise).
+    bool HiddenSinceSeen() const { return m_bolHidden; }
     // Benchmarks only: every Run() handles what is pending and returns at once, the busy
     // loop that waiting replaced, kept so that its cost can be measured beside it.
     static void SetSpin(bool bolSpin) { s_bolSpin = bolSpin; }
@@ -34,6 +37,8 @@ signals:
     // The window has just become exposed again after being hidden, before it paints: the moment to
     // bring what it shows up to date.
     void Exposed();
+    // The window has just stopped being seen (minimized, covered by another desktop).
+    void Unexposed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -38,6 +38,12 @@ void Timer::SleepFor(int intMs) {
     Arm();
 }
 
+void Timer::Rest() {
+    m_bolSleeping = true;
+    m_intSleepMs = 0;
+    Arm();
+}
+
 void Timer::Wake() {
     if (!m_bolSleeping)
         return;
@@ -69,7 +75,8 @@ void Timer::Arm() {
     if (!m_bolEnabled || m_intInterval <= 0)
         return;
     if (m_bolSleeping) {
-        m_sleep.start(m_intSleepMs);
+        if (m_intSleepMs > 0)
+            m_sleep.start(m_intSleepMs);
     } else if (m_intInterval <= 1) {
         m_intFrameId = FrameTicker::Instance().Subscribe([this] { emit TimerEvent(); });
     } else {

@@ -25,6 +25,9 @@ public:
     void SleepFor(int intMs);
     // Back to the usual cadence at once.
     void Wake();
+    // No tick at all until Wake: for a timer whose output nobody can see now.
+    void Rest();
+    bool Resting() const { return m_bolSleeping && m_intSleepMs == 0; }
 
 signals:
     void TimerEvent();

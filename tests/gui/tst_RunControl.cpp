@@ -7,6 +7,7 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +55,8 @@ private slots:
     void HiddenWindowRestsAndCatchesUpWhenShown();
     void MinimizedRunShowsTheSplitInTheTitle();
     void ASleepingTimerAsksForNoFrame();
+    void ClockTimerWakesOnceASecondWhileRunning();
+    void MinimizedStoppedWindowRests();
     void OnePassPerFrame_data();
     void OnePassPerFrame();
     void AccessKeysPressTheirButtons();
@@ -275,16 +278,26 @@ void TestRunControl::SoundsOnlyAtValueOne() {
 void TestRunControl::TickTimerFollowsTheOption() {
     frmMain& form = rig->Form();
     QList<bool> states;
+    // The clock timer sleeps to the next second during a run: a change of the option wakes
+    // it, so the rule holds from the next frame on.
+    QList<bool> nextFrame;
     QVERIFY(rig->RunScript({
         [&] {
             states << form.tmrTikor->Enabled();
             Click(form.chkEsp);
         },
-        [&] { QTRY_VERIFY(!form.tmrTikor->Enabled()); },
+        [&] {
+            nextFrame << form.tmrTikor->Enabled();
+            QTRY_VERIFY(!form.tmrTikor->Enabled());
+        },
         [&] { Click(form.chkEsp); },
-        [&] { QTRY_VERIFY(form.tmrTikor->Enabled()); },
+        [&] {
+            nextFrame << form.tmrTikor->Enabled();
+            QTRY_VERIFY(form.tmrTikor->Enabled());
+        },
     }));
     QCOMPARE(states, QList<bool>{true});
+    QCOMPARE(nextFrame, (QList<bool>{false, true}));
     QVERIFY(!form.tmrTikor->Enabled());
     // The clock timer applies the tick timer's rule at each of its ticks: one now.
     emit form.tmrTime->TimerEvent();
@@ -436,6 +449,76 @@ void TestRunControl::ASleepingTimerAsksForNoFrame() {
     timer.SetEnabled(false);
     QCOMPARE(ticking.first(), true);
     QCOMPARE(ticking.mid(1), QList<bool>(ticking.size() - 1, false));
+}
+
+void TestRunControl::ClockTimerWakesOnceASecondWhileRunning() {
+    // Running and seen, the clock timer has nothing to do between two seconds of the time
+    // of day: a wake-up per frame would cost a timer and its handler each frame.
+    frmMain& form = rig->Form();
+    QSignalSpy spyClock(form.tmrTime, &platform::Timer::TimerEvent);
+    QElapsedTimer real;
+    std::vector<std::function<void()>> steps;
+    QString strClock;
+    steps.push_back([&] {
+        real.start();
+        spyClock.clear();
+    });
+    for (int i = 0; i < 30; ++i)
+        steps.push_back([&] { rig->clock.lngTick += 16; });
+    steps.push_back([&] {
+        // The time of day moves on: the read-out follows at its next second.
+        rig->clock.timeOfDay = QTime(12, 35, 10);
+        rig->clock.lngTick += 1000;
+    });
+    steps.push_back([&] {
+        QTRY_VERIFY(form.picTime->Text().contains(u"35:10"_s));
+        strClock = form.picTime->Text();
+    });
+    const qint64 lngPassesBefore = form.PassCount();
+    QVERIFY(rig->RunScript(steps));
+    const qint64 lngPasses = form.PassCount() - lngPassesBefore;
+    QVERIFY(lngPasses >= 32);
+    QVERIFY(strClock.contains(u"35:10"_s));
+    // At most one wake-up for each second of the time of day that began, and one for the
+    // read-out's own change; a frame each would be one a pass.
+    QVERIFY2(spyClock.count() <= 2 + real.elapsed() / 1000,
+             qPrintable(u"%1 clock ticks in %2 passes, %3 ms"_s.arg(spyClock.count())
+                            .arg(lngPasses)
+                            .arg(real.elapsed())));
+}
+
+void TestRunControl::MinimizedStoppedWindowRests() {
+    // Minimized and stopped, nothing the window shows can change, the title included: the
+    // clock timer waits for no time at all. Shown again, or started, it is back at once.
+    if (QGuiApplication::platformName() == u"offscreen"_s)
+        QSKIP("offscreen windows stay exposed when minimized: the xcb run covers this");
+    frmMain& form = rig->Form();
+    const QString strSeed = form.windowTitle();
+    form.showMinimized();
+    QTRY_VERIFY(!form.windowHandle()->isExposed());
+    QTRY_VERIFY(form.tmrTime->Resting());
+    QTRY_VERIFY(!platform::FrameTicker::Instance().Ticking());
+    QCOMPARE(form.windowTitle(), strSeed);
+
+    // A Start while minimized: the title shows the split again.
+    QString strRunningTitle;
+    QTimer::singleShot(0, &form, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle() != strSeed, 10'000);
+        strRunningTitle = form.windowTitle();
+        form.cmdStop->click();
+    });
+    form.cmdOn->click(); // returns when the run ends
+    QCOMPARE(strRunningTitle, u"00:00'00 "_s + strSeed);
+    QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle() == strSeed, 10'000);
+    QTRY_VERIFY(form.tmrTime->Resting());
+
+    // Shown again: the clock read-out is up to date.
+    rig->clock.timeOfDay = QTime(13, 2, 3);
+    rig->clock.lngTick += 60'000;
+    form.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(!form.tmrTime->Resting());
+    QTRY_VERIFY(form.picTime->Text().contains(u"02:03"_s));
 }
 
 void TestRunControl::OnePassPerFrame_data() {

@@ -33,6 +33,8 @@ void TestTimeChannel::FormatsEveryField_data() {
     QTest::newRow("two-digit hours") << 42LL << 34LL << 51LL << 4LL << u"42:34'51\"004"_s;
     QTest::newRow("two-digit ms") << 42LL << 34LL << 51LL << 45LL << u"42:34'51\"045"_s;
     QTest::newRow("three-digit hours") << 123LL << 0LL << 0LL << 0LL << u"123:00'00\"000"_s;
+    QTest::newRow("thirteen-digit hours")
+        << 2562047788015LL << 12LL << 55LL << 807LL << u"2562047788015:12'55\"807"_s;
     QTest::newRow("seven hours") << 7LL << 7LL << 7LL << 777LL << u"07:07'07\"777"_s;
     QTest::newRow("zero") << 0LL << 0LL << 0LL << 0LL << QString::fromUtf16(engine::ZERO_TEXT);
 }
