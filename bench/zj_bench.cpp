@@ -88,6 +88,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -658,6 +659,23 @@ int RecordWrites(Bench& bench, int intWrites) {
     return 0;
 }
 
+// A run of 255 laps: each Lap handler's time on the window thread added to nsLap, then
+// fnBeforeStop, then Stop. Returns once the run has stopped.
+void TimedFullRun(frmMain& w, std::vector<qint64>& nsLap,
+                  const std::function<void()>& fnBeforeStop) {
+    QTimer::singleShot(0, &w, [&] {
+        QElapsedTimer timer;
+        for (int i = 0; i < 255; ++i) {
+            timer.start();
+            w.cmdLap->Press();
+            nsLap.push_back(timer.nsecsElapsed());
+        }
+        fnBeforeStop();
+        w.cmdStop->Press();
+    });
+    w.cmdOn->Press(); // returns after the stop
+}
+
 int Handlers(Bench& bench, int intRounds) {
     frmMain& w = *bench.window;
     const auto median = [](std::vector<qint64> v) {
@@ -667,20 +685,12 @@ int Handlers(Bench& bench, int intRounds) {
     for (int r = 0; r < intRounds; ++r) {
         std::vector<qint64> nsLap;
         QByteArray bytRecord;
-        QTimer::singleShot(0, &w, [&] {
-            QElapsedTimer timer;
-            for (int i = 0; i < 255; ++i) {
-                timer.start();
-                w.cmdLap->Press();
-                nsLap.push_back(timer.nsecsElapsed());
-            }
+        TimedFullRun(w, nsLap, [&] {
             w.FlushRunRecord();
             QFile file(w.RunRecordPath());
             if (file.open(QIODevice::ReadOnly))
                 bytRecord = file.readAll();
-            w.cmdStop->Press();
         });
-        w.cmdOn->Press(); // returns after the stop
         const std::optional<record::RunRecord> rec = record::ParseRecord(bytRecord);
         if (!rec || rec->entries.size() != 255) {
             std::fprintf(stderr, "zj_bench: no 255-lap record\n");
@@ -758,16 +768,7 @@ int Laps(Bench& bench, int intRounds) {
     std::vector<qint64> nsLap;
     nsLap.reserve(size_t(intRounds) * 255);
     for (int r = 0; r < intRounds; ++r) {
-        QTimer::singleShot(0, &w, [&] {
-            QElapsedTimer timer;
-            for (int i = 0; i < 255; ++i) {
-                timer.start();
-                w.cmdLap->Press();
-                nsLap.push_back(timer.nsecsElapsed());
-            }
-            w.cmdStop->Press();
-        });
-        w.cmdOn->Press(); // returns after the stop
+        TimedFullRun(w, nsLap, [] {});
         if (w.RunModel().lapCount() != 255) {
             std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.RunModel().lapCount());
             return 1;

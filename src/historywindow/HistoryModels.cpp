@@ -125,16 +125,20 @@ void RunListModel::onPageFetched(quint64 ticket, const QList<history::RunSummary
     if (ticket != m_ticket || !m_pending)
         return;
     m_pending = false;
+    if (landPage(page) && m_rows.size() < m_wantedRows)
+        requestPage();
+}
+
+bool RunListModel::landPage(const QList<history::RunSummary>& page) {
     if (page.isEmpty()) {
         m_atEnd = true;
-        return;
+        return false;
     }
     // At the end only, so the selection and the view's place stay as they are.
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
     appendPage(page, PageSize);
     endInsertRows();
-    if (m_rows.size() < m_wantedRows)
-        requestPage();
+    return true;
 }
 
 int RunListModel::rowOf(qint64 id) const {
@@ -182,14 +186,7 @@ void RunListModel::fetchMore(const QModelIndex& parent) {
         requestPage();
         return;
     }
-    const QList<history::RunSummary> page = m_reader->runsAfter(lastKept(), PageSize);
-    if (page.isEmpty()) {
-        m_atEnd = true;
-        return;
-    }
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + page.size() - 1));
-    appendPage(page, PageSize);
-    endInsertRows();
+    landPage(m_reader->runsAfter(lastKept(), PageSize));
 }
 
 // ---- LapListModel ---------------------------------------------------------------------

@@ -59,6 +59,8 @@ private:
     std::optional<history::RunSummary> lastKept() const;
     void requestPage();
     void onPageFetched(quint64 ticket, const QList<history::RunSummary>& page);
+    // Adds page at the end; an empty one is the end of the list (false).
+    bool landPage(const QList<history::RunSummary>& page);
 
     std::optional<history::HistoryReader> m_reader;
     QList<Row> m_rows; // row 0 is the current run

@@ -55,6 +55,32 @@ class TestHistory : public QObject {
         return {0, start, 9 * 3600,
                 0, 3500,  {{1, 1000, 1000, start + 1000}, {2, 3000, 2000, start + 3000}}};
     }
+    // That run ended by Reset: the run the history should keep.
+    static KeptRun ResetThreeLapRun(MainRig& rig, frmMain& form) {
+        KeptRun run = ThreeLapRun(rig, form);
+        run.endedMs = WallMs(rig);
+        form.cmdReset->click();
+        return run;
+    }
+    // The record restored with はい: the run's laps are back in the list after an undo
+    // of its Reset, and gone again after the redo, with the history as given.
+    static frmMain& UndoAndRedoAfterRestore(MainRig& rig, const QList<KeptRun>& atRestore,
+                                            const QList<KeptRun>& afterUndo,
+                                            const QList<KeptRun>& afterRedo) {
+        rig.messages.lstAnswers = {platform::Answer::Yes};
+        frmMain& form = rig.Create();
+        [&] {
+            QCOMPARE(form.lstLap->ListCount(), 0);
+            QCOMPARE(Kept(form), atRestore);
+            form.mnuUndo->trigger();
+            QCOMPARE(form.lstLap->ListCount(), 2);
+            QCOMPARE(Kept(form), afterUndo);
+            form.mnuRedo->trigger();
+            QCOMPARE(form.lstLap->ListCount(), 0);
+            QCOMPARE(Kept(form), afterRedo);
+        }();
+        return form;
+    }
 
 private slots:
     // The laps of the list in list order, numbered as the log numbers them; the start of
@@ -98,9 +124,7 @@ private slots:
         QFETCH(bool, waitBetween);
         MainRig rig;
         frmMain& form = rig.Create();
-        KeptRun expected = ThreeLapRun(rig, form);
-        expected.endedMs = WallMs(rig);
-        form.cmdReset->click();
+        KeptRun expected = ResetThreeLapRun(rig, form);
         if (waitBetween)
             QCOMPARE(Kept(form), QList<KeptRun>{expected});
         form.mnuUndo->trigger();
@@ -138,25 +162,17 @@ private slots:
         KeptRun expected;
         {
             frmMain& form = rig.Create();
-            expected = ThreeLapRun(rig, form);
-            expected.endedMs = WallMs(rig);
-            form.cmdReset->click();
+            expected = ResetThreeLapRun(rig, form);
             QVERIFY(form.FlushHistory(Deadline));
             form.FlushRunRecord();
             rig.Drop();
         }
         if (!landedBeforeKill)
             QVERIFY(QDir(path).removeRecursively());
-        rig.messages.lstAnswers = {platform::Answer::Yes};
         {
-            frmMain& form = rig.Create();
+            frmMain& form = UndoAndRedoAfterRestore(rig, {expected}, {}, {expected});
+            QVERIFY(!QTest::currentTestFailed());
             QCOMPARE(rig.messages.lstAsked.size(), 1);
-            QCOMPARE(Kept(form), QList<KeptRun>{expected});
-            form.mnuUndo->trigger();
-            QCOMPARE(form.lstLap->ListCount(), 2);
-            QCOMPARE(Kept(form), QList<KeptRun>{});
-            form.mnuRedo->trigger();
-            QCOMPARE(Kept(form), QList<KeptRun>{expected});
             form.mnuUndo->trigger();
             QCOMPARE(Kept(form), QList<KeptRun>{});
             form.FlushRunRecord();
@@ -180,9 +196,7 @@ private slots:
         KeptRun expected;
         {
             frmMain& form = rig.Create();
-            expected = ThreeLapRun(rig, form);
-            expected.endedMs = WallMs(rig);
-            form.cmdReset->click();
+            expected = ResetThreeLapRun(rig, form);
             QCOMPARE(Kept(form), QList<KeptRun>{expected});
             const QList<KeptRun> inFile = testing::ReadHistoryRuns(form.HistoryPath());
             QCOMPARE(inFile.size(), 1);
@@ -199,16 +213,9 @@ private slots:
             form.FlushRunRecord();
             rig.Drop();
         }
-        rig.messages.lstAnswers = {platform::Answer::Yes};
-        frmMain& form = rig.Create();
+        UndoAndRedoAfterRestore(rig, {}, {}, {expected});
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(rig.messages.lstAsked.size(), 1);
-        QCOMPARE(Kept(form), QList<KeptRun>{});
-        form.mnuUndo->trigger();
-        QCOMPARE(form.lstLap->ListCount(), 2);
-        QCOMPARE(Kept(form), QList<KeptRun>{});
-        form.mnuRedo->trigger();
-        QCOMPARE(form.lstLap->ListCount(), 0);
-        QCOMPARE(Kept(form), QList<KeptRun>{expected});
     }
 
     // A close keeps the run, running or stopped; a run without a lap or time is never kept.
