@@ -8,11 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 zj_e2e_init clipboard-exit "$@"
 # A run of two laps, copied with Alt+W; the copy in file $1.
 laps_copied() {
-    zj_key Return
-    sleep 0.2
-    zj_key alt+l
-    sleep 0.2
-    zj_key alt+l
+    zj_two_laps
     zj_key Return
     zj_expect_standing "Enter did not stop the stopwatch"
     : >"$ZJ_TMP/empty"

@@ -39,11 +39,7 @@ zj_key alt+r
 zj_wait_until "$ZJ_BOUND_S" runs_are "1 1.0" || zj_fail "the first run never reached the history"
 
 # 2. Two laps, stopped; the write lock is taken; Reset; killed once the record holds the run.
-zj_key Return
-sleep 0.2
-zj_key alt+l
-sleep 0.2
-zj_key alt+l
+zj_two_laps
 zj_key Return
 zj_expect_standing "Enter did not stop the second run"
 coproc LOCK {

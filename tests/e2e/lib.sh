@@ -140,15 +140,20 @@ zj_find_window() {
     done
 }
 
-# Turns タイマーコントロール使用 off (data.ini 1,1,0,1 from 1,1,1,1), starts the stopwatch
-# with Enter and records two laps: a session with an option changed and a run to keep.
-zj_option_and_two_laps() {
-    zj_click 60 248
+# Starts the stopwatch with Enter and records two laps 0.2 s apart; it goes on running.
+zj_two_laps() {
     zj_key Return
     sleep 0.2
     zj_key alt+l
     sleep 0.2
     zj_key alt+l
+}
+
+# Turns タイマーコントロール使用 off (data.ini 1,1,0,1 from 1,1,1,1), starts the stopwatch
+# with Enter and records two laps: a session with an option changed and a run to keep.
+zj_option_and_two_laps() {
+    zj_click 60 248
+    zj_two_laps
 }
 
 # zj_expect_restored <label> <copied laps file>: starts the program, answers its restore
