@@ -155,12 +155,18 @@ def barrier(node):
     pump(0.3)
 
 
-def run(window):
+def main_frame():
+    """The program on the bus and its main window's frame; fails without one."""
     app = wait_for("the program on the accessibility bus", find_app, 20)
     frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
     frame = next((f for f in frames if f is not None and f.get_name() == TITLE), None)
     if frame is None:
         fail(f"no top-level object named {TITLE}: {[f.get_name() for f in frames if f]}")
+    return app, frame
+
+
+def run(window):
+    app, frame = main_frame()
     if frame.get_role() != Atspi.Role.FRAME:
         fail(f"the main window's role is {frame.get_role_name()}, not frame")
     log(f"main window: {frame.get_role_name()} '{frame.get_name()}'")
@@ -408,11 +414,7 @@ def run(window):
 
 
 def press_buttons(names):
-    app = wait_for("the program on the accessibility bus", find_app, 20)
-    frames = [app.get_child_at_index(i) for i in range(app.get_child_count())]
-    frame = next((f for f in frames if f is not None and f.get_name() == TITLE), None)
-    if frame is None:
-        fail(f"no frame named {TITLE}")
+    _, frame = main_frame()
     buttons = {n.get_name(): n for n in walk(frame) if n.get_role() == Atspi.Role.PUSH_BUTTON}
     for name in names:
         if name not in buttons:

@@ -195,7 +195,10 @@ private slots:
 private:
     frmMain& Form() { return rig->Form(); }
     QString Out(const QString& strName) const { return dirOut->filePath(strName); }
+    // A fresh window with Qt's own save dialog starting in dirOut, shown and active.
+    frmMain& ShowWithRealDialog();
 
+    std::unique_ptr<platform::QtFileSaveDialog> realDialog; // outlives the window using it
     std::unique_ptr<MainRig> rig;
     std::unique_ptr<QTemporaryDir> dirOut; // where the chosen files go
 };
@@ -213,7 +216,19 @@ void TestExport::init() {
 
 void TestExport::cleanup() {
     rig.reset();
+    realDialog.reset();
     dirOut.reset();
+}
+
+frmMain& TestExport::ShowWithRealDialog() {
+    rig = std::make_unique<MainRig>();
+    rig->paths.strCurrentDirectory = dirOut->path();
+    realDialog = std::make_unique<platform::QtFileSaveDialog>();
+    frmMain& form = rig->Create(realDialog.get());
+    form.show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(&form)); }();
+    form.activateWindow();
+    return form;
 }
 
 void TestExport::CancelledDialogGotTheRequestAndChangesNothing_data() {
@@ -528,14 +543,9 @@ void TestExport::CopyAllWalksTheSelection() {
 }
 
 void TestExport::RealDialogWritesTheTypedNameWithTxt() {
-    rig = std::make_unique<MainRig>();
+    frmMain& form = ShowWithRealDialog();
+    QVERIFY(!QTest::currentTestFailed());
     MainRig& services = *rig;
-    services.paths.strCurrentDirectory = dirOut->path();
-    platform::QtFileSaveDialog dialog;
-    frmMain& form = rig->Create(&dialog);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
     QVERIFY(RecordThreeLaps(*rig));
 
     QString strTitle;
@@ -567,16 +577,11 @@ void TestExport::RealDialogWritesTheTypedNameWithTxt() {
 void TestExport::BusCommandsWaitForTheDialog() {
     // A Reset and a Lap from the bus while 全保存's dialog is open: the file holds the list as
     // it was when the dialog opened, and the commands run once it has closed, in order.
-    rig = std::make_unique<MainRig>();
-    rig->paths.strCurrentDirectory = dirOut->path();
-    platform::QtFileSaveDialog dialog;
-    frmMain& form = rig->Create(&dialog);
+    frmMain& form = ShowWithRealDialog();
+    QVERIFY(!QTest::currentTestFailed());
     GatedCommands commands;
     commands.attach(form);
     remote::CommandGate& gate = commands.gate();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
     QVERIFY(RecordThreeLaps(*rig));
 
     QSignalSpy spyStarted(&form, &frmMain::RunStarted);
@@ -620,16 +625,11 @@ void TestExport::AccessibleActionsWaitForTheDialog() {
     // A Reset and a Start by accessible actions while 全保存's dialog is open: the file holds
     // the list as it was when the dialog opened; once it has closed the Reset empties the
     // list and the Start runs, dated at its action, not at the dialog's close.
-    rig = std::make_unique<MainRig>();
-    rig->paths.strCurrentDirectory = dirOut->path();
-    platform::QtFileSaveDialog dialog;
-    frmMain& form = rig->Create(&dialog);
+    frmMain& form = ShowWithRealDialog();
+    QVERIFY(!QTest::currentTestFailed());
     GatedCommands commands;
     commands.attach(form);
     remote::CommandGate& gate = commands.gate();
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
     QVERIFY(RecordThreeLaps(*rig));
 
     QSignalSpy spyStarted(&form, &frmMain::RunStarted);
@@ -671,15 +671,10 @@ void TestExport::HeldLapKeepsItsArrivalWhileTheTickTimerRuns() {
     // A Lap by its accessible action while 全保存's dialog is open during a run: the tick
     // timer's passes go on showing later times meanwhile, and the Lap, carried out once the
     // dialog has closed, records the time of its action.
-    rig = std::make_unique<MainRig>();
-    rig->paths.strCurrentDirectory = dirOut->path();
-    platform::QtFileSaveDialog dialog;
-    frmMain& form = rig->Create(&dialog);
+    frmMain& form = ShowWithRealDialog();
+    QVERIFY(!QTest::currentTestFailed());
     GatedCommands commands;
     commands.attach(form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
 
     QString strShownInDialog;
     int intLapsInDialog = -1;
@@ -722,14 +717,9 @@ void TestExport::RealDialogAsksBeforeReplacing_data() {
 
 void TestExport::RealDialogAsksBeforeReplacing() {
     QFETCH(bool, bolReplace);
-    rig = std::make_unique<MainRig>();
+    frmMain& form = ShowWithRealDialog();
+    QVERIFY(!QTest::currentTestFailed());
     MainRig& services = *rig;
-    services.paths.strCurrentDirectory = dirOut->path();
-    platform::QtFileSaveDialog dialog;
-    frmMain& form = rig->Create(&dialog);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
     QVERIFY(RecordThreeLaps(*rig));
     QVERIFY(form.lstLap->SetListIndex(0));
     QVERIFY(WriteFile(Out(u"old.txt"_s), OLD_CONTENT));
