@@ -53,9 +53,22 @@ public:
     // Every row is as wide as the widest entry's text, so a long entry is scrolled to
     // rather than cut (the list's rows share one size, taken from one entry).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int intOwn = option.fontMetrics.horizontalAdvance(index.data().toString());
-        size.setWidth(std::max(size.width(), size.width() - intOwn + m_list->WidestTextWidth()));
+        // The list lays its rows out again at every new entry, from one entry's size: the
+        // style's size and the text's advance are kept for as long as that entry, its font
+        // and the style are the same.
+        const QString strText = index.data().toString();
+        if (strText != m_strHinted || option.font != m_fontHinted ||
+            option.fontMetrics.height() != m_intHintedHeight || m_list->style() != m_styleHinted) {
+            m_sizeHinted = QStyledItemDelegate::sizeHint(option, index);
+            m_intHintedOwn = option.fontMetrics.horizontalAdvance(strText);
+            m_strHinted = strText;
+            m_fontHinted = option.font;
+            m_intHintedHeight = option.fontMetrics.height();
+            m_styleHinted = m_list->style();
+        }
+        QSize size = m_sizeHinted;
+        size.setWidth(
+            std::max(size.width(), size.width() - m_intHintedOwn + m_list->WidestTextWidth()));
         return size;
     }
 
@@ -84,6 +97,12 @@ public:
 
 private:
     ListBox* m_list;
+    mutable QString m_strHinted;
+    mutable QFont m_fontHinted;
+    mutable const QStyle* m_styleHinted = nullptr;
+    mutable QSize m_sizeHinted;
+    mutable int m_intHintedOwn = 0;
+    mutable int m_intHintedHeight = 0;
 };
 
 } // namespace
@@ -333,6 +352,11 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     entry->setData(Qt::AccessibleDescriptionRole, mark.strDescription);
     entry->setData(Qt::ToolTipRole,
                    mark.strDescription.isEmpty() ? QVariant() : QVariant(mark.strDescription));
+    const QPersistentModelIndex index(indexFromItem(entry));
+    if (bolMarked || !mark.strBadge.isEmpty())
+        m_marked.insert(index);
+    else
+        m_marked.remove(index);
     UpdateBadgeStrip();
     return true;
 }
@@ -376,6 +400,19 @@ bool ListBox::viewportEvent(QEvent* event) {
     return QListWidget::viewportEvent(event);
 }
 
+// Qt asks the X server where the pointer is at every scroll, to update the entry under it: a
+// round trip per lap, as each new entry is scrolled into view. Only a pointer over the
+// entries can be under one.
+void ListBox::verticalScrollbarValueChanged(int value) {
+    if (viewport()->underMouse())
+        QListWidget::verticalScrollbarValueChanged(value);
+}
+
+void ListBox::horizontalScrollbarValueChanged(int value) {
+    if (viewport()->underMouse())
+        QListWidget::horizontalScrollbarValueChanged(value);
+}
+
 void ListBox::UpdateBadgeStrip() {
     if (m_bolPlacingStrip)
         return;
@@ -388,8 +425,12 @@ void ListBox::UpdateBadgeStrip() {
         m_intBadgeWidthsRowHeight = intRowHeight;
     }
     int intBadge = 0;
-    for (int i = 0; i < count() && intRowHeight > 0; ++i) {
-        const QVariant varBadge = item(i)->data(BADGE_ROLE);
+    // Only the few marked entries, not every entry at every lap.
+    m_marked.removeIf([](const QPersistentModelIndex& index) { return !index.isValid(); });
+    for (const QPersistentModelIndex& index : std::as_const(m_marked)) {
+        if (intRowHeight <= 0)
+            break;
+        const QVariant varBadge = index.data(BADGE_ROLE);
         if (!varBadge.isValid())
             continue;
         const QString strBadge = varBadge.toString();
