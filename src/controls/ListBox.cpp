@@ -53,23 +53,26 @@ public:
     // Every row is as wide as the widest entry's text, so a long entry is scrolled to
     // rather than cut (the list's rows share one size, taken from one entry).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        // The list lays its rows out again at every new entry, from one entry's size: the
-        // style's size and the text's advance are kept for as long as that entry, its font
-        // and the style are the same.
+        // The list lays its rows out again at every new entry, from the last entry's size.
+        // A one-line text adds its advance to margins and a height that stay the same for
+        // the same font and style: those are measured once, not the text at every lap.
         const QString strText = index.data().toString();
-        if (strText != m_strHinted || option.font != m_fontHinted ||
+        const bool bolOneLine = !strText.contains(u'\n');
+        if (!bolOneLine || option.font != m_fontHinted ||
             option.fontMetrics.height() != m_intHintedHeight || m_list->style() != m_styleHinted) {
-            m_sizeHinted = QStyledItemDelegate::sizeHint(option, index);
-            m_intHintedOwn = option.fontMetrics.horizontalAdvance(strText);
-            m_strHinted = strText;
+            QSize size = QStyledItemDelegate::sizeHint(option, index);
+            const int intOwn = option.fontMetrics.horizontalAdvance(strText);
+            if (!bolOneLine) {
+                size.setWidth(
+                    std::max(size.width(), size.width() - intOwn + m_list->WidestTextWidth()));
+                return size;
+            }
+            m_sizeMargins = QSize(size.width() - intOwn, size.height());
             m_fontHinted = option.font;
             m_intHintedHeight = option.fontMetrics.height();
             m_styleHinted = m_list->style();
         }
-        QSize size = m_sizeHinted;
-        size.setWidth(
-            std::max(size.width(), size.width() - m_intHintedOwn + m_list->WidestTextWidth()));
-        return size;
+        return QSize(m_sizeMargins.width() + m_list->WidestTextWidth(), m_sizeMargins.height());
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -97,12 +100,11 @@ public:
 
 private:
     ListBox* m_list;
-    mutable QString m_strHinted;
+    // A one-line entry's size less its text's advance, for this font, height and style.
+    mutable QSize m_sizeMargins;
     mutable QFont m_fontHinted;
-    mutable const QStyle* m_styleHinted = nullptr;
-    mutable QSize m_sizeHinted;
-    mutable int m_intHintedOwn = 0;
     mutable int m_intHintedHeight = 0;
+    mutable const QStyle* m_styleHinted = nullptr;
 };
 
 } // namespace
@@ -343,6 +345,12 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     const bool bolMarked = mark.penFrame != Qt::NoPen;
     if (!bolMarked && mark.strDescription.isEmpty() && !entry->data(FRAME_STYLE_ROLE).isValid() &&
         entry->data(Qt::AccessibleDescriptionRole).toString().isEmpty())
+        return true;
+    // The fastest and slowest entries keep their marks over most laps: nothing to redo.
+    const ItemMark markNow = ItemMarkOf(intIndex);
+    if (bolMarked && markNow.penFrame == mark.penFrame && markNow.strBadge == mark.strBadge &&
+        markNow.colMark == mark.colMark && markNow.colTint == mark.colTint &&
+        markNow.strDescription == mark.strDescription)
         return true;
     entry->setData(BADGE_ROLE, mark.strBadge);
     entry->setData(MARK_COLOUR_ROLE, mark.colMark);
