@@ -184,7 +184,9 @@ bool ListBox::RemoveItem(int intIndex) {
     if (intIndex < 0 || intIndex >= count())
         return false;
     m_bolSetting = true;
-    delete takeItem(intIndex);
+    QListWidgetItem* entry = takeItem(intIndex);
+    m_everMarked.remove(entry);
+    delete entry;
     m_bolSetting = false;
     m_intWidestText = -1;
     SelectQuietly(-1);
@@ -194,6 +196,7 @@ bool ListBox::RemoveItem(int intIndex) {
 void ListBox::Clear() {
     m_bolSetting = true;
     clear();
+    m_everMarked.clear();
     m_bolSetting = false;
     m_intSelected = -1;
     m_intWidestText = -1;
@@ -340,10 +343,16 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     QListWidgetItem* entry = item(intIndex);
     if (entry == nullptr)
         return false;
-    // Most entries have no mark and get none: leave them untouched. Otherwise the item
+    // Most entries have no mark and get none: leave them untouched (the entries that ever
+    // had one are noted, so the others cost no look at their data). Otherwise the item
     // ignores a value it already holds, so marks set again cost no repaint.
     const bool bolMarked = mark.penFrame != Qt::NoPen;
-    if (!bolMarked && mark.strDescription.isEmpty() && !entry->data(FRAME_STYLE_ROLE).isValid() &&
+    const bool bolBare = !bolMarked && mark.strDescription.isEmpty();
+    if (bolBare && !m_everMarked.contains(entry))
+        return true;
+    if (!bolBare)
+        m_everMarked.insert(entry);
+    if (bolBare && !entry->data(FRAME_STYLE_ROLE).isValid() &&
         entry->data(Qt::AccessibleDescriptionRole).toString().isEmpty())
         return true;
     // The fastest and slowest entries keep their marks over most laps: nothing to redo.

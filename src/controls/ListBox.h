@@ -95,6 +95,8 @@ private:
     // Badge widths by text, for the font and row height they were measured at.
     QHash<QString, int> m_badgeWidths;
     QSet<QPersistentModelIndex> m_marked; // the entries with a frame or a badge
+    // The entries ever given a mark or a description; only compared, never followed.
+    QSet<const QListWidgetItem*> m_everMarked;
     QFont m_fontBadgeWidths;
     int m_intBadgeWidthsRowHeight = 0;
 };
