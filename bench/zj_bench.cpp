@@ -29,6 +29,9 @@
 //   zj_bench laps ROUNDS        per round a run of 255 laps: each Lap handler's time on the
 //                               window thread (the record and, with the history window
 //                               open, its current run included), then Reset
+//                               (laps and reset: wall clock and thread CPU time of each
+//                               handler, and what the slowest 1 % was made of;
+//                               ZJ_BENCH_TAIL=1 lists those handlers on stderr)
 //   zj_bench history ROUNDS     the history window over the file in ZJ_BENCH_HISTORY: per
 //                               round, from 履歴 triggered to the run list's first paint,
 //                               then the run list scrolled in a fresh window for each kind
@@ -92,6 +95,9 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -320,6 +326,163 @@ double Percentile(std::vector<qint64> values, double dblP) {
     size_t n = size_t(std::ceil(dblP / 100.0 * double(values.size())));
     n = std::clamp<size_t>(n, 1, values.size());
     return double(values[n - 1]);
+}
+
+// What one handler cost the window thread: the wall clock, the thread's own CPU time, and
+// what else happened meanwhile: the kernel taking the core away (involuntary switches), the
+// thread waiting (voluntary switches: a lock, a full socket), minor page faults (first touch
+// of memory), and events delivered inside the handler (a paint, an accessibility update).
+struct HandlerCost {
+    qint64 wallNs = 0;
+    qint64 cpuNs = 0;
+    long preempted = 0;
+    long waited = 0;
+    long faults = 0;
+    long events = 0;
+    long paints = 0;
+};
+
+class HandlerMeter : public QObject {
+public:
+    HandlerMeter() { qApp->installEventFilter(this); }
+    ~HandlerMeter() override { qApp->removeEventFilter(this); }
+
+    void start() {
+        m_cost = {};
+        m_inside = true;
+        getrusage(RUSAGE_THREAD, &m_usage);
+        m_wallNs = now(CLOCK_MONOTONIC);
+        m_cpuNs = now(CLOCK_THREAD_CPUTIME_ID);
+    }
+
+    HandlerCost stop() {
+        const qint64 cpuNs = now(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 wallNs = now(CLOCK_MONOTONIC);
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        m_inside = false;
+        m_cost.wallNs = wallNs - m_wallNs;
+        m_cost.cpuNs = cpuNs - m_cpuNs;
+        m_cost.preempted = usage.ru_nivcsw - m_usage.ru_nivcsw;
+        m_cost.waited = usage.ru_nvcsw - m_usage.ru_nvcsw;
+        m_cost.faults = usage.ru_minflt - m_usage.ru_minflt;
+        return m_cost;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_inside) {
+            ++m_cost.events;
+            if (event->type() == QEvent::Paint)
+                ++m_cost.paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static qint64 now(clockid_t clock) {
+        timespec ts{};
+        clock_gettime(clock, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+
+    bool m_inside = false;
+    HandlerCost m_cost;
+    rusage m_usage{};
+    qint64 m_wallNs = 0;
+    qint64 m_cpuNs = 0;
+};
+
+// The share of the machine's CPU time the hypervisor took from it since the previous call
+// (the first call: since boot), from the steal column of /proc/stat.
+double StealPercent() {
+    static qint64 lngLastSteal = 0;
+    static qint64 lngLastTotal = 0;
+    QFile file(u"/proc/stat"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    if (fields.size() < 9)
+        return -1;
+    qint64 lngTotal = 0;
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        lngTotal += fields[i].toLongLong();
+    const qint64 lngSteal = fields[8].toLongLong();
+    const double dblPct = lngTotal > lngLastTotal ? 100.0 * double(lngSteal - lngLastSteal) /
+                                                        double(lngTotal - lngLastTotal)
+                                                  : 0.0;
+    lngLastSteal = lngSteal;
+    lngLastTotal = lngTotal;
+    return dblPct;
+}
+
+// "p50_ms=… p99_ms=… max_ms=… cpu_p50_ms=… cpu_p99_ms=…" and what the slowest 1 % (wall
+// clock above the p99) was made of: how many of them were preempted, waited, faulted, had
+// events inside, and how many were slow on the CPU themselves (CPU time over the p99 of all
+// CPU times). "unhit_p99_ms": the wall p99 of the handlers nothing happened to.
+QString CostFields(const std::vector<HandlerCost>& costs) {
+    std::vector<qint64> wall;
+    std::vector<qint64> cpu;
+    std::vector<qint64> unhit;
+    for (const HandlerCost& c : costs) {
+        wall.push_back(c.wallNs);
+        cpu.push_back(c.cpuNs);
+        if (c.preempted == 0 && c.waited == 0 && c.faults == 0 && c.events == 0)
+            unhit.push_back(c.wallNs);
+    }
+    const double wallP99 = Percentile(wall, 99);
+    const double cpuP99 = Percentile(cpu, 99);
+    int tail = 0;
+    int tailPreempted = 0;
+    int tailWaited = 0;
+    int tailFaulted = 0;
+    int tailEvents = 0;
+    int tailCpu = 0;
+    int tailUnseen = 0;
+    long faults = 0;
+    int preempted = 0;
+    for (const HandlerCost& c : costs) {
+        faults += c.faults;
+        preempted += c.preempted > 0;
+        if (double(c.wallNs) <= wallP99)
+            continue;
+        ++tail;
+        tailPreempted += c.preempted > 0;
+        tailWaited += c.waited > 0;
+        tailFaulted += c.faults > 0;
+        tailEvents += c.events > 0;
+        tailCpu += double(c.cpuNs) > cpuP99;
+        // Slow, yet the thread neither ran long, nor switched, nor faulted: the time went
+        // where the guest does not see it (the hypervisor's steal, interrupts).
+        tailUnseen +=
+            c.preempted == 0 && c.waited == 0 && c.faults == 0 && double(c.cpuNs) <= cpuP99;
+    }
+    if (qEnvironmentVariableIsSet("ZJ_BENCH_TAIL")) {
+        for (size_t i = 0; i < costs.size(); ++i) {
+            const HandlerCost& c = costs[i];
+            if (double(c.wallNs) > wallP99)
+                std::fprintf(
+                    stderr,
+                    "tail i=%zu wall=%.3f cpu=%.3f pre=%ld wait=%ld flt=%ld ev=%ld paint=%ld\n",
+                    i % 255, c.wallNs / 1e6, c.cpuNs / 1e6, c.preempted, c.waited, c.faults,
+                    c.events, c.paints);
+        }
+    }
+    const auto ms = [](double ns) { return QString::number(ns / 1e6, 'f', 3); };
+    return u"p50_ms=%1 p99_ms=%2 max_ms=%3 cpu_p50_ms=%4 cpu_p99_ms=%5 cpu_max_ms=%6 "
+           "unhit_p99_ms=%7 unhit=%8 preempted=%9 faults_per=%10 tail=%11 tail_preempted=%12 "
+           "tail_waited=%13 tail_faulted=%14 tail_events=%15 tail_cpu=%16 tail_unseen=%17 "
+           "steal_pct=%18"_s
+               .arg(ms(Percentile(wall, 50)), ms(wallP99), ms(Percentile(wall, 100)),
+                    ms(Percentile(cpu, 50)), ms(cpuP99), ms(Percentile(cpu, 100)),
+                    ms(Percentile(unhit, 99)), QString::number(unhit.size()),
+                    QString::number(preempted))
+               .arg(QString::number(costs.empty() ? 0.0 : double(faults) / double(costs.size()),
+                                    'f', 2),
+                    QString::number(tail), QString::number(tailPreempted),
+                    QString::number(tailWaited), QString::number(tailFaulted),
+                    QString::number(tailEvents), QString::number(tailCpu),
+                    QString::number(tailUnseen), QString::number(StealPercent(), 'f', 1));
 }
 
 // Runs the stopwatch until bolDone is set (by another thread), then stops it.
@@ -661,14 +824,14 @@ int RecordWrites(Bench& bench, int intWrites) {
 
 // A run of 255 laps: each Lap handler's time on the window thread added to nsLap, then
 // fnBeforeStop, then Stop. Returns once the run has stopped.
-void TimedFullRun(frmMain& w, std::vector<qint64>& nsLap,
+void TimedFullRun(frmMain& w, std::vector<HandlerCost>& lapCosts,
                   const std::function<void()>& fnBeforeStop) {
     QTimer::singleShot(0, &w, [&] {
-        QElapsedTimer timer;
+        HandlerMeter meter;
         for (int i = 0; i < 255; ++i) {
-            timer.start();
+            meter.start();
             w.cmdLap->Press();
-            nsLap.push_back(timer.nsecsElapsed());
+            lapCosts.push_back(meter.stop());
         }
         fnBeforeStop();
         w.cmdStop->Press();
@@ -683,9 +846,9 @@ int Handlers(Bench& bench, int intRounds) {
         return v.empty() ? 0.0 : double(v[v.size() / 2]) / 1000.0;
     };
     for (int r = 0; r < intRounds; ++r) {
-        std::vector<qint64> nsLap;
+        std::vector<HandlerCost> lapCosts;
         QByteArray bytRecord;
-        TimedFullRun(w, nsLap, [&] {
+        TimedFullRun(w, lapCosts, [&] {
             w.FlushRunRecord();
             QFile file(w.RunRecordPath());
             if (file.open(QIODevice::ReadOnly))
@@ -701,6 +864,9 @@ int Handlers(Bench& bench, int intRounds) {
         record::RunRecord recLapsOnly = *rec;
         recLapsOnly.undo.clear();
         recLapsOnly.redo.clear();
+        std::vector<qint64> nsLap;
+        for (const HandlerCost& cost : lapCosts)
+            nsLap.push_back(cost.wallNs);
         std::vector<qint64> nsFormat;
         std::vector<qint64> nsLapsOnly;
         QElapsedTimer timer;
@@ -727,8 +893,9 @@ int Handlers(Bench& bench, int intRounds) {
 
 int Resets(Bench& bench, int intRounds) {
     frmMain& w = *bench.window;
-    std::vector<qint64> nsReset;
+    std::vector<HandlerCost> resetCosts;
     std::vector<qint64> nsLanded;
+    HandlerMeter meter;
     for (int r = 0; r < intRounds; ++r) {
         QTimer::singleShot(0, &w, [&] {
             for (int i = 0; i < 255; ++i)
@@ -742,8 +909,9 @@ int Resets(Bench& bench, int intRounds) {
         }
         QElapsedTimer timer;
         timer.start();
+        meter.start();
         w.cmdReset->Press();
-        nsReset.push_back(timer.nsecsElapsed());
+        resetCosts.push_back(meter.stop());
         if (!w.FlushHistory(60'000)) {
             std::fprintf(stderr, "zj_bench: the history writer did not finish\n");
             return 1;
@@ -754,21 +922,18 @@ int Resets(Bench& bench, int intRounds) {
     const auto ms = [](const std::vector<qint64>& v, double dblP) {
         return Percentile(v, dblP) / 1e6;
     };
-    std::printf("reset n=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f landed_p50_ms=%.3f "
-                "landed_p99_ms=%.3f\n",
-                intRounds, ms(nsReset, 50), ms(nsReset, 99),
-                double(*std::max_element(nsReset.begin(), nsReset.end())) / 1e6, ms(nsLanded, 50),
-                ms(nsLanded, 99));
+    std::printf("reset n=%d %s landed_p50_ms=%.3f landed_p99_ms=%.3f\n", intRounds,
+                qUtf8Printable(CostFields(resetCosts)), ms(nsLanded, 50), ms(nsLanded, 99));
     std::fflush(stdout);
     return 0;
 }
 
 int Laps(Bench& bench, int intRounds) {
     frmMain& w = *bench.window;
-    std::vector<qint64> nsLap;
-    nsLap.reserve(size_t(intRounds) * 255);
+    std::vector<HandlerCost> lapCosts;
+    lapCosts.reserve(size_t(intRounds) * 255);
     for (int r = 0; r < intRounds; ++r) {
-        TimedFullRun(w, nsLap, [] {});
+        TimedFullRun(w, lapCosts, [] {});
         if (w.RunModel().lapCount() != 255) {
             std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.RunModel().lapCount());
             return 1;
@@ -780,9 +945,7 @@ int Laps(Bench& bench, int intRounds) {
         }
         w.FlushRunRecord();
     }
-    std::printf("laps n=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", int(nsLap.size()),
-                Percentile(nsLap, 50) / 1e6, Percentile(nsLap, 99) / 1e6,
-                double(*std::max_element(nsLap.begin(), nsLap.end())) / 1e6);
+    std::printf("laps n=%d %s\n", int(lapCosts.size()), qUtf8Printable(CostFields(lapCosts)));
     std::fflush(stdout);
     return 0;
 }
@@ -1065,6 +1228,7 @@ int main(int argc, char* argv[]) {
     // The same face substitutions as the program, so that the same glyphs are painted.
     platform::InstallFontSubstitutes();
 
+    StealPercent(); // from here: the steal the rows report
     const QStringList args = app.arguments();
     const QString strCommand = args.value(1);
     const int intArg = args.value(2).toInt();

@@ -57,9 +57,14 @@ void Announcer::Announce(const QString& strText) {
 void Announcer::Tell(const QString& strText) {
     if (m_notice) {
         // Hidden first, so that showing it is a change that the screen reader is told of.
-        m_notice->hide();
+        // With no assistive technology listening that change tells no one, and each show
+        // costs a round trip to the X server (Qt asks where the pointer is): it is shown once.
+        const bool bolListening = s_fnListening ? s_fnListening() : QAccessible::isActive();
+        if (bolListening)
+            m_notice->hide();
         m_notice->setAccessibleName(strText);
-        m_notice->show();
+        if (bolListening || m_notice->isHidden())
+            m_notice->show();
     }
     emit Announced(strText);
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 namespace accessibility {
 
@@ -24,6 +25,8 @@ public:
 
     // The object that carries the messages, for tests.
     QWidget* Notice() const { return m_notice; }
+    // Whether assistive technology listens; unset: QAccessible::isActive(). For tests.
+    static inline std::function<bool()> s_fnListening;
 
 signals:
     // A message was handed to assistive technology (or would have been, with none listening).

@@ -571,7 +571,7 @@ void frmMain::GoOnRunning() {
     loopMain();
 }
 
-record::RunRecord frmMain::MakeRunRecord() {
+record::RunRecord frmMain::MakeRunRecord(bool bolWithUnkept) {
     record::RunRecord rec;
     // The latest tick the window took: that of the command now being recorded.
     rec.lngWrittenTick = m_commandTime.floorTick();
@@ -583,10 +583,8 @@ record::RunRecord frmMain::MakeRunRecord() {
     rec.intScrollValue = vscLap->Value();
     history::RecordStart(rec, m_runKeeper->start());
     m_runKeeper->recordTo(rec);
-    const QList<history::KeptRun> unkept = m_historyWriter->unkept();
-    for (qsizetype i = std::max<qsizetype>(0, unkept.size() - record::RECORD_MAX_UNKEPT);
-         i < unkept.size(); ++i)
-        rec.unkept.append(history::ToUnkeptRecord(unkept[i]));
+    if (bolWithUnkept)
+        rec.unkept = history::ToUnkeptRecords(m_historyWriter->unkept());
     return rec;
 }
 
@@ -602,7 +600,12 @@ void frmMain::WriteRunRecord() {
         m_historyWriter->unkept().isEmpty()) {
         m_record.RemoveLater();
     } else {
-        m_record.WriteLater(MakeRunRecord());
+        // The runs on their way to the history (one of 255 laps after a Reset) are copied
+        // into the record on its own thread.
+        m_record.WriteLater(MakeRunRecord(false),
+                            [unkept = m_historyWriter->unkept()](record::RunRecord& rec) {
+                                rec.unkept = history::ToUnkeptRecords(unkept);
+                            });
     }
 }
 

@@ -200,7 +200,8 @@ private:
     void OpenRunRecord();
     void RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored);
     void GoOnRunning();
-    record::RunRecord MakeRunRecord();
+    // Without bolWithUnkept, the runs not yet in the history are left out of it.
+    record::RunRecord MakeRunRecord(bool bolWithUnkept = true);
     void WriteRunRecord();
     void RunRecordWritten(bool bolWritten, const QString& strReason);
     void TellRunRecordUnkept();

@@ -53,10 +53,26 @@ public:
     // Every row is as wide as the widest entry's text, so a long entry is scrolled to
     // rather than cut (the list's rows share one size, taken from one entry).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const int intOwn = option.fontMetrics.horizontalAdvance(index.data().toString());
-        size.setWidth(std::max(size.width(), size.width() - intOwn + m_list->WidestTextWidth()));
-        return size;
+        // The list lays its rows out again at every new entry, from the last entry's size.
+        // A one-line text adds its advance to margins and a height that stay the same for
+        // the same font and style: those are measured once, not the text at every lap.
+        const QString strText = index.data().toString();
+        const bool bolOneLine = !strText.contains(u'\n');
+        if (!bolOneLine || option.font != m_fontHinted ||
+            option.fontMetrics.height() != m_intHintedHeight || m_list->style() != m_styleHinted) {
+            QSize size = QStyledItemDelegate::sizeHint(option, index);
+            const int intOwn = option.fontMetrics.horizontalAdvance(strText);
+            if (!bolOneLine) {
+                size.setWidth(
+                    std::max(size.width(), size.width() - intOwn + m_list->WidestTextWidth()));
+                return size;
+            }
+            m_sizeMargins = QSize(size.width() - intOwn, size.height());
+            m_fontHinted = option.font;
+            m_intHintedHeight = option.fontMetrics.height();
+            m_styleHinted = m_list->style();
+        }
+        return QSize(m_sizeMargins.width() + m_list->WidestTextWidth(), m_sizeMargins.height());
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -84,6 +100,11 @@ public:
 
 private:
     ListBox* m_list;
+    // A one-line entry's size less its text's advance, for this font, height and style.
+    mutable QSize m_sizeMargins;
+    mutable QFont m_fontHinted;
+    mutable int m_intHintedHeight = 0;
+    mutable const QStyle* m_styleHinted = nullptr;
 };
 
 } // namespace
@@ -163,7 +184,9 @@ bool ListBox::RemoveItem(int intIndex) {
     if (intIndex < 0 || intIndex >= count())
         return false;
     m_bolSetting = true;
-    delete takeItem(intIndex);
+    QListWidgetItem* entry = takeItem(intIndex);
+    m_everMarked.remove(entry);
+    delete entry;
     m_bolSetting = false;
     m_intWidestText = -1;
     SelectQuietly(-1);
@@ -173,6 +196,7 @@ bool ListBox::RemoveItem(int intIndex) {
 void ListBox::Clear() {
     m_bolSetting = true;
     clear();
+    m_everMarked.clear();
     m_bolSetting = false;
     m_intSelected = -1;
     m_intWidestText = -1;
@@ -319,11 +343,23 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     QListWidgetItem* entry = item(intIndex);
     if (entry == nullptr)
         return false;
-    // Most entries have no mark and get none: leave them untouched. Otherwise the item
+    // Most entries have no mark and get none: leave them untouched (the entries that ever
+    // had one are noted, so the others cost no look at their data). Otherwise the item
     // ignores a value it already holds, so marks set again cost no repaint.
     const bool bolMarked = mark.penFrame != Qt::NoPen;
-    if (!bolMarked && mark.strDescription.isEmpty() && !entry->data(FRAME_STYLE_ROLE).isValid() &&
+    const bool bolBare = !bolMarked && mark.strDescription.isEmpty();
+    if (bolBare && !m_everMarked.contains(entry))
+        return true;
+    if (!bolBare)
+        m_everMarked.insert(entry);
+    if (bolBare && !entry->data(FRAME_STYLE_ROLE).isValid() &&
         entry->data(Qt::AccessibleDescriptionRole).toString().isEmpty())
+        return true;
+    // The fastest and slowest entries keep their marks over most laps: nothing to redo.
+    const ItemMark markNow = ItemMarkOf(intIndex);
+    if (bolMarked && markNow.penFrame == mark.penFrame && markNow.strBadge == mark.strBadge &&
+        markNow.colMark == mark.colMark && markNow.colTint == mark.colTint &&
+        markNow.strDescription == mark.strDescription)
         return true;
     entry->setData(BADGE_ROLE, mark.strBadge);
     entry->setData(MARK_COLOUR_ROLE, mark.colMark);
@@ -333,6 +369,11 @@ bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
     entry->setData(Qt::AccessibleDescriptionRole, mark.strDescription);
     entry->setData(Qt::ToolTipRole,
                    mark.strDescription.isEmpty() ? QVariant() : QVariant(mark.strDescription));
+    const QPersistentModelIndex index(indexFromItem(entry));
+    if (bolMarked || !mark.strBadge.isEmpty())
+        m_marked.insert(index);
+    else
+        m_marked.remove(index);
     UpdateBadgeStrip();
     return true;
 }
@@ -376,6 +417,19 @@ bool ListBox::viewportEvent(QEvent* event) {
     return QListWidget::viewportEvent(event);
 }
 
+// Qt asks the X server where the pointer is at every scroll, to update the entry under it: a
+// round trip per lap, as each new entry is scrolled into view. Only a pointer over the
+// entries can be under one.
+void ListBox::verticalScrollbarValueChanged(int value) {
+    if (viewport()->underMouse())
+        QListWidget::verticalScrollbarValueChanged(value);
+}
+
+void ListBox::horizontalScrollbarValueChanged(int value) {
+    if (viewport()->underMouse())
+        QListWidget::horizontalScrollbarValueChanged(value);
+}
+
 void ListBox::UpdateBadgeStrip() {
     if (m_bolPlacingStrip)
         return;
@@ -388,8 +442,12 @@ void ListBox::UpdateBadgeStrip() {
         m_intBadgeWidthsRowHeight = intRowHeight;
     }
     int intBadge = 0;
-    for (int i = 0; i < count() && intRowHeight > 0; ++i) {
-        const QVariant varBadge = item(i)->data(BADGE_ROLE);
+    // Only the few marked entries, not every entry at every lap.
+    m_marked.removeIf([](const QPersistentModelIndex& index) { return !index.isValid(); });
+    for (const QPersistentModelIndex& index : std::as_const(m_marked)) {
+        if (intRowHeight <= 0)
+            break;
+        const QVariant varBadge = index.data(BADGE_ROLE);
         if (!varBadge.isValid())
             continue;
         const QString strBadge = varBadge.toString();

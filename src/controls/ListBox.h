@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QHash>
 #include <QListWidget>
+#include <QPersistentModelIndex>
+#include <QSet>
 
 namespace platform {
 
@@ -68,6 +70,8 @@ protected:
     void updateGeometries() override;
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void verticalScrollbarValueChanged(int value) override;
+    void horizontalScrollbarValueChanged(int value) override;
 
 private:
     void SelectQuietly(int intIndex);
@@ -90,6 +94,9 @@ private:
     mutable int m_intWidestText = 0; // -1: to be measured again
     // Badge widths by text, for the font and row height they were measured at.
     QHash<QString, int> m_badgeWidths;
+    QSet<QPersistentModelIndex> m_marked; // the entries with a frame or a badge
+    // The entries ever given a mark or a description; only compared, never followed.
+    QSet<const QListWidgetItem*> m_everMarked;
     QFont m_fontBadgeWidths;
     int m_intBadgeWidthsRowHeight = 0;
 };

@@ -60,6 +60,14 @@ record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
     return rec;
 }
 
+QList<record::UnkeptRunRecord> ToUnkeptRecords(const QList<KeptRun>& unkept) {
+    QList<record::UnkeptRunRecord> records;
+    for (qsizetype i = std::max<qsizetype>(0, unkept.size() - record::RECORD_MAX_UNKEPT);
+         i < unkept.size(); ++i)
+        records.append(ToUnkeptRecord(unkept[i]));
+    return records;
+}
+
 KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec) {
     KeptRun run{0, rec.lngStartedWallMs, rec.intStartedOffsetS, rec.lngEndedWallMs, rec.lngSplitMs,
                 {}};

@@ -29,6 +29,8 @@ bool IsWorthKeeping(const run::RunModel& model, qint64 tick);
 
 // A run not yet in the file, as the run record keeps it, and back.
 record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run);
+// The latest runs of unkept (oldest first), as many as a record holds, for the record.
+QList<record::UnkeptRunRecord> ToUnkeptRecords(const QList<KeptRun>& unkept);
 KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec);
 // The start a record keeps, and the record's fields for a start.
 std::optional<RunStart> RecordedStart(const record::RunRecord& rec);

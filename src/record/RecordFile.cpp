@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +80,7 @@ struct cRecordFile::Writer {
     std::condition_variable cv;
     QString strPath;
     std::optional<RunRecord> recPending;
+    std::function<void(RunRecord&)> fnPendingComplete; // for recPending
     bool bolRemovePending = false; // instead of a record: remove it
     bool bolBusy = false;
     bool bolStop = false;
@@ -95,8 +97,10 @@ struct cRecordFile::Writer {
             {
                 // The lock is held only to take the record and to say it is done, so that
                 // the window, handing over the next one, never waits for this thread.
-                const std::optional<RunRecord> rec = std::move(recPending);
+                std::optional<RunRecord> rec = std::move(recPending);
                 recPending.reset();
+                const std::function<void(RunRecord&)> fnComplete =
+                    std::exchange(fnPendingComplete, nullptr);
                 bolRemovePending = false;
                 bolBusy = true;
                 const QString strTarget = strPath;
@@ -106,6 +110,8 @@ struct cRecordFile::Writer {
                 QString strReason;
                 bool bolWritten = false;
                 if (rec) {
+                    if (fnComplete)
+                        fnComplete(*rec);
                     bolWritten =
                         platform::WriteFileAtomically(strTarget, FormatRecord(*rec), &strReason);
                 } else {
@@ -156,13 +162,14 @@ void cRecordFile::SetReport(QObject* objContext,
     m_writer->fnWritten = std::move(fnWritten);
 }
 
-void cRecordFile::WriteLater(RunRecord rec) {
+void cRecordFile::WriteLater(RunRecord rec, std::function<void(RunRecord&)> fnComplete) {
     if (!Claimed())
         return;
     {
         const std::lock_guard lock(m_writer->mtx);
         m_writer->strPath = m_strPath;
         m_writer->recPending = std::move(rec);
+        m_writer->fnPendingComplete = std::move(fnComplete);
         m_writer->bolRemovePending = false;
         StartWriter();
     }
@@ -176,6 +183,7 @@ void cRecordFile::RemoveLater() {
         const std::lock_guard lock(m_writer->mtx);
         m_writer->strPath = m_strPath;
         m_writer->recPending.reset();
+        m_writer->fnPendingComplete = nullptr;
         m_writer->bolRemovePending = true;
         StartWriter();
     }
@@ -307,6 +315,7 @@ bool cRecordFile::Remove() {
     {
         std::unique_lock lock(m_writer->mtx);
         m_writer->recPending.reset();
+        m_writer->fnPendingComplete = nullptr;
         m_writer->bolRemovePending = false;
         m_writer->WaitIdle(lock);
     }

@@ -66,8 +66,10 @@ public:
     // Hands rec over and returns; the writer thread formats it and replaces the record with
     // it as Write does.
     // A record still waiting for the writer is replaced by the newer one. Each write's
-    // outcome is handed to fnWritten on objContext's thread (see SetReport).
-    void WriteLater(RunRecord rec);
+    // outcome is handed to fnWritten on objContext's thread (see SetReport). fnComplete,
+    // where given, finishes rec on the writer thread before it is formatted: parts too
+    // costly to build on the window's (it must touch only what it owns).
+    void WriteLater(RunRecord rec, std::function<void(RunRecord&)> fnComplete = {});
     // Like WriteLater, for removing the record (nothing left to keep): the window never waits
     // for the disk, and the outcome comes in order with those of the writes.
     void RemoveLater();

@@ -3,6 +3,7 @@
 // from Orca itself): the read-outs labelled by their captions, one confirmation per
 // command, keypad Enter left to the screen reader, text read as one attribute run, menu
 // items that return before their handlers run, and a restored run said to be running.
+#include "Announcer.h"
 #include "CommandSpeech.h"
 #include "FakeServices.h"
 #include "TimeText.h"
@@ -50,6 +51,7 @@ private slots:
     void TextIsOneAttributeRun();
     void NoticeCarriesTheMessage();
     void MessageWaitsForTheWindow();
+    void EachMessageAppearsWhileListened();
     void MenuItemReturnsBeforeItsHandler();
     void RestoredRunSaysItRuns();
 };
@@ -278,6 +280,52 @@ void TestScreenReader::MessageWaitsForTheWindow() {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE(Told(spy), QStringList{u"計測中"_s});
+}
+
+namespace {
+// The notice's Show and Hide events, in order.
+class VisibilityLog : public QObject {
+public:
+    QList<QEvent::Type> events;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            events.append(event->type());
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+// With assistive technology listening, every message is a notification that appears anew
+// (what Orca speaks); without it, the notice is shown once and only renamed.
+void TestScreenReader::EachMessageAppearsWhileListened() {
+    QWidget window;
+    accessibility::Announcer announcer(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    VisibilityLog log;
+    announcer.Notice()->installEventFilter(&log);
+    bool bolListening = true;
+    accessibility::Announcer::s_fnListening = [&bolListening] { return bolListening; };
+    announcer.Announce(u"Lap 1"_s);
+    announcer.Announce(u"Lap 2"_s);
+    const QList<QEvent::Type> listened = log.events;
+    bolListening = false;
+    log.events.clear();
+    announcer.Announce(u"Lap 3"_s);
+    announcer.Announce(u"Lap 4"_s);
+    const QList<QEvent::Type> unheard = log.events;
+    accessibility::Announcer::s_fnListening = nullptr;
+
+    // The first message finds the notice hidden: no Hide before its Show.
+    const QList<QEvent::Type> expected = {QEvent::Show, QEvent::Hide, QEvent::Show};
+    QCOMPARE(listened, expected);
+    QVERIFY(unheard.isEmpty());
+    QVERIFY(announcer.Notice()->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(announcer.Notice())->text(QAccessible::Name),
+             u"Lap 4"_s);
 }
 
 void TestScreenReader::MenuItemReturnsBeforeItsHandler() {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 #include <csignal>
 #include <functional>
@@ -112,6 +113,7 @@ private slots:
     void LockOfADeadCopyIsTakenOver();
     void KilledWriterLeavesOldOrNew();
     void WriteLaterKeepsTheNewest();
+    void WriteLaterCompletesOnTheWriter();
     void BrokenLockOfADeadCopy_data();
     void BrokenLockOfADeadCopy();
     void LiveCopyKeepsItsRecord();
@@ -325,6 +327,43 @@ void tst_RecordFile::WriteLaterKeepsTheNewest() {
     QVERIFY(again.Claim(SettingsPath()));
     QCOMPARE(again.TakeLeftRecords(), QList<int>{1});
     QVERIFY(again.ReadNumber(1).rec == WithLaps(7));
+}
+
+// What the window leaves to the writer thread is in the file, and only with its own record:
+// a newer record replaces a waiting one with its completion, and Remove drops both.
+void tst_RecordFile::WriteLaterCompletesOnTheWriter() {
+    const auto unkeptRun = [](int intLaps) {
+        record::UnkeptRunRecord run{1766246400000, 32400, 1766246460000, 60000, {}};
+        for (int n = 1; n <= intLaps; ++n)
+            run.laps.append({n, n * 1000, 1000, 1766246400000 + n * 1000});
+        return run;
+    };
+    const auto adding = [&](int intLaps) {
+        return [=](record::RunRecord& rec) { rec.unkept.append(unkeptRun(intLaps)); };
+    };
+    record::cRecordFile file;
+    QVERIFY(file.Claim(SettingsPath()));
+    std::thread::id idCompleted;
+    file.WriteLater(WithLaps(2), [&](record::RunRecord& rec) {
+        idCompleted = std::this_thread::get_id();
+        rec.unkept.append(unkeptRun(255));
+    });
+    file.Flush();
+    record::RunRecord expected = WithLaps(2);
+    expected.unkept = {unkeptRun(255)};
+    QVERIFY(file.Read().rec == expected);
+    QVERIFY(idCompleted != std::thread::id() && idCompleted != std::this_thread::get_id());
+
+    for (int n = 1; n <= 30; ++n)
+        file.WriteLater(WithLaps(n), adding(n));
+    file.WriteLater(WithLaps(4)); // no completion: no run of an earlier record
+    file.Flush();
+    QVERIFY(file.Read().rec == WithLaps(4));
+
+    file.WriteLater(WithLaps(5), adding(5));
+    QVERIFY(file.Remove());
+    file.Flush();
+    QCOMPARE(file.Read().outcome, ReadOutcome::None);
 }
 
 void tst_RecordFile::BrokenLockOfADeadCopy_data() {
