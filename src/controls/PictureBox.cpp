@@ -2,6 +2,7 @@
 #include "PictureBox.h"
 
 #include "AccessibleText.h"
+#include "ChangedArea.h"
 #include "CoverWatch.h"
 #include "WindowPut.h"
 
@@ -223,9 +224,17 @@ void PictureBox::OnLoopReturn() {
             return;
         }
         QVarLengthArray<QRect, 4> rectsDevice;
-        for (const Entry& e : batch) {
+        // Only what the paint changed goes onto the window; the backing store keeps it all.
+        static std::vector<ChangedArea> kept;
+        if (kept.size() < size_t(batch.size()))
+            kept.resize(size_t(batch.size()));
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const Entry& e = batch[i];
+            kept[size_t(i)].Keep(*image, e.paint.rectDevice);
             e.pic->PaintDirect(e.paint, *image);
-            rectsDevice.push_back(e.paint.rectDevice);
+            const QRect rectChanged = kept[size_t(i)].Changed(*image);
+            if (!rectChanged.isEmpty())
+                rectsDevice.push_back(rectChanged);
         }
         store->endPaint();
         if (!WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
