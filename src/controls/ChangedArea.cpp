@@ -39,7 +39,9 @@ QRect ChangedArea::Changed(const QImage& image) const {
     const int intHeight = m_rect.height();
     const qsizetype intStride = image.bytesPerLine();
     const uchar* bits = image.constBits() + m_rect.top() * intStride + m_rect.left() * 4;
-    const auto fnNow = [&](int y) { return reinterpret_cast<const quint32*>(bits + y * intStride); };
+    const auto fnNow = [&](int y) {
+        return reinterpret_cast<const quint32*>(bits + y * intStride);
+    };
     const auto fnThen = [&](int y) { return m_pixels.data() + size_t(y) * size_t(intWidth); };
     const auto fnRowSame = [&](int y) {
         return std::memcmp(fnNow(y), fnThen(y), size_t(intWidth) * 4) == 0;
