@@ -36,10 +36,9 @@
 
 enum { CHARS = 9, SEGMENTS = 3 };
 
-// Per scale: one character's advance, the rectangle's width beyond its characters' advances
-// (below 0: the last glyph's ink ends before its advance) and the two read-outs' changed
-// rows, all in device pixels. At scale 1 the program puts 37x22 and 37x23 for two changed
-// digits, 57 wide for three: the rows and columns the paint changed.
+// Per scale: one character's advance and the rectangle's extra width (a glyph's ink beyond
+// its cell), the two read-outs' row heights, all in device pixels. At scale 1 the program
+// puts 42×27 and 42×28 for two changed digits, 61 wide for three.
 struct Geometry {
     double scale;
     double advance;
@@ -47,10 +46,10 @@ struct Geometry {
     int heights[2];
 };
 static const struct Geometry geometries[] = {
-    {1.0, 20.0, -3, {22, 23}},
-    {1.25, 24.0, -3, {30, 30}},
-    {1.5, 29.0, -4, {36, 36}},
-    {2.0, 38.0, -3, {47, 48}},
+    {1.0, 19.0, 4, {27, 28}},
+    {1.25, 24.0, 4, {37, 38}},
+    {1.5, 29.0, 5, {44, 46}},
+    {2.0, 38.0, 8, {58, 60}},
 };
 
 static void die(const char* what) {
@@ -96,8 +95,7 @@ int main(int argc, char** argv) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (screen->root_depth != 24)
         die("the screen is not of depth 24");
-    enum { MARGIN = 8 }; // a tile's room beyond its advance
-    const int width = (int)(CHARS * g->advance) + MARGIN;
+    const int width = (int)(CHARS * g->advance) + g->extra + 2;
     const int rowTop[2] = {0, g->heights[0] + 4};
     const int height = rowTop[1] + g->heights[1];
 
@@ -129,7 +127,7 @@ int main(int argc, char** argv) {
     }
 
     // Tiles: '0'..'9', '\'' and '"' per row height, dark ink on white, drawn once.
-    const int tileW = (int)g->advance + MARGIN;
+    const int tileW = (int)g->advance + g->extra;
     uint32_t* tiles[2][12];
     for (int r = 0; r < 2; ++r) {
         const int h = g->heights[r];
@@ -203,7 +201,7 @@ int main(int argc, char** argv) {
                     for (int y = 0; y < h; ++y)
                         memcpy(frame + (size_t)(rowTop[r] + y) * (size_t)width + (size_t)tx,
                                tiles[r][tile] + (size_t)y * (size_t)tileW,
-                               (size_t)(tx + tileW <= width ? tileW : width - tx) * 4);
+                               (size_t)(ch == CHARS - 1 ? tileW : (int)g->advance + 1) * 4);
                 }
                 const int w = x1 - x0;
                 if (shm) {

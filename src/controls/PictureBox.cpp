@@ -2,7 +2,6 @@
 #include "PictureBox.h"
 
 #include "AccessibleText.h"
-#include "ChangedArea.h"
 #include "CoverWatch.h"
 #include "WindowPut.h"
 
@@ -224,17 +223,9 @@ void PictureBox::OnLoopReturn() {
             return;
         }
         QVarLengthArray<QRect, 4> rectsDevice;
-        // Only what the paint changed goes onto the window; the backing store keeps it all.
-        static std::vector<ChangedArea> kept;
-        if (kept.size() < size_t(batch.size()))
-            kept.resize(size_t(batch.size()));
-        for (qsizetype i = 0; i < batch.size(); ++i) {
-            const Entry& e = batch[i];
-            kept[size_t(i)].Keep(*image, e.paint.rectDevice);
+        for (const Entry& e : batch) {
             e.pic->PaintDirect(e.paint, *image);
-            const QRect rectChanged = kept[size_t(i)].Changed(*image);
-            if (!rectChanged.isEmpty())
-                rectsDevice.push_back(rectChanged);
+            rectsDevice.push_back(e.paint.rectDevice);
         }
         store->endPaint();
         if (!WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
