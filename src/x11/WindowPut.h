@@ -32,7 +32,11 @@ namespace platform {
 // window (CopyArea, with the white between them filled) cost Xvfb more than these puts, as
 // each copy or filled rectangle costs it about as much as a whole read-out's PutImage; and
 // requests cut to fit its 16 or 32 KB input buffer cost it copies of the partial request
-// at each read for what they saved in buffer growth at scale 2.
+// at each read for what they saved in buffer growth at scale 2. MIT-SHM (ShmPutImage from
+// segments of the program's own, no completion event) was measured on the bench's floor
+// with the same rectangles: Xvfb's CPU at scale 1 equal (medians of 7, 0.457 % and
+// 0.458 %), at scale 2 within the noise (0.602 % and 0.538 %, the pairs split both ways),
+// so it does not pay for the segment's life and the fallback it needs.
 class WindowPut {
 public:
     // rects in the image's (device) pixels, which are the window's.

@@ -80,8 +80,12 @@ void TestWindowPut::LargeRectanglesShowWhole() {
     }
     // 397 px wide: 165 rows fit one request of 256 KB, and 283 rows end in a short one.
     const QRect rect(11, 5, 397, 283);
-    QVERIFY(platform::WindowPut::Put(window->windowHandle(), image, &rect, 1));
+    // Put again at each look: the resize's exposes can still come, and the window's flush
+    // of them paints its own background over what this image put (in the program the
+    // image is the backing store's, so such a flush shows the same).
     const auto fnShown = [&] {
+        if (!platform::WindowPut::Put(window->windowHandle(), image, &rect, 1))
+            return QImage();
         return window->screen()
             ->grabWindow(window->winId())
             .toImage()
