@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "HistoryWindow.h"
 
+#include "CellDelegate.h"
 #include "HistorySchema.h"
 #include "KeptRunTable.h"
 #include "LapStatistics.h"
@@ -36,6 +37,7 @@ QTableView* makeTable(QWidget* parent, QAbstractItemModel* model, const QString&
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->setWordWrap(false);
+    view->setItemDelegate(new CellDelegate(view));
     return view;
 }
 
