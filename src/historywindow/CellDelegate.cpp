@@ -69,7 +69,7 @@ bool CellDelegate::paintPlain(QPainter* painter, const QStyleOptionViewItem& opt
         x += textRect.width() - width;
     else if (opt.displayAlignment & Qt::AlignHCenter)
         x += (textRect.width() - width) / 2;
-    const int lineHeight = qRound(m_ascent + m_descent);
+    const int lineHeight = int(m_ascent + m_descent); // truncated, as the style does
     int top = textRect.y();
     if (opt.displayAlignment & Qt::AlignBottom)
         top += textRect.height() - lineHeight;

@@ -119,6 +119,28 @@ private slots:
         QCOMPARE(style.cells, fromGlyphs ? 0 : 1);
         QCOMPARE(actual, expected);
     }
+
+    // The glyphs kept from one font are not used for the next (a font set on the view, a
+    // change of the desktop's font).
+    void followsAFontChange() {
+        QStandardItemModel model(1, 1);
+        model.setItem(0, 0, new QStandardItem(u"00:00'16\"002"_s));
+        Table view;
+        view.setModel(&model);
+        view.setWordWrap(false);
+        const QModelIndex index = model.index(0, 0);
+        QStyledItemDelegate styled;
+        historywindow::CellDelegate plain;
+        const QStyle::State state = QStyle::State_Enabled | QStyle::State_Active;
+        for (const int size : {10, 16, 13, 11, 12}) {
+            QFont font = view.font();
+            font.setPixelSize(size);
+            view.setFont(font);
+            const QRect rect(0, 0, 160, 2 * size);
+            QCOMPARE(paintCell(plain, view, index, rect, state),
+                     paintCell(styled, view, index, rect, state));
+        }
+    }
 };
 
 QTEST_MAIN(TestCellDelegate)
