@@ -132,13 +132,21 @@ private slots:
         QStyledItemDelegate styled;
         historywindow::CellDelegate plain;
         const QStyle::State state = QStyle::State_Enabled | QStyle::State_Active;
-        for (const int size : {10, 16, 13, 11, 12}) {
-            QFont font = view.font();
+        // The Japanese face the program maps its windows' fonts to, then the default one.
+        const QString japanese = u"IPAPGothic"_s;
+        for (const auto& [family, size] :
+             {std::pair(japanese, 12), std::pair(japanese, 16), std::pair(QString(), 10),
+              std::pair(QString(), 16), std::pair(QString(), 13), std::pair(QString(), 11)}) {
+            QFont font = family.isEmpty() ? QApplication::font() : QFont(family);
             font.setPixelSize(size);
             view.setFont(font);
-            const QRect rect(0, 0, 160, 2 * size);
-            QCOMPARE(paintCell(plain, view, index, rect, state),
-                     paintCell(styled, view, index, rect, state));
+            const QRect rect(0, 0, 200, 2 * size);
+            for (const QString& text :
+                 {u"00:00'16\"002"_s, u"2026-12-20 19:00:00"_s, u"現在の計測"_s}) {
+                model.item(0, 0)->setText(text);
+                QCOMPARE(paintCell(plain, view, index, rect, state),
+                         paintCell(styled, view, index, rect, state));
+            }
         }
     }
 };
