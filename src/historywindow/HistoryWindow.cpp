@@ -6,6 +6,7 @@
 #include "KeptRunTable.h"
 #include "LapStatistics.h"
 #include "LapTable.h"
+#include "RowSelectionHeader.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -27,6 +28,7 @@ namespace {
 
 QTableView* makeTable(QWidget* parent, QAbstractItemModel* model, const QString& name) {
     auto* view = new QTableView(parent);
+    view->setHorizontalHeader(new RowSelectionHeader(view));
     view->setModel(model);
     view->setObjectName(name);
     view->setAccessibleName(name);
