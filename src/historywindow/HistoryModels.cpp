@@ -198,9 +198,16 @@ void LapListModel::setRun(const history::KeptRun& run,
     beginResetModel();
     m_run = run;
     m_differences.clear();
-    for (const history::KeptLap& lap : m_run.laps)
-        m_differences.append(against ? history::lapDifference(m_run, lap.number, *against)
-                                     : std::nullopt);
+    m_texts.clear();
+    m_texts.reserve(m_run.laps.size());
+    for (const history::KeptLap& lap : m_run.laps) {
+        const std::optional<qint64> difference =
+            against ? history::lapDifference(m_run, lap.number, *against) : std::nullopt;
+        m_differences.append(difference);
+        m_texts.append({QString::number(lap.number), engine::TimeText(lap.splitMs),
+                        engine::TimeText(lap.lapMs),
+                        difference ? differenceCellText(*difference) : QString()});
+    }
     endResetModel();
 }
 
@@ -215,21 +222,10 @@ int LapListModel::columnCount(const QModelIndex& parent) const {
 QVariant LapListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_run.laps.size())
         return {};
-    const history::KeptLap& lap = m_run.laps[index.row()];
     const std::optional<qint64>& difference = m_differences[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        switch (index.column()) {
-        case Number:
-            return lap.number;
-        case Split:
-            return engine::TimeText(lap.splitMs);
-        case Lap:
-            return engine::TimeText(lap.lapMs);
-        case Difference:
-            return difference ? differenceCellText(*difference) : QString();
-        }
-        return {};
+        return index.column() < ColumnCount ? m_texts[index.row()][index.column()] : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant(NumberAlignment);
     case Qt::ForegroundRole:

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <array>
 #include <optional>
 
 namespace historywindow {
@@ -91,6 +92,8 @@ public:
 private:
     history::KeptRun m_run;
     QList<std::optional<qint64>> m_differences; // by row
+    // The cells' texts by row, made once for the run: a paint only reads them.
+    QList<std::array<QString, ColumnCount>> m_texts;
 };
 
 // The chosen run's lap statistics, one figure a row: 項目 and 値.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "HistoryWindow.h"
 
+#include "CellDelegate.h"
 #include "HistorySchema.h"
 #include "KeptRunTable.h"
 #include "LapStatistics.h"
 #include "LapTable.h"
+#include "RowSelectionHeader.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -26,6 +28,7 @@ namespace {
 
 QTableView* makeTable(QWidget* parent, QAbstractItemModel* model, const QString& name) {
     auto* view = new QTableView(parent);
+    view->setHorizontalHeader(new RowSelectionHeader(view));
     view->setModel(model);
     view->setObjectName(name);
     view->setAccessibleName(name);
@@ -36,6 +39,7 @@ QTableView* makeTable(QWidget* parent, QAbstractItemModel* model, const QString&
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->setWordWrap(false);
+    view->setItemDelegate(new CellDelegate(view));
     return view;
 }
 

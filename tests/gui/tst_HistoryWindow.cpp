@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -101,6 +102,20 @@ void scrollToTheEnd(HistoryWindow& window) {
     }
     QVERIFY(!window.runs().canFetchMore({}));
 }
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 int runsInFile(const QString& path) {
     int count = -1;
@@ -474,6 +489,28 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!form.findChild<HistoryWindow*>());
+    }
+
+    // The run list's column header stays as it is while the chosen row moves (every section
+    // is highlighted for a whole row) and is painted again when the selection goes.
+    void headerRepaintedOnlyWhenItsHighlightChanges() {
+        QVERIFY(seedHistory(historyPath(), 40, 2, [](int run, int) { return 1000 + run; }));
+        HistoryWindow window(m_rig->messages, historyPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.runView->selectRow(1);
+        QTRY_COMPARE(window.shownRun().id, qint64(40));
+        window.runView->setFocus();
+        PaintCounter rows(window.runView->viewport());
+        PaintCounter header(window.runView->horizontalHeader()->viewport());
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up}) {
+            rows.paints = 0;
+            QTest::keyClick(window.runView, key);
+            QTRY_VERIFY(rows.paints > 0);
+            QCOMPARE(header.paints, 0);
+        }
+        window.runView->clearSelection();
+        QTRY_VERIFY(header.paints > 0);
     }
 };
 
