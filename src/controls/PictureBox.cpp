@@ -3,6 +3,7 @@
 
 #include "AccessibleText.h"
 #include "CoverWatch.h"
+#include "StoreMark.h"
 #include "WindowPut.h"
 
 #include <QAbstractEventDispatcher>
@@ -133,6 +134,16 @@ struct LoopReturn {
     QPointer<QAbstractEventDispatcher> dispatcher;
 };
 
+// Whether a box's text area, once marked as painted in the backing store, stays marked until
+// Qt flushes the window (StoreMark): Qt's xcb backing store without MIT-SHM. With MIT-SHM
+// each paint must begin, since the X server may still read the image from a shared-memory
+// put, and the beginning waits for it.
+bool MarksHold() {
+    static const bool bolHold = QGuiApplication::platformName() == u"xcb" &&
+                                !qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
+    return bolHold;
+}
+
 LoopReturn& Pending() {
     static LoopReturn pending;
     return pending;
@@ -206,17 +217,28 @@ void PictureBox::OnLoopReturn() {
             return;
         }
         QBackingStore* store = windowBatch->backingStore();
+        // Where the pixels go straight onto the window, the backing store hears of a
+        // rectangle once until Qt flushes the window: a paint begun and ended each frame
+        // cost a region or two built and united, and more at a scale other than 1. A running
+        // time paints the same few rectangles again and again (its last digits).
+        StoreMark* mark = MarksHold() ? StoreMark::Of(windowBatch) : nullptr;
+        bool bolBegin = mark == nullptr;
+        for (qsizetype i = 0; i < batch.size() && !bolBegin; ++i)
+            bolBegin = !mark->Holds(batch[i].paint.rectWindow);
         QRegion region;
-        for (const Entry& e : batch)
-            region |= e.paint.rectWindow;
-        store->beginPaint(region);
+        if (bolBegin) {
+            for (const Entry& e : batch)
+                region |= e.paint.rectWindow;
+            store->beginPaint(region);
+        }
         // beginPaint may have replaced the image.
         QImage* image = DirectImage(store, batch.first().pic->devicePixelRatioF());
         bool bolFits = image != nullptr;
         for (qsizetype i = 0; i < batch.size() && bolFits; ++i)
             bolFits = image->rect().contains(batch[i].paint.rectDevice);
         if (!bolFits) {
-            store->endPaint();
+            if (bolBegin)
+                store->endPaint();
             for (const Entry& e : batch)
                 e.pic->update(e.paint.rectDirty); // the window repaints it in its own time
             batch.clear();
@@ -227,10 +249,25 @@ void PictureBox::OnLoopReturn() {
             e.pic->PaintDirect(e.paint, *image);
             rectsDevice.push_back(e.paint.rectDevice);
         }
-        store->endPaint();
-        if (!WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
-                            int(rectsDevice.size())))
+        if (bolBegin)
+            store->endPaint();
+        if (WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
+                           int(rectsDevice.size()))) {
+            if (bolBegin && mark != nullptr) {
+                for (const Entry& e : batch)
+                    mark->Add(e.paint.rectWindow);
+            }
+        } else {
+            if (!bolBegin) {
+                for (const Entry& e : batch)
+                    region |= e.paint.rectWindow;
+                store->beginPaint(region);
+                store->endPaint();
+            }
             store->flush(region, windowBatch->windowHandle());
+            if (mark != nullptr)
+                mark->Forget(); // that flush is not one the mark sees
+        }
         batch.clear();
     };
     for (const QPointer<PictureBox>& pic : paints) {
