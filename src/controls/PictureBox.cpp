@@ -3,6 +3,7 @@
 
 #include "AccessibleText.h"
 #include "CoverWatch.h"
+#include "StoreMark.h"
 #include "WindowPut.h"
 
 #include <QAbstractEventDispatcher>
@@ -133,6 +134,16 @@ struct LoopReturn {
     QPointer<QAbstractEventDispatcher> dispatcher;
 };
 
+// Whether a box's text area, once marked as painted in the backing store, stays marked until
+// Qt flushes the window (StoreMark): Qt's xcb backing store without MIT-SHM. With MIT-SHM
+// each paint must begin, since the X server may still read the image from a shared-memory
+// put, and the beginning waits for it.
+bool MarksHold() {
+    static const bool bolHold = QGuiApplication::platformName() == u"xcb" &&
+                                !qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
+    return bolHold;
+}
+
 LoopReturn& Pending() {
     static LoopReturn pending;
     return pending;
@@ -206,17 +217,28 @@ void PictureBox::OnLoopReturn() {
             return;
         }
         QBackingStore* store = windowBatch->backingStore();
+        // Where the pixels go straight onto the window, the backing store hears of a
+        // rectangle once until Qt flushes the window: a paint begun and ended each frame
+        // cost a region or two built and united, and more at a scale other than 1. A running
+        // time paints the same few rectangles again and again (its last digits).
+        StoreMark* mark = MarksHold() ? StoreMark::Of(windowBatch) : nullptr;
+        bool bolBegin = mark == nullptr;
+        for (qsizetype i = 0; i < batch.size() && !bolBegin; ++i)
+            bolBegin = !mark->Holds(batch[i].paint.rectWindow);
         QRegion region;
-        for (const Entry& e : batch)
-            region |= e.paint.rectWindow;
-        store->beginPaint(region);
+        if (bolBegin) {
+            for (const Entry& e : batch)
+                region |= e.paint.rectWindow;
+            store->beginPaint(region);
+        }
         // beginPaint may have replaced the image.
         QImage* image = DirectImage(store, batch.first().pic->devicePixelRatioF());
         bool bolFits = image != nullptr;
         for (qsizetype i = 0; i < batch.size() && bolFits; ++i)
             bolFits = image->rect().contains(batch[i].paint.rectDevice);
         if (!bolFits) {
-            store->endPaint();
+            if (bolBegin)
+                store->endPaint();
             for (const Entry& e : batch)
                 e.pic->update(e.paint.rectDirty); // the window repaints it in its own time
             batch.clear();
@@ -227,10 +249,25 @@ void PictureBox::OnLoopReturn() {
             e.pic->PaintDirect(e.paint, *image);
             rectsDevice.push_back(e.paint.rectDevice);
         }
-        store->endPaint();
-        if (!WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
-                            int(rectsDevice.size())))
+        if (bolBegin)
+            store->endPaint();
+        if (WindowPut::Put(windowBatch->windowHandle(), *image, rectsDevice.constData(),
+                           int(rectsDevice.size()))) {
+            if (bolBegin && mark != nullptr) {
+                for (const Entry& e : batch)
+                    mark->Add(e.paint.rectWindow);
+            }
+        } else {
+            if (!bolBegin) {
+                for (const Entry& e : batch)
+                    region |= e.paint.rectWindow;
+                store->beginPaint(region);
+                store->endPaint();
+            }
             store->flush(region, windowBatch->windowHandle());
+            if (mark != nullptr)
+                mark->Forget(); // that flush is not one the mark sees
+        }
         batch.clear();
     };
     for (const QPointer<PictureBox>& pic : paints) {
@@ -306,60 +343,67 @@ void PictureBox::PaintDirect(const DirectPaint& paint, QImage& image) {
     // A tile that no other placed tile reaches lies on the white background alone: its
     // pre-blended rows are copied whole, and only the pixels between such tiles are filled
     // white. Where tiles meet, they are blended onto white in drawing order, as a paint
-    // event draws them.
+    // event draws them. Plain integers and pointers here: this runs for every row of every
+    // frame, and Qt's rectangle operations are calls into its library.
     struct Run {
-        QRect rectAt;
-        QPoint ptAt;
-        const uchar* bits;
-        qsizetype intStride;
-        // The tile's pixel under image pixel (rectAt.left(), y).
-        const quint32* At(int y) const {
-            return reinterpret_cast<const quint32*>(bits + (y - ptAt.y()) * intStride) +
-                   (rectAt.left() - ptAt.x());
-        }
+        int intLeft;
+        int intRight; // one past the last column
+        int intTop;
+        int intBottom;
+        const quint32* src; // the tile's pixel under image pixel (intLeft, intTop)
+        qsizetype intStep;  // of the tile's rows, in pixels
     };
-    const auto fnRun = [](const QRect& rectAt, const QImage& tile, QPoint ptAt) {
-        return Run{rectAt, ptAt, tile.constBits(), tile.bytesPerLine()};
+    const int intLeft = rectDevice.left();
+    const int intRight = rectDevice.right() + 1;
+    const int intTop = rectDevice.top();
+    const int intBottom = rectDevice.bottom();
+    const auto fnMeet = [](const QRect& a, const Run& b) {
+        return a.left() < b.intRight && b.intLeft <= a.right() && a.top() <= b.intBottom &&
+               b.intTop <= a.bottom();
     };
     QVarLengthArray<Run, 16> alone;
     QVarLengthArray<Run, 16> blended;
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        const QRect rectAt = QRect(p.ptAt, p.tile->image.size()).intersected(rectDevice);
-        if (rectAt.isEmpty())
+        Run run{std::max(p.rectAt.left(), intLeft),
+                std::min(p.rectAt.right() + 1, intRight),
+                std::max(p.rectAt.top(), intTop),
+                std::min(p.rectAt.bottom(), intBottom),
+                nullptr,
+                0};
+        if (run.intLeft >= run.intRight || run.intTop > run.intBottom)
             continue;
         bool bolAlone = true;
-        for (qsizetype j = 0; j < placed.size() && bolAlone; ++j) {
-            bolAlone =
-                j == i || !rectAt.intersects(QRect(placed[j].ptAt, placed[j].tile->image.size()));
-        }
-        if (bolAlone)
-            alone.push_back(fnRun(rectAt, p.tile->opaque, p.ptAt));
-        else
-            blended.push_back(fnRun(rectAt, p.tile->image, p.ptAt));
+        for (qsizetype j = 0; j < placed.size() && bolAlone; ++j)
+            bolAlone = j == i || !fnMeet(placed[j].rectAt, run);
+        const QImage& tile = bolAlone ? p.tile->opaque : p.tile->image;
+        run.intStep = tile.bytesPerLine() / qsizetype(sizeof(quint32));
+        run.src = reinterpret_cast<const quint32*>(tile.constBits()) +
+                  (run.intTop - p.rectAt.top()) * run.intStep + (run.intLeft - p.rectAt.left());
+        (bolAlone ? alone : blended).push_back(run);
     }
     // Tiles alone do not meet: on any row those that cross it lie apart, left to right.
     std::sort(alone.begin(), alone.end(),
-              [](const Run& a, const Run& b) { return a.rectAt.left() < b.rectAt.left(); });
-    for (int y = rectDevice.top(); y <= rectDevice.bottom(); ++y) {
+              [](const Run& a, const Run& b) { return a.intLeft < b.intLeft; });
+    for (int y = intTop; y <= intBottom; ++y) {
         quint32* dst = fnRow(y);
-        int x = rectDevice.left();
+        int x = intLeft;
         for (const Run& run : alone) {
-            if (y < run.rectAt.top() || y > run.rectAt.bottom())
+            if (y < run.intTop || y > run.intBottom)
                 continue;
-            std::fill(dst + x, dst + run.rectAt.left(), 0xffffffffU);
-            const quint32* src = run.At(y);
-            std::copy(src, src + run.rectAt.width(), dst + run.rectAt.left());
-            x = run.rectAt.right() + 1;
+            std::fill(dst + x, dst + run.intLeft, 0xffffffffU);
+            const quint32* src = run.src + (y - run.intTop) * run.intStep;
+            std::copy(src, src + (run.intRight - run.intLeft), dst + run.intLeft);
+            x = run.intRight;
         }
-        std::fill(dst + x, dst + rectDevice.right() + 1, 0xffffffffU);
+        std::fill(dst + x, dst + intRight, 0xffffffffU);
     }
     for (const Run& run : blended) {
-        for (int y = run.rectAt.top(); y <= run.rectAt.bottom(); ++y) {
-            const quint32* src = run.At(y);
-            quint32* dst = fnRow(y) + run.rectAt.left();
-            for (int x = 0; x < run.rectAt.width(); ++x)
-                dst[x] = SourceOver(dst[x], src[x]);
+        for (int y = run.intTop; y <= run.intBottom; ++y) {
+            const quint32* src = run.src + (y - run.intTop) * run.intStep;
+            quint32* dst = fnRow(y);
+            for (int x = run.intLeft; x < run.intRight; ++x, ++src)
+                dst[x] = SourceOver(dst[x], *src);
         }
     }
     ++m_lngPaints;
@@ -570,8 +614,9 @@ void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placement
             const Tile& tile =
                 TileAt(ch, shaped, ptOrigin * r + QPointF(grid.ptOrigin), r, &ptWhole);
             const QPoint ptAt = ptWhole + tile.ptOffset;
-            if (!tile.image.isNull() && QRect(ptAt, tile.image.size()).intersects(rectDevice))
-                placed.push_back({&tile, ptAt});
+            const QRect rectAt(ptAt, tile.image.size());
+            if (!tile.image.isNull() && rectAt.intersects(rectDevice))
+                placed.push_back({&tile, rectAt});
         }
     }
 }
@@ -792,7 +837,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     Placements placed;
     PlaceTiles(rectDevice & rectText, grid, placed);
     for (const Placed& p : placed)
-        painter.drawImage(p.ptAt, p.tile->image);
+        painter.drawImage(p.rectAt.topLeft(), p.tile->image);
     if (!bolEdges)
         return;
     painter.setWorldTransform(transformLogical);

@@ -122,7 +122,7 @@ private:
     // placed in window device pixels.
     struct Placed {
         const Tile* tile;
-        QPoint ptAt;
+        QRect rectAt; // the tile's pixels
     };
     using Placements = QVarLengthArray<Placed, 16>;
     // Part of the text area painted straight into the window's backing store.

@@ -71,6 +71,8 @@ private slots:
     void PaintsStraightIntoTheWindowUnlessCovered_data();
     void PaintsStraightIntoTheWindowUnlessCovered();
     void AFlushOfTheWholeWindowShowsTheSame();
+    void AFlushAfterQtsOwnFlushShowsTheSame_data();
+    void AFlushAfterQtsOwnFlushShowsTheSame();
     void FollowsWidgetsComingOverItAndLeaving_data();
     void FollowsWidgetsComingOverItAndLeaving();
     void ClsAloneShowsWhenTheLoopRuns();
@@ -303,6 +305,69 @@ void TestPictureBox::AFlushOfTheWholeWindowShowsTheSame() {
     // whole backing store shown again must show the same digits (on xcb they went straight
     // onto the window, past the copy the X server keeps for the backing store).
     for (int ms = 0; ms <= 400; ms += 17)
+        Show({RunningText(ms)});
+    const QImage imageShown = OnScreen();
+    window->backingStore()->flush(QRegion(window->rect()), window->windowHandle());
+    QCoreApplication::processEvents();
+    QCOMPARE(OnScreen(), imageShown);
+}
+
+void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame_data() {
+    // Qt's flush of the window takes the box's pixels into the X server's copy of the backing
+    // store and forgets them; the digits painted after it must reach that copy at the
+    // next expose too.
+    QTest::addColumn<QString>("flush");
+    QTest::newRow("the window repainted at once") << u"repaint"_s;
+    QTest::newRow("the window updated") << u"update"_s;
+    QTest::newRow("a widget repainted beside the box") << u"sibling"_s;
+    QTest::newRow("the window exposed") << u"expose"_s;
+}
+
+void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame() {
+    QFETCH(QString, flush);
+    // Beside the box on both sides: Qt flushes the bounds of what it painted.
+    auto* left = new QWidget(window.get());
+    left->setGeometry(0, pic->y(), 8, pic->height());
+    auto* right = new QWidget(window.get());
+    right->setGeometry(pic->geometry().right() + 2, pic->y(), 8, pic->height());
+    left->show();
+    right->show();
+    for (int ms = 0; ms <= 200; ms += 17)
+        Show({RunningText(ms)});
+    if (flush == u"repaint"_s) {
+        window->repaint();
+    } else if (flush == u"update"_s) {
+        window->update();
+        QCoreApplication::processEvents();
+    } else if (flush == u"sibling"_s) {
+        left->update();
+        right->repaint();
+    } else {
+        if (QGuiApplication::platformName() != u"xcb"_s)
+            QSKIP("only a display server exposes a window");
+        // A window of its own laid over the box and taken away: the X server exposes ours.
+        int intExposes = 0;
+        struct ExposeCount : QObject {
+            int* count;
+            explicit ExposeCount(int* c) : count(c) {}
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() == QEvent::Expose)
+                    ++*count;
+                return QObject::eventFilter(watched, event);
+            }
+        } counter(&intExposes);
+        window->windowHandle()->installEventFilter(&counter);
+        QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        cover.setGeometry(QRect(window->mapToGlobal(pic->pos()), pic->size()));
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        const int intBefore = intExposes;
+        cover.hide();
+        QTRY_VERIFY(intExposes > intBefore);
+        window->windowHandle()->removeEventFilter(&counter);
+    }
+    QCoreApplication::processEvents();
+    for (int ms = 217; ms <= 400; ms += 17)
         Show({RunningText(ms)});
     const QImage imageShown = OnScreen();
     window->backingStore()->flush(QRegion(window->rect()), window->windowHandle());
