@@ -860,11 +860,9 @@ int frmMain::ShowRunInTitle() {
 
 void frmMain::RecordLap() {
     // The wall clock at the mark's own tick, not at the moment this line runs.
-    const QDateTime dtmWall = m_services.clock.WallClock();
-    const qint64 lngPassTick = m_run.stopwatch().passTick();
+    const QDateTime dtmWall = platform::wallClockAt(m_services.clock, m_run.stopwatch().passTick());
     // The times of the mark's own pass; the next lap runs from it.
-    const int n = m_run.markLap(dtmWall.addMSecs(lngPassTick - m_services.clock.Tick()),
-                                chkSplit->Value(), chkLap->Value());
+    const int n = m_run.markLap(dtmWall, chkSplit->Value(), chkLap->Value());
     const QString& strEntry = m_run.texts().strEntry[size_t(n)];
     lstLap->AddItem(strEntry, n);
     // After a deletion the list is shorter than the lap count: the new entry is the last.

@@ -5,6 +5,27 @@
 
 namespace platform {
 
+QDateTime wallClockAt(Clock& clock, qint64 tick) {
+    constexpr int tries = 3;
+    QDateTime wall;
+    qint64 span = 0;
+    qint64 at = 0;
+    for (int i = 0; i < tries; ++i) {
+        const qint64 before = clock.Tick();
+        const QDateTime reading = clock.WallClock();
+        const qint64 after = clock.Tick();
+        if (i == 0 || after - before < span) {
+            wall = reading;
+            span = after - before;
+            at = before + span / 2;
+        }
+        // Within a millisecond is as close as the tick can tell.
+        if (span <= 1)
+            break;
+    }
+    return wall.addMSecs(tick - at);
+}
+
 qint64 SystemClock::Tick() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);

@@ -23,6 +23,11 @@ public:
     virtual std::optional<qint64> InputStampOffsetUs() = 0;
 };
 
+// The wall clock at `tick`. It is read between two ticks, as a preemption between a wall-clock
+// reading and a tick reading would shift the result by the preemption's length; of a few
+// tries the pair with the fewest milliseconds between its ticks serves.
+QDateTime wallClockAt(Clock& clock, qint64 tick);
+
 // CLOCK_BOOTTIME: unaffected by wall-clock changes and still counting while suspended,
 // like a stopwatch on a desk. Input stamps, where the display server gives them (X11,
 // Wayland), count CLOCK_MONOTONIC.
