@@ -154,6 +154,15 @@ class TestHistoryWindow : public QObject {
         return window && window->isVisible() ? window : nullptr;
     }
 
+    // window shown with the newest kept run chosen and its laps read; false where it did not.
+    static bool showNewestChosen(HistoryWindow& window, qint64 newestId) {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        window.runView->selectRow(1);
+        return QTest::qWaitFor([&] { return window.shownRun().id == newestId; });
+    }
+
 private slots:
     void init() { m_rig = std::make_unique<MainRig>(); }
     void cleanup() { m_rig.reset(); }
@@ -244,10 +253,7 @@ private slots:
     void heldKeyShowsTheRunItStopsAt() {
         QVERIFY(seedHistory(historyPath(), 40, 2, [](int run, int) { return 1000 + run; }));
         HistoryWindow window(m_rig->messages, historyPath());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.runView->selectRow(1);
-        QTRY_COMPARE(window.shownRun().id, qint64(40));
+        QVERIFY(showNewestChosen(window, 40));
         const auto send = [&](QEvent::Type type, bool repeat) {
             QKeyEvent key(type, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
             QApplication::sendEvent(window.runView, &key);
@@ -496,10 +502,7 @@ private slots:
     void headerRepaintedOnlyWhenItsHighlightChanges() {
         QVERIFY(seedHistory(historyPath(), 40, 2, [](int run, int) { return 1000 + run; }));
         HistoryWindow window(m_rig->messages, historyPath());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.runView->selectRow(1);
-        QTRY_COMPARE(window.shownRun().id, qint64(40));
+        QVERIFY(showNewestChosen(window, 40));
         window.runView->setFocus();
         PaintCounter rows(window.runView->viewport());
         PaintCounter header(window.runView->horizontalHeader()->viewport());
