@@ -226,11 +226,13 @@ void PictureBox::OnLoopReturn() {
         for (qsizetype i = 0; i < batch.size() && !bolBegin; ++i)
             bolBegin = !mark->Holds(batch[i].paint.rectWindow);
         QRegion region;
-        if (bolBegin) {
+        const auto fnBeginPaint = [&] {
             for (const Entry& e : batch)
                 region |= e.paint.rectWindow;
             store->beginPaint(region);
-        }
+        };
+        if (bolBegin)
+            fnBeginPaint();
         // beginPaint may have replaced the image.
         QImage* image = DirectImage(store, batch.first().pic->devicePixelRatioF());
         bool bolFits = image != nullptr;
@@ -259,9 +261,7 @@ void PictureBox::OnLoopReturn() {
             }
         } else {
             if (!bolBegin) {
-                for (const Entry& e : batch)
-                    region |= e.paint.rectWindow;
-                store->beginPaint(region);
+                fnBeginPaint();
                 store->endPaint();
             }
             store->flush(region, windowBatch->windowHandle());
