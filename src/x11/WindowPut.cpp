@@ -94,8 +94,15 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
                            image.format() == QImage::Format_ARGB32_Premultiplied;
     if (!bolXcb || window == nullptr || !bolFormat)
         return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    // Asked once per application, not every frame: the connection lives as long as the
+    // application does.
+    static xcb_connection_t* connection = nullptr;
+    if (connection == nullptr) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        connection = x11 ? x11->connection() : nullptr;
+        if (connection != nullptr)
+            qAddPostRoutine([] { connection = nullptr; });
+    }
     if (connection == nullptr)
         return false;
     static Target target;
