@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace platform {
@@ -15,9 +14,6 @@ namespace platform {
 // A single precise timer serves all subscribers, so they share one wake-up per frame.
 // A faster screen (120 Hz, 144 Hz) gets no more than 60 ticks a second: nobody reads
 // digits faster, and every tick costs a paint.
-// The deadlines come from a periodic timerfd read through one socket notifier: a frame then
-// wakes up through one file descriptor, with no timer list to walk and no single-shot to
-// kill and register again every frame.
 class FrameTicker : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +24,7 @@ public:
     // The frame period in milliseconds, from the primary screen's refresh rate.
     double PeriodMs() const { return m_dblPeriodMs; }
     // Whether a tick is due: false once nobody has wanted one for a tick.
-    bool Ticking() const { return m_bolArmed; }
+    bool Ticking() const { return m_timer.isActive(); }
     // The number of the latest tick that reached a subscriber: what happened under one
     // number happened within one frame.
     qint64 Frame() const { return m_lngFrame; }
@@ -47,14 +43,8 @@ public:
 
 private:
     FrameTicker();
-    // lngDeadlines of them have passed since the last tick (more than one after a stall).
-    void OnTimeout(qint64 lngDeadlines);
-    void OnReadable();
-    // Aims the timer at m_lngNextDueNs, then every period after it.
-    void Arm();
-    void Disarm();
-    qint64 PeriodNs() const { return qint64(m_dblPeriodMs * 1e6 + 0.5); }
-    static qint64 NowNs();
+    void OnTimeout();
+    void ArmNext();
     void FollowRefreshRate();
     void WatchScreen();
 
@@ -63,13 +53,10 @@ private:
         std::function<void()> fnTick;
     };
     std::vector<Subscriber> m_subscribers;
-    int m_intFd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    // Only where no timerfd could be made: a single shot armed every frame.
-    std::unique_ptr<QTimer> m_fallback;
-    bool m_bolArmed = false;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
     double m_dblPeriodMs = 1000.0 / 60.0;
-    qint64 m_lngNextDueNs = 0; // CLOCK_MONOTONIC
+    double m_dblNextDueMs = 0; // on m_clock
     int m_intNextId = 1;
     qint64 m_lngFrame = 0;
     RefreshRateSource m_refreshRate;
