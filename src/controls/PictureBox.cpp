@@ -234,7 +234,7 @@ void PictureBox::OnLoopReturn() {
         if (bolBegin)
             fnBeginPaint();
         // beginPaint may have replaced the image.
-        QImage* image = DirectImage(store, batch.first().pic->devicePixelRatioF());
+        QImage* image = batch.first().pic->StoreImage(store);
         bool bolFits = image != nullptr;
         for (qsizetype i = 0; i < batch.size() && bolFits; ++i)
             bolFits = image->rect().contains(batch[i].paint.rectDevice);
@@ -316,7 +316,7 @@ bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
     QWidget* top = window();
     if (parentWidget() != top || top->windowHandle() == nullptr ||
         !top->windowHandle()->isExposed() || top->backingStore() == nullptr ||
-        DirectImage(top->backingStore(), devicePixelRatioF()) == nullptr)
+        StoreImage(top->backingStore()) == nullptr)
         return false;
     // A sibling above the box would be painted over.
     return !m_coverWatch->Covered();
@@ -409,8 +409,19 @@ void PictureBox::PaintDirect(const DirectPaint& paint, QImage& image) {
     ++m_lngPaints;
 }
 
+QImage* PictureBox::StoreImage(QBackingStore* store) const {
+    // Asking the widget for its ratio walks the window, its screen and the scaling each
+    // time, several times a frame. A ratio that changes makes the window resize its backing
+    // store at the new one: the image tells when to ask again.
+    if (QImage* image = DirectImage(store, m_dblRatio))
+        return image;
+    m_dblRatio = devicePixelRatioF();
+    return DirectImage(store, m_dblRatio);
+}
+
 PictureBox::Grid PictureBox::DeviceGrid() const {
-    const qreal dblRatio = devicePixelRatioF();
+    // Set by StoreImage, which the direct paint asked first.
+    const qreal dblRatio = m_dblRatio > 0 ? m_dblRatio : devicePixelRatioF();
     const QPoint ptInWindow = mapTo(window(), QPoint(0, 0));
     return {dblRatio, QPoint(qRound(ptInWindow.x() * dblRatio), qRound(ptInWindow.y() * dblRatio))};
 }

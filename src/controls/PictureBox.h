@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QBackingStore;
 class QPainter;
 
 namespace platform {
@@ -168,6 +169,10 @@ private:
     mutable std::unordered_map<quint32, Tile> m_tiles;
     mutable qreal m_dblTileRatio = 0;   // the device pixel ratio of the tiles
     CoverWatch* m_coverWatch = nullptr; // a child of the box
+    // The backing store's image if the box can write to it, at the ratio of m_dblRatio,
+    // which is asked of the window again only when the image shows another.
+    QImage* StoreImage(QBackingStore* store) const;
+    mutable qreal m_dblRatio = 0; // the window's device pixel ratio, 0 before it is asked
 };
 
 } // namespace platform

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ModalWatch.h"
 
+#include "ApplicationEvents.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -11,12 +13,13 @@ namespace platform {
 ModalWatch::ModalWatch(std::function<void()> fnHold, std::function<void()> fnRelease,
                        QObject* parent)
     : QObject(parent), m_fnHold(std::move(fnHold)), m_fnRelease(std::move(fnRelease)) {
-    qApp->installEventFilter(this);
+    m_intWatch = ApplicationEvents::Watch(
+        {QEvent::Show, QEvent::Hide},
+        [this](QObject* watched, QEvent* event) { return eventFilter(watched, event); });
 }
 
 ModalWatch::~ModalWatch() {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    ApplicationEvents::Unwatch(m_intWatch);
 }
 
 bool ModalWatch::eventFilter(QObject* watched, QEvent* event) {

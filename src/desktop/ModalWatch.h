@@ -20,6 +20,7 @@ public:
     int OpenCount() const { return int(m_open.size()); }
 
 protected:
+    // Sees the events of every object of the application.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -28,6 +29,7 @@ private:
     std::function<void()> m_fnHold;
     std::function<void()> m_fnRelease;
     QSet<QObject*> m_open;
+    int m_intWatch = 0;
 };
 
 } // namespace platform

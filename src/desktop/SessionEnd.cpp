@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "SessionEnd.h"
 
+#include "ApplicationEvents.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 
 namespace platform {
 
 SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
-    qApp->installEventFilter(this);
+    m_intWatch = ApplicationEvents::Watch({QEvent::Quit}, [this](QObject* watched, QEvent* event) {
+        return eventFilter(watched, event);
+    });
     // Qt's restart hint stays: started again at the next login, the program offers the run
     // that this session's end left.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { emit SaveRequested(); });
 }
 
 SessionEnd::~SessionEnd() {
-    qApp->removeEventFilter(this);
+    ApplicationEvents::Unwatch(m_intWatch);
 }
 
 bool SessionEnd::eventFilter(QObject* watched, QEvent* event) {

@@ -23,7 +23,11 @@ signals:
     void Ended();
 
 protected:
+    // Sees the events of every object of the application.
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_intWatch = 0;
 };
 
 } // namespace platform

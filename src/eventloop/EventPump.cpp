@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EventPump.h"
 
+#include "ApplicationEvents.h"
 #include "FrameTicker.h"
 
 #include <QApplication>
@@ -11,12 +12,16 @@
 namespace platform {
 
 EventPump::EventPump(QWidget* window) : m_window(window) {
-    // Installed once: a running loop pumps every frame, and installing and removing the
+    // Watched once: a running loop pumps every frame, and installing and removing the
     // filter (and the frame subscription below) each time showed up in profiles.
-    qApp->installEventFilter(this);
+    m_intWatch = ApplicationEvents::Watch(
+        {QEvent::Expose, QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease,
+         QEvent::MouseButtonRelease},
+        [this](QObject* watched, QEvent* event) { return eventFilter(watched, event); });
 }
 
 EventPump::~EventPump() {
+    ApplicationEvents::Unwatch(m_intWatch);
     if (m_intFrame != 0)
         FrameTicker::Instance().Unsubscribe(m_intFrame);
 }

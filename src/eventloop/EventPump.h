@@ -41,6 +41,7 @@ signals:
     void Unexposed();
 
 protected:
+    // Sees the events of every object of the application.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -49,6 +50,7 @@ private:
     bool m_bolHidden = false; // the window was unexposed since it was last exposed
     int m_intDepth = 0;
     int m_intFrame = 0; // the frame subscription, 0 when none
+    int m_intWatch = 0;
     static inline bool s_bolSpin = false;
 };
 

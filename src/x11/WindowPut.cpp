@@ -94,10 +94,20 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
                            image.format() == QImage::Format_ARGB32_Premultiplied;
     if (!bolXcb || window == nullptr || !bolFormat)
         return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (connection == nullptr)
-        return false;
+    // Asked once per application, not every frame: the connection lives as long as the
+    // application does.
+    static xcb_connection_t* connection = nullptr;
+    // The server's limit for a request in 4-byte units, fixed for the connection; the
+    // length field counts them in 16 bits (no BIG-REQUESTS form here).
+    static quint64 lngMaxWords = 0;
+    if (connection == nullptr) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        connection = x11 ? x11->connection() : nullptr;
+        if (connection == nullptr)
+            return false;
+        lngMaxWords = std::min<quint64>(xcb_get_maximum_request_length(connection), 0xffff);
+        qAddPostRoutine([] { connection = nullptr; });
+    }
     static Target target;
     if (!Prepare(connection, xcb_window_t(window->winId()), target))
         return false;
@@ -106,9 +116,6 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
     static std::vector<quint32> buffer; // grows only: a resize down and up would zero it
     constexpr size_t HEADER_WORDS = sizeof(xcb_put_image_request_t) / 4;
     static_assert(sizeof(xcb_put_image_request_t) % 4 == 0);
-    // The length field counts 4-byte units in 16 bits (no BIG-REQUESTS form here).
-    const quint64 lngMaxWords =
-        std::min<quint64>(xcb_get_maximum_request_length(connection), 0xffff);
     const auto fnRowsPerPut = [&](const QRect& rect) {
         return int(std::max<quint64>(1, (lngMaxWords - HEADER_WORDS) / quint64(rect.width())));
     };

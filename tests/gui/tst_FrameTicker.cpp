@@ -3,10 +3,12 @@
 // more than 60 ticks a second on faster screens.
 #include "FrameTicker.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 using platform::FrameTicker;
 
@@ -19,6 +21,9 @@ private slots:
     void FastScreensTickAtMost60TimesASecond_data();
     void FastScreensTickAtMost60TimesASecond();
     void FollowsTheScreenAgainAfterAStandIn();
+    void ARateChangeWhileTickingReachesTheNextDeadlines();
+    void AStallFiresNoMissedFrames();
+    void RestsWhenNobodyWantsTicks();
 };
 
 void TestFrameTicker::cleanup() {
@@ -84,6 +89,91 @@ void TestFrameTicker::FollowsTheScreenAgainAfterAStandIn() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     QVERIFY(screen != nullptr);
     QCOMPARE(ticker.PeriodMs(), FrameTicker::PeriodForRate(screen->refreshRate()));
+}
+
+void TestFrameTicker::ARateChangeWhileTickingReachesTheNextDeadlines() {
+    // From 60 Hz to a 20 Hz screen at the first tick: the second tick keeps its deadline,
+    // every one after it is 50 ms on. As above, lateness only adds: six ticks take at least
+    // two short periods and four long ones from the subscription. Ticks that kept the old
+    // period would take 100 ms.
+    FrameTicker& ticker = FrameTicker::Instance();
+    ticker.SetRefreshRateSource([] { return 60.0; });
+    constexpr int TICKS = 6;
+    int intTicks = 0;
+    qint64 lngElapsedNs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const int intId = ticker.Subscribe([&] {
+        ++intTicks;
+        if (intTicks == 1)
+            ticker.SetRefreshRateSource([] { return 20.0; });
+        else if (intTicks == TICKS)
+            lngElapsedNs = timer.nsecsElapsed();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(intTicks >= TICKS, 30000);
+    ticker.Unsubscribe(intId);
+    const double dblElapsedMs = double(lngElapsedNs) / 1e6;
+    QVERIFY2(dblElapsedMs >= 2 * (1000.0 / 60) + (TICKS - 2) * 50.0 - 1.0,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(dblElapsedMs)));
+    QTRY_VERIFY(!ticker.Ticking());
+}
+
+void TestFrameTicker::AStallFiresNoMissedFrames() {
+    // A tick that holds the thread for six periods: the next tick is not followed at once by
+    // the frames missed meanwhile, it starts a period of its own.
+    FrameTicker& ticker = FrameTicker::Instance();
+    ticker.SetRefreshRateSource([] { return 60.0; });
+    int intTicks = 0;
+    QElapsedTimer timer;
+    qint64 lngGapNs = -1;
+    const int intId = ticker.Subscribe([&] {
+        ++intTicks;
+        if (intTicks == 1) {
+            QElapsedTimer stall;
+            stall.start();
+            while (stall.elapsed() < 100) {
+            }
+        } else if (intTicks == 2) {
+            timer.start();
+        } else if (intTicks == 3) {
+            lngGapNs = timer.nsecsElapsed();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(intTicks >= 3, 30000);
+    ticker.Unsubscribe(intId);
+    // Not at once: the frames missed meanwhile are not made up for, a period starts anew.
+    const double dblGapMs = double(lngGapNs) / 1e6;
+    QVERIFY2(dblGapMs >= 1000.0 / 60 - 1.0,
+             qPrintable(QStringLiteral("%1 ms between the 2nd and 3rd tick").arg(dblGapMs)));
+    QTRY_VERIFY(!ticker.Ticking());
+}
+
+void TestFrameTicker::RestsWhenNobodyWantsTicks() {
+    // A resting ticker leaves the event loop asleep: a deadline still set, or one that
+    // stayed readable, would wake it every frame or spin it.
+    FrameTicker& ticker = FrameTicker::Instance();
+    ticker.SetRefreshRateSource([] { return 60.0; });
+    int intTicks = 0;
+    const int intId = ticker.Subscribe([&] { ++intTicks; });
+    QTRY_VERIFY(intTicks >= 2);
+    ticker.Unsubscribe(intId);
+    QTRY_VERIFY(!ticker.Ticking());
+    const int intTicksResting = intTicks;
+    int intWakes = 0;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const auto wakes =
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&] { ++intWakes; });
+    bool bolDone = false;
+    QTimer::singleShot(200, this, [&] { bolDone = true; }); // twelve frames at 60 Hz
+    while (!bolDone)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    disconnect(wakes);
+    QCOMPARE(intTicks, intTicksResting);
+    QVERIFY2(intWakes < 10, qPrintable(QStringLiteral("%1 wake-ups in 200 ms").arg(intWakes)));
+    // And it starts again.
+    const int intAgain = ticker.Subscribe([&] { ++intTicks; });
+    QTRY_VERIFY(intTicks > intTicksResting);
+    ticker.Unsubscribe(intAgain);
 }
 
 QTEST_MAIN(TestFrameTicker)
