@@ -641,12 +641,31 @@ const PictureBox::Tile& PictureBox::PlaceChar(int intTop, QChar ch, const Glyph&
 QRect PictureBox::InkDevice(int intLine, const QString& strLine, const std::vector<Glyph>& glyphs,
                             qsizetype intFrom, qsizetype intTo, const Grid& grid) const {
     const int intTop = LineTop(intLine);
+    if (!(grid == m_gridMemo)) {
+        m_inkMemo.clear();
+        m_gridMemo = grid;
+    }
     QRect rectInk;
     for (qsizetype c = intFrom; c <= intTo && c < strLine.size() && c < qsizetype(glyphs.size());
          ++c) {
+        const Glyph& glyph = glyphs[size_t(c)];
+        const char16_t ch = strLine[c].unicode();
+        InkMemo* memo = nullptr;
+        if (intLine == 0) {
+            if (m_inkMemo.size() <= size_t(c))
+                m_inkMemo.resize(size_t(c) + 1);
+            memo = &m_inkMemo[size_t(c)];
+            if (memo->ch == ch && memo->dblX == glyph.dblX) {
+                rectInk |= memo->rectInk;
+                continue;
+            }
+        }
         QRect rectAt;
-        if (!PlaceChar(intTop, strLine[c], glyphs[size_t(c)], grid, &rectAt).image.isNull())
-            rectInk |= rectAt;
+        if (PlaceChar(intTop, QChar(ch), glyph, grid, &rectAt).image.isNull())
+            rectAt = QRect();
+        if (memo != nullptr)
+            *memo = {ch, glyph.dblX, rectAt};
+        rectInk |= rectAt;
     }
     return rectInk;
 }
@@ -806,6 +825,7 @@ void PictureBox::Relayout() {
     m_shaped.clear();
     m_asciiShaped.fill(nullptr);
     m_tiles.clear();
+    m_inkMemo.clear();
     const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;
     for (char16_t ch = u'0'; ch <= u'9'; ++ch)

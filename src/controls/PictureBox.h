@@ -184,6 +184,15 @@ private:
     // paint are held by address while more are made.
     mutable std::unordered_map<quint32, Tile> m_tiles;
     mutable qreal m_dblTileRatio = 0;   // the device pixel ratio of the tiles
+    // The ink of the first line's characters as last worked out, by position in the line, on
+    // m_gridMemo: the characters that leave were worked out when they came, a frame before.
+    struct InkMemo {
+        char16_t ch = 0;
+        qreal dblX = -1;
+        QRect rectInk; // null where the character inks nothing
+    };
+    mutable std::vector<InkMemo> m_inkMemo;
+    mutable Grid m_gridMemo{0, QPoint()};
     CoverWatch* m_coverWatch = nullptr; // a child of the box
 };
 
