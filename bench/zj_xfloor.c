@@ -7,9 +7,9 @@
 //   zj_xfloor SCALE SECONDS [MODE]
 //
 // SCALE is 1, 1.25, 1.5 or 2: the rectangles are the device-pixel sizes our read-outs put
-// at that QT_SCALE_FACTOR (read from the program's writes with bench/x-requests.py), so
-// that both send the same pixels: one rectangle per read-out from its first changed
-// character to its end. MODE is how they are sent:
+// at that QT_SCALE_FACTOR (read from the program's writes with bench/x-requests.py) while
+// they put whole cells: one rectangle per read-out from its first changed character to its
+// end (see the geometries below for what they put now). MODE is how they are sent:
 //   batch   (default) both PutImage requests in one write, as the program does
 //   put     xcb_put_image each and one xcb_flush (libxcb writes a request beyond its 16 KB
 //           queue on its own)
@@ -38,7 +38,9 @@ enum { CHARS = 9, SEGMENTS = 3 };
 
 // Per scale: one character's advance and the rectangle's extra width (a glyph's ink beyond
 // its cell), the two read-outs' row heights, all in device pixels. At scale 1 the program
-// puts 42×27 and 42×28 for two changed digits, 61 wide for three.
+// put 42×27 and 42×28 for two changed digits, 61 wide for three, while it put the changed
+// characters' whole cells; it now puts only their ink (about 37×22 and 37×23 at scale 1,
+// 72×47 and 72×48 at scale 2), so these are the larger rectangles of before.
 struct Geometry {
     double scale;
     double advance;

@@ -276,6 +276,8 @@ void PictureBox::OnLoopReturn() {
         const QRect rectDirty = std::exchange(pic->m_rectPending, QRect());
         Entry entry{pic, {}};
         entry.paint.rectDirty = rectDirty;
+        entry.paint.rectInk = pic->m_rectPendingInk;
+        entry.paint.gridInk = pic->m_gridInk;
         if (!pic->PrepareDirect(entry.paint)) {
             pic->update(rectDirty); // the window repaints it in its own time
             continue;
@@ -293,7 +295,7 @@ void PictureBox::OnLoopReturn() {
     spare = std::move(paints);
 }
 
-void PictureBox::Invalidate(const QRect& rectDirty) {
+void PictureBox::Invalidate(const QRect& rectDirty, const QRect& rectInk, const Grid& gridInk) {
     if (rectDirty.isEmpty())
         return;
     // Whether the box can paint itself is settled then (a pass may change a box twice).
@@ -301,9 +303,17 @@ void PictureBox::Invalidate(const QRect& rectDirty) {
         update(rectDirty);
         return;
     }
-    if (m_rectPending.isNull())
+    if (m_rectPending.isNull()) {
         Pending().paints.append(this);
+        m_rectPendingInk = QRect();
+        m_gridInk = gridInk;
+    }
     m_rectPending |= rectDirty;
+    // The ink of every change since the last paint: the backing store still holds the
+    // characters of the first.
+    if (!(gridInk == m_gridInk))
+        m_gridInk.dblRatio = 0;
+    m_rectPendingInk |= rectInk;
 }
 
 bool PictureBox::CanPaintDirect(const QRect& rectDirty) const {
@@ -327,6 +337,8 @@ bool PictureBox::PrepareDirect(DirectPaint& paint) const {
         return false;
     const Grid grid = DeviceGrid();
     paint.rectDevice = DeviceRect(paint.rectDirty, grid) & DeviceTextArea(grid);
+    if (paint.gridInk == grid && grid.dblRatio != 0)
+        paint.rectDevice &= paint.rectInk;
     paint.rectWindow = paint.rectDirty.translated(pos());
     paint.placed.clear();
     if (!paint.rectDevice.isEmpty())
@@ -615,21 +627,58 @@ void PictureBox::PlaceTiles(const QRect& rectDevice, const Grid& grid, Placement
             const Glyph& glyph = glyphs[size_t(c)];
             if (glyph.dblX + glyph.dblWidth < dblLeft || glyph.dblX > dblRight)
                 continue;
-            const QChar ch = strLine[c];
-            const Shaped& shaped = Shape(ch);
-            // Digits are centred in their cell.
-            const qreal dblInk = IsDigit(ch) ? shaped.dblAdvance : glyph.dblWidth;
-            const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
-                                   intTop + m_intAscent - shaped.dblAscent);
-            QPoint ptWhole;
-            const Tile& tile =
-                TileAt(ch, shaped, ptOrigin * r + QPointF(grid.ptOrigin), r, &ptWhole);
-            const QPoint ptAt = ptWhole + tile.ptOffset;
-            const QRect rectAt(ptAt, tile.image.size());
+            QRect rectAt;
+            const Tile& tile = PlaceChar(intTop, strLine[c], glyph, grid, &rectAt);
             if (!tile.image.isNull() && rectAt.intersects(rectDevice))
                 placed.push_back({&tile, rectAt});
         }
     }
+}
+
+const PictureBox::Tile& PictureBox::PlaceChar(int intTop, QChar ch, const Glyph& glyph,
+                                              const Grid& grid, QRect* rectAt) const {
+    const qreal r = grid.dblRatio;
+    const Shaped& shaped = Shape(ch);
+    // Digits are centred in their cell.
+    const qreal dblInk = IsDigit(ch) ? shaped.dblAdvance : glyph.dblWidth;
+    const QPointF ptOrigin(glyph.dblX + (glyph.dblWidth - dblInk) / 2,
+                           intTop + m_intAscent - shaped.dblAscent);
+    QPoint ptWhole;
+    const Tile& tile = TileAt(ch, shaped, ptOrigin * r + QPointF(grid.ptOrigin), r, &ptWhole);
+    *rectAt = QRect(ptWhole + tile.ptOffset, tile.image.size());
+    return tile;
+}
+
+QRect PictureBox::InkDevice(int intLine, const QString& strLine, const std::vector<Glyph>& glyphs,
+                            qsizetype intFrom, qsizetype intTo, const Grid& grid) const {
+    const int intTop = LineTop(intLine);
+    if (!(grid == m_gridMemo)) {
+        m_inkMemo.clear();
+        m_gridMemo = grid;
+    }
+    QRect rectInk;
+    for (qsizetype c = intFrom; c <= intTo && c < strLine.size() && c < qsizetype(glyphs.size());
+         ++c) {
+        const Glyph& glyph = glyphs[size_t(c)];
+        const char16_t ch = strLine[c].unicode();
+        InkMemo* memo = nullptr;
+        if (intLine == 0) {
+            if (m_inkMemo.size() <= size_t(c))
+                m_inkMemo.resize(size_t(c) + 1);
+            memo = &m_inkMemo[size_t(c)];
+            if (memo->ch == ch && memo->dblX == glyph.dblX) {
+                rectInk |= memo->rectInk;
+                continue;
+            }
+        }
+        QRect rectAt;
+        if (PlaceChar(intTop, QChar(ch), glyph, grid, &rectAt).image.isNull())
+            rectAt = QRect();
+        if (memo != nullptr)
+            *memo = {ch, glyph.dblX, rectAt};
+        rectInk |= rectAt;
+    }
+    return rectInk;
 }
 
 QRect PictureBox::InkRows(int intLine, const QString& strOld, const QString& strNew,
@@ -729,8 +778,14 @@ void PictureBox::Sync() {
             }
             QRect rectDirty = LineRect(int(i), glyphs, intFirst, intLast);
             rectDirty |= LineRect(int(i), oldGlyphs, intFirst, intLast);
+            // A paint straight into the window puts only the pixels that the characters
+            // leaving and arriving ink: the rest of their cells is white before and after.
+            const Grid grid = DeviceGrid();
+            const QRect rectInk = InkDevice(int(i), strOld, oldGlyphs, intFirst, intLast, grid) |
+                                  InkDevice(int(i), strNew, glyphs, intFirst, intLast, grid);
             // The line box of a CJK face is much taller than its digits.
-            Invalidate(rectDirty & InkRows(int(i), strOld, strNew, intFirst, intLast));
+            Invalidate(rectDirty & InkRows(int(i), strOld, strNew, intFirst, intLast), rectInk,
+                       grid);
         }
     }
     // Copied line by line, not shared: a shared list would make the next Cls allocate.
@@ -781,6 +836,7 @@ void PictureBox::Relayout() {
     m_shaped.clear();
     m_asciiShaped.fill(nullptr);
     m_tiles.clear();
+    m_inkMemo.clear();
     const QFontMetricsF metrics(m_fontDraw);
     m_dblDigitWidth = 0;
     for (char16_t ch = u'0'; ch <= u'9'; ++ch)

@@ -78,7 +78,10 @@ private:
     };
     void Sync();
     // Schedules a repaint of part of the text area for the return to the event loop.
-    void Invalidate(const QRect& rectDirty);
+    // rectInk: the window's device pixels, on gridInk, that the old and the new characters
+    // ink there; a paint straight into the window paints only those.
+    struct Grid;
+    void Invalidate(const QRect& rectDirty, const QRect& rectInk, const Grid& gridInk);
     bool CanPaintDirect(const QRect& rectDirty) const;
     static void WatchLoopReturn();
     static void OnLoopReturn();
@@ -113,6 +116,7 @@ private:
     struct Grid {
         qreal dblRatio;
         QPoint ptOrigin;
+        bool operator==(const Grid&) const = default;
     };
     Grid DeviceGrid() const;
     // A rectangle of the box, as the device pixels it touches, in the window's.
@@ -131,6 +135,8 @@ private:
         QRect rectDirty;  // in the box's coordinates
         QRect rectWindow; // the same in the window's
         QRect rectDevice; // the backing store's pixels written (empty where none are)
+        QRect rectInk;    // what changed ink there, as m_rectPendingInk
+        Grid gridInk{0, QPoint()};
         Placements placed;
     };
     // Whether the box can paint rectDirty itself now; then what it paints, where.
@@ -138,6 +144,12 @@ private:
     // Into the backing store's image, between its beginPaint and endPaint.
     void PaintDirect(const DirectPaint& paint, QImage& image);
     void PlaceTiles(const QRect& rectDevice, const Grid& grid, Placements& placed) const;
+    // The tile of one character of a line and the device pixels it covers.
+    const Tile& PlaceChar(int intTop, QChar ch, const Glyph& glyph, const Grid& grid,
+                          QRect* rectAt) const;
+    // The device pixels that characters intFrom..intTo of a line ink.
+    QRect InkDevice(int intLine, const QString& strLine, const std::vector<Glyph>& glyphs,
+                    qsizetype intFrom, qsizetype intTo, const Grid& grid) const;
     QRect LineRect(int intLine, const std::vector<Glyph>& glyphs, qsizetype intFrom,
                    qsizetype intTo) const;
     int LineTop(int intLine) const;
@@ -150,6 +162,11 @@ private:
     std::vector<std::vector<Glyph>> m_spareGlyphs; // the room Sync lays the next lines out in
     bool m_bolSyncQueued = false; // a Sync is queued for when control returns to the loop
     QRect m_rectPending;          // the part of the text area to paint then
+    // Where the characters changed since then ink, in device pixels on m_gridInk (a ratio
+    // of 0: not known, the whole of m_rectPending is painted). A tile's place within a pixel
+    // is worked out from the grid's origin too: the same grid places the same tiles.
+    QRect m_rectPendingInk;
+    Grid m_gridInk{0, QPoint()};
     QTimer m_announceLater;
     QElapsedTimer m_sinceAnnounce;
     QString m_strAnnounced; // the text last told
@@ -168,6 +185,15 @@ private:
     // paint are held by address while more are made.
     mutable std::unordered_map<quint32, Tile> m_tiles;
     mutable qreal m_dblTileRatio = 0;   // the device pixel ratio of the tiles
+    // The ink of the first line's characters as last worked out, by position in the line, on
+    // m_gridMemo: the characters that leave were worked out when they came, a frame before.
+    struct InkMemo {
+        char16_t ch = 0;
+        qreal dblX = -1;
+        QRect rectInk; // null where the character inks nothing
+    };
+    mutable std::vector<InkMemo> m_inkMemo;
+    mutable Grid m_gridMemo{0, QPoint()};
     CoverWatch* m_coverWatch = nullptr; // a child of the box
     // The backing store's image if the box can write to it, at the ratio of m_dblRatio,
     // which is asked of the window again only when the image shows another.

@@ -10,9 +10,11 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -111,39 +113,42 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
     static Target target;
     if (!Prepare(connection, xcb_window_t(window->winId()), target))
         return false;
-    // The requests, headers and rows, gathered in one buffer: libxcb writes a request that
-    // does not fit its 16 KB queue on its own, so at scale 2 each rectangle was a write.
-    static std::vector<quint32> buffer; // grows only: a resize down and up would zero it
+    // The requests' headers and the rectangles' rows straight from the image, gathered in
+    // one write: libxcb writes a request that does not fit its 16 KB queue on its own, so at
+    // scale 2 each rectangle was a write; and the rows are not copied on the way.
     constexpr size_t HEADER_WORDS = sizeof(xcb_put_image_request_t) / 4;
     static_assert(sizeof(xcb_put_image_request_t) % 4 == 0);
     const auto fnRowsPerPut = [&](const QRect& rect) {
         return int(std::max<quint64>(1, (lngMaxWords - HEADER_WORDS) / quint64(rect.width())));
     };
-    size_t intWordsAll = 0;
+    // Both grow only; the headers are reserved first, as the vectors point into them.
+    static std::vector<xcb_put_image_request_t> headers;
+    static std::vector<iovec> vectors;
+    size_t intPuts = 0;
     for (int i = 0; i < intCount; ++i) {
         const QRect rect = rects[i] & image.rect();
-        if (rect.isEmpty())
-            continue;
-        const int intRowsPerPut = fnRowsPerPut(rect);
-        const size_t intPuts = size_t((rect.height() + intRowsPerPut - 1) / intRowsPerPut);
-        intWordsAll += intPuts * HEADER_WORDS + size_t(rect.width()) * size_t(rect.height());
+        if (!rect.isEmpty()) {
+            const int intRowsPerPut = fnRowsPerPut(rect);
+            intPuts += size_t((rect.height() + intRowsPerPut - 1) / intRowsPerPut);
+        }
     }
-    if (buffer.size() < intWordsAll)
-        buffer.resize(intWordsAll);
-    size_t intAt = 0;
-    quint64 lngRequests = 0;
+    headers.clear();
+    headers.reserve(intPuts);
+    vectors.clear();
+    const uchar* bits = image.constBits();
+    const qsizetype intStride = image.bytesPerLine();
     for (int i = 0; i < intCount; ++i) {
         const QRect rect = rects[i] & image.rect();
         if (rect.isEmpty())
             continue;
         const int intRowsPerPut = fnRowsPerPut(rect);
+        const size_t intRowBytes = size_t(rect.width()) * 4;
         for (int y = rect.top(); y <= rect.bottom(); y += intRowsPerPut) {
             const int intRows = std::min(intRowsPerPut, rect.bottom() + 1 - y);
-            const size_t intWords = size_t(rect.width()) * size_t(intRows);
-            xcb_put_image_request_t header{};
+            xcb_put_image_request_t& header = headers.emplace_back();
             header.major_opcode = XCB_PUT_IMAGE;
             header.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
-            header.length = quint16(HEADER_WORDS + intWords);
+            header.length = quint16(HEADER_WORDS + size_t(rect.width()) * size_t(intRows));
             header.drawable = target.window;
             header.gc = target.gc;
             header.width = quint16(rect.width());
@@ -151,17 +156,19 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
             header.dst_x = qint16(rect.left());
             header.dst_y = qint16(y);
             header.depth = 24;
-            std::memcpy(buffer.data() + intAt, &header, sizeof(header));
-            quint32* dst = buffer.data() + intAt + HEADER_WORDS;
-            for (int r = 0; r < intRows; ++r) {
-                const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y + r));
-                std::memcpy(dst + size_t(r) * size_t(rect.width()), src + rect.left(),
-                            size_t(rect.width()) * 4);
+            vectors.push_back({&header, sizeof(header)});
+            for (int r = y; r < y + intRows; ++r) {
+                auto* row = const_cast<uchar*>(bits + r * intStride + rect.left() * 4);
+                iovec& last = vectors.back();
+                // Rows that follow each other in the image (a rectangle as wide as it) go as one.
+                if (static_cast<uchar*>(last.iov_base) + last.iov_len == row && r != y)
+                    last.iov_len += intRowBytes;
+                else
+                    vectors.push_back({row, intRowBytes});
             }
-            intAt += HEADER_WORDS + intWords;
-            ++lngRequests;
         }
     }
+    const quint64 lngRequests = headers.size();
     if (lngRequests == 0)
         return true;
     // libxcb lends its socket for raw requests (what Xlib does): the batch goes in one
@@ -179,22 +186,26 @@ bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, in
         lngLastSync = lngSent;
     }
     // libxcb keeps a request's 32-bit number from being 0; at that wrap (once in 2^32
-    // requests) the rectangles take its own request path instead.
+    // requests) the rectangles take its own request path instead, a row at a time.
     if (quint32(lngSent + lngRequests) < quint32(lngSent)) {
-        for (size_t intPut = 0; intPut < intAt;) {
-            xcb_put_image_request_t header;
-            std::memcpy(&header, buffer.data() + intPut, sizeof(header));
-            const quint32 intBytes = quint32(header.length - HEADER_WORDS) * 4;
-            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, header.drawable, header.gc,
-                          header.width, header.height, header.dst_x, header.dst_y, 0, 24, intBytes,
-                          reinterpret_cast<const quint8*>(buffer.data() + intPut + HEADER_WORDS));
-            intPut += header.length;
+        for (const xcb_put_image_request_t& header : headers) {
+            for (int r = 0; r < header.height; ++r) {
+                const int y = header.dst_y + r;
+                xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, header.drawable, header.gc,
+                              header.width, 1, header.dst_x, qint16(y), 0, 24,
+                              quint32(header.width) * 4, bits + y * intStride + header.dst_x * 4);
+            }
         }
         xcb_flush(connection);
         return true;
     }
-    iovec vector{buffer.data(), intAt * 4};
-    xcb_writev(connection, &vector, 1, lngRequests);
+    // A writev takes at most IOV_MAX vectors; the socket stays ours between the parts.
+    quint64 lngCounted = lngRequests;
+    for (size_t intAt = 0; intAt < vectors.size(); intAt += IOV_MAX) {
+        const int intParts = int(std::min<size_t>(IOV_MAX, vectors.size() - intAt));
+        if (!xcb_writev(connection, vectors.data() + intAt, intParts, std::exchange(lngCounted, 0)))
+            break; // the connection is gone
+    }
     return true;
 }
 

@@ -21,7 +21,8 @@ namespace platform {
 // window of depth 24 whose image has 32-bit pixels in the server's byte order (RGB32, or
 // the opaque premultiplied ARGB32 Qt's backing store uses there), on the xcb platform;
 // anywhere else it returns false and the caller flushes the backing store as usual.
-// The requests of one call go in one write through libxcb's lending of its socket
+// The requests of one call go in one write, their rows gathered straight from the image
+// (a vector a row, at most IOV_MAX a writev), through libxcb's lending of its socket
 // (xcb_take_socket and xcb_writev, its public interface for Xlib): libxcb counts them, and a
 // GetInputFocus at least every 2^15 requests keeps its widening of sequence numbers right,
 // where its documentation asks for one after every take (a reply, and a wake-up of Qt's

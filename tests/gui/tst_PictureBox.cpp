@@ -66,6 +66,8 @@ private slots:
     void PartialRepaintsEndAsAFullRepaint_data();
     void PartialRepaintsEndAsAFullRepaint();
     void RepaintsOnlyTheChangedDigits();
+    void PaintsOnlyWhatTheChangedCharactersInk_data();
+    void PaintsOnlyWhatTheChangedCharactersInk();
     void DrawsEachCharacterWhole_data();
     void DrawsEachCharacterWhole();
     void PaintsStraightIntoTheWindowUnlessCovered_data();
@@ -224,6 +226,52 @@ void TestPictureBox::RepaintsOnlyTheChangedDigits() {
                  rectInk.height() + int(std::ceil(6 * pic->devicePixelRatioF())),
              qPrintable(
                  u"painted %1 rows, ink in %2"_s.arg(rectPainted.height()).arg(rectInk.height())));
+}
+
+void TestPictureBox::PaintsOnlyWhatTheChangedCharactersInk_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("the last digit, a wider one leaving")
+        << u"00:00'01\"220"_s << u"00:00'01\"221"_s;
+    QTest::newRow("the last digit, a wider one coming") << u"00:00'01\"221"_s << u"00:00'01\"228"_s;
+    QTest::newRow("two digits") << u"00:00'01\"229"_s << u"00:00'01\"230"_s;
+    QTest::newRow("the seconds, across a sign") << u"00:00'01\"999"_s << u"00:00'02\"000"_s;
+}
+
+void TestPictureBox::PaintsOnlyWhatTheChangedCharactersInk() {
+    // A paint straight into the window puts the pixels that the leaving and the arriving
+    // characters ink, and nothing else of their cells: the rest is white before and after.
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    pic->resize(pic->width(), platform::Twips(615)); // one line, as in the main window
+    qsizetype intFirst = 0;
+    while (before[intFirst] == after[intFirst])
+        ++intFirst;
+    Show({before}); // the box fits its face to the first text of a length: a time
+    // Each text as a paint of the whole box draws it, and with the changed characters blank.
+    const auto fnFull = [&](const QString& strText) {
+        Show({strText});
+        pic->update();
+        QCoreApplication::processEvents();
+        return OnScreen();
+    };
+    const QImage imageBlank =
+        fnFull(before.left(intFirst) + QString(before.size() - intFirst, u' '));
+    const QImage imageAfter = fnFull(after);
+    const QImage imageBefore = fnFull(before);
+    QRect rectInk; // where either text inks the changed characters
+    for (int y = 0; y < imageBlank.height(); ++y) {
+        for (int x = 0; x < imageBlank.width(); ++x) {
+            if (imageBefore.pixel(x, y) != imageBlank.pixel(x, y) ||
+                imageAfter.pixel(x, y) != imageBlank.pixel(x, y))
+                rectInk |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!rectInk.isEmpty());
+    MarkOnScreen();
+    Show({after});
+    const QImage imageShown = OnScreen();
+    QCOMPARE(Bounds(imageShown, imageShown.rect(), MARK), rectInk);
 }
 
 void TestPictureBox::DrawsEachCharacterWhole_data() {

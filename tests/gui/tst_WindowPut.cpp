@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -25,10 +27,13 @@ private slots:
     void cleanup();
     void PutsShowOnTheWindow();
     void LargeRectanglesShowWhole();
+    void ManyRectanglesShowInOneCall();
     void RepliesArriveAfterManyPuts();
 
 private:
     xcb_connection_t* Connection() const;
+    // Whether a request's reply reaches the caller (libxcb matched its sequence number).
+    bool ReplyArrives() const;
     std::unique_ptr<QWidget> window;
 };
 
@@ -95,6 +100,43 @@ void TestWindowPut::LargeRectanglesShowWhole() {
     QTRY_COMPARE(fnShown(), image.copy(rect));
 }
 
+void TestWindowPut::ManyRectanglesShowInOneCall() {
+    // More rows and requests than one writev takes (IOV_MAX vectors): every rectangle lands
+    // in its place, and libxcb counts the requests once, so that the next reply is found.
+    window->resize(240, 160);
+    QTRY_COMPARE(window->windowHandle()->size(), QSize(240, 160));
+    QImage image(window->size() * window->devicePixelRatioF(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 5) % 251, (y * 3) % 241, (x + y) % 239));
+    }
+    // Columns of three rows apart from each other, and one rectangle as wide as the image,
+    // whose rows follow each other in it.
+    QList<QRect> rects;
+    for (int y = 0; y + 3 <= 120; y += 4) {
+        for (int x = 0; x + 1 <= image.width(); x += 3)
+            rects.append(QRect(x, y, 1, 3));
+    }
+    rects.append(QRect(0, 124, image.width(), 30));
+    QVERIFY(rects.size() * 4 > 2 * IOV_MAX);
+    const auto fnShown = [&] {
+        // Again at each look, as above: a late expose paints over what was put.
+        if (!platform::WindowPut::Put(window->windowHandle(), image, rects.constData(),
+                                      int(rects.size())))
+            return false;
+        const QImage imageShown = window->screen()
+                                      ->grabWindow(window->winId())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_RGB32);
+        return std::all_of(rects.cbegin(), rects.cend(), [&](const QRect& rect) {
+            return imageShown.copy(rect) == image.copy(rect);
+        });
+    };
+    QTRY_VERIFY(fnShown());
+    QVERIFY2(ReplyArrives(), "no reply: its sequence number was taken for another's");
+    QVERIFY(xcb_connection_has_error(Connection()) == 0);
+}
+
 void TestWindowPut::RepliesArriveAfterManyPuts() {
     // libxcb widens the 16-bit sequence number of a reply from the last one it read: more
     // than 65536 requests without a reply in between, and the next reply is taken for an
@@ -106,6 +148,12 @@ void TestWindowPut::RepliesArriveAfterManyPuts() {
     const QRect rect(1, 1, 1, 1); // one small request per call
     for (int i = 0; i < 70000; ++i)
         QVERIFY(platform::WindowPut::Put(window->windowHandle(), image, &rect, 1));
+    QVERIFY2(ReplyArrives(), "no reply: its sequence number was taken for another's");
+    QVERIFY(xcb_connection_has_error(connection) == 0);
+}
+
+bool TestWindowPut::ReplyArrives() const {
+    xcb_connection_t* connection = Connection();
     const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
     xcb_flush(connection);
     void* reply = nullptr;
@@ -119,9 +167,9 @@ void TestWindowPut::RepliesArriveAfterManyPuts() {
         }
         QTest::qWait(5);
     }
-    QVERIFY2(reply != nullptr, "no reply: its sequence number was taken for another's");
+    const bool bolArrived = reply != nullptr;
     std::free(reply);
-    QVERIFY(xcb_connection_has_error(connection) == 0);
+    return bolArrived;
 }
 
 QTEST_MAIN(TestWindowPut)
