@@ -9,8 +9,37 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 using platform::FrameTicker;
+
+namespace {
+
+// Subscribes until the tick numbered intTicks and returns the milliseconds from the
+// subscription to it (nothing if it did not come in 30 s); fnTick sees each tick's number
+// first.
+std::optional<double> MsUntilTick(FrameTicker& ticker, int intTicks,
+                                  const std::function<void(int)>& fnTick = {}) {
+    int intSeen = 0;
+    qint64 lngElapsedNs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const int intId = ticker.Subscribe([&] {
+        ++intSeen;
+        if (fnTick)
+            fnTick(intSeen);
+        if (intSeen == intTicks)
+            lngElapsedNs = timer.nsecsElapsed();
+    });
+    const bool bolCame = QTest::qWaitFor([&] { return intSeen >= intTicks; }, 30000);
+    ticker.Unsubscribe(intId);
+    if (!bolCame)
+        return std::nullopt;
+    return double(lngElapsedNs) / 1e6;
+}
+
+} // namespace
 
 class TestFrameTicker : public QObject {
     Q_OBJECT
@@ -65,17 +94,9 @@ void TestFrameTicker::FastScreensTickAtMost60TimesASecond() {
     FrameTicker& ticker = FrameTicker::Instance();
     ticker.SetRefreshRateSource([rate] { return rate; });
     constexpr int TICKS = 30;
-    int intTicks = 0;
-    qint64 lngElapsedNs = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const int intId = ticker.Subscribe([&] {
-        if (++intTicks == TICKS)
-            lngElapsedNs = timer.nsecsElapsed();
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(intTicks >= TICKS, 30000);
-    ticker.Unsubscribe(intId);
-    const double dblElapsedMs = double(lngElapsedNs) / 1e6;
+    const std::optional<double> ms = MsUntilTick(ticker, TICKS);
+    QVERIFY(ms);
+    const double dblElapsedMs = *ms;
     QVERIFY2(dblElapsedMs >= TICKS * (1000.0 / 60) - 1.0,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(dblElapsedMs)));
     QTRY_VERIFY(!ticker.Ticking());
@@ -99,20 +120,12 @@ void TestFrameTicker::ARateChangeWhileTickingReachesTheNextDeadlines() {
     FrameTicker& ticker = FrameTicker::Instance();
     ticker.SetRefreshRateSource([] { return 60.0; });
     constexpr int TICKS = 6;
-    int intTicks = 0;
-    qint64 lngElapsedNs = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const int intId = ticker.Subscribe([&] {
-        ++intTicks;
-        if (intTicks == 1)
+    const std::optional<double> ms = MsUntilTick(ticker, TICKS, [&](int intTick) {
+        if (intTick == 1)
             ticker.SetRefreshRateSource([] { return 20.0; });
-        else if (intTicks == TICKS)
-            lngElapsedNs = timer.nsecsElapsed();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(intTicks >= TICKS, 30000);
-    ticker.Unsubscribe(intId);
-    const double dblElapsedMs = double(lngElapsedNs) / 1e6;
+    QVERIFY(ms);
+    const double dblElapsedMs = *ms;
     QVERIFY2(dblElapsedMs >= 2 * (1000.0 / 60) + (TICKS - 2) * 50.0 - 1.0,
              qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(dblElapsedMs)));
     QTRY_VERIFY(!ticker.Ticking());
