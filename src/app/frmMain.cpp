@@ -150,8 +150,8 @@ void frmMain::BuildControls() {
     picSplit =
         picture(u"picSplit"_s, TwipsRect(1200, 120, 3135, 615), DesignFont(UI_GOTHIC, 27.75));
     const QFont fontBig = DesignFont(GOTHIC, 29.25);
-    Label2[0] = MakeLabel(this, u"Label2_0"_s, u"Split"_s, TwipsRect(0, 120, 1080, 585), fontBig);
-    Label2[1] = MakeLabel(this, u"Label2_1"_s, u"Lap"_s, TwipsRect(0, 840, 1035, 555), fontBig);
+    splitCaption = MakeLabel(this, u"splitCaption"_s, u"Split"_s, TwipsRect(0, 120, 1080, 585), fontBig);
+    lapCaption = MakeLabel(this, u"lapCaption"_s, u"Lap"_s, TwipsRect(0, 840, 1035, 555), fontBig);
     cmdCopy = button(u"cmdCopy"_s, u"コピー(&C)"_s, TwipsRect(4365, 3840, 1170, 375), fontButton);
     cmdAC = button(u"cmdAC"_s, u"全コピー(&W)"_s, TwipsRect(4365, 4200, 1170, 375), fontDefault);
     cmdSave = button(u"cmdSave"_s, u"保存(&F)"_s, TwipsRect(6600, 3840, 1095, 375), fontButton);
@@ -176,10 +176,10 @@ void frmMain::BuildControls() {
     const QFont fontRecall = DesignFont(GOTHIC, 18);
     picLLap = picture(u"picLLap"_s, TwipsRect(6240, 3000, 2535, 375), fontRecall);
     picLSplit = picture(u"picLSplit"_s, TwipsRect(6240, 3360, 2535, 375), fontRecall);
-    Label5[0] =
-        MakeLabel(this, u"Label5_0"_s, u"LAP"_s, TwipsRect(5160, 3360, 735, 375), fontRecall);
-    Label5[1] =
-        MakeLabel(this, u"Label5_1"_s, u"SPLIIT"_s, TwipsRect(5160, 3000, 1020, 360), fontRecall);
+    recalledLapCaption =
+        MakeLabel(this, u"recalledLapCaption"_s, u"LAP"_s, TwipsRect(5160, 3360, 735, 375), fontRecall);
+    recalledSplitCaption =
+        MakeLabel(this, u"recalledSplitCaption"_s, u"SPLIIT"_s, TwipsRect(5160, 3000, 1020, 360), fontRecall);
     vscLap = Place(new platform::ScrollBar(this), u"vscLap"_s, TwipsRect(4485, 3180, 615, 420));
     vscLap->SetMin(-1);
     vscLap->SetMax(1);
@@ -237,11 +237,11 @@ void frmMain::BuildControls() {
         pic->SetAnnounceInterval(1000);
     // Each read-out is labelled by its caption (a relation Orca speaks before a label's text).
     // None of these captions has an access key, so a buddy adds no key.
-    Label2[0]->setBuddy(picSplit);
-    Label2[1]->setBuddy(picLap);
+    splitCaption->setBuddy(picSplit);
+    lapCaption->setBuddy(picLap);
     Label3->setBuddy(picTime);
-    Label5[1]->setBuddy(picLLap);
-    Label5[0]->setBuddy(picLSplit);
+    recalledSplitCaption->setBuddy(picLLap);
+    recalledLapCaption->setBuddy(picLSplit);
 
     cmdOn->SetDefault();
     cmdOn->setFocus(Qt::OtherFocusReason);

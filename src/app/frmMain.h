@@ -92,7 +92,8 @@ public:
     QLabel* Label1;
     platform::ListBox* lstLap;
     platform::PictureBox* picSplit;
-    QLabel* Label2[2];
+    QLabel* splitCaption;
+    QLabel* lapCaption;
     platform::CommandButton* cmdCopy;
     platform::CommandButton* cmdAC;
     platform::CommandButton* cmdSave;
@@ -111,7 +112,8 @@ public:
     platform::CommandButton* cmdSea;
     platform::PictureBox* picLLap;
     platform::PictureBox* picLSplit;
-    QLabel* Label5[2];
+    QLabel* recalledLapCaption; // beside the lower box
+    QLabel* recalledSplitCaption; // beside the upper box
     platform::ScrollBar* vscLap;
     platform::Timer* tmrTikor;
     platform::Timer* tmrTime;

@@ -67,7 +67,7 @@ void TestAccessibility::EveryControlHasNameAndRole_data() {
     QTest::newRow("lstLap") << u"ラップ一覧"_s << int(QAccessible::List);
     QTest::newRow("vscLap") << u"ラップ選択"_s << int(QAccessible::ScrollBar);
     QTest::newRow("txtSea") << u"検索するラップ番号"_s << int(QAccessible::EditableText);
-    QTest::newRow("Label5_1") << u"SPLIIT"_s << text;
+    QTest::newRow("recalledSplitCaption") << u"SPLIIT"_s << text;
     QTest::newRow("Label1") << u"Lap(K)"_s << text;
 }
 
