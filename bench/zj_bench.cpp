@@ -61,7 +61,7 @@
 #include "RunRecord.h"
 #include "Services.h"
 #include "Units.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDBusConnection>

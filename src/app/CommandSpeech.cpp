@@ -2,7 +2,7 @@
 #include "CommandSpeech.h"
 
 #include "LapText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "GatedCommands.h"
 
-#include "frmMain.h"
+#include "MainWindow.h"
 
 GatedCommands::GatedCommands()
     : m_modalWatch([this] { m_gate.Hold(); }, [this] { m_gate.Release(); }) {}

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include "ApplicationAdaptor.h"
 #include "BusService.h"

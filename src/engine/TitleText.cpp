@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TitleText.h"
 
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 namespace engine {
 

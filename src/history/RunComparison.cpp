@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "RunComparison.h"
 
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "HistoryModels.h"
 
 #include "RunComparison.h"
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <QBrush>
 #include <QColor>

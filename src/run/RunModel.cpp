@@ -2,7 +2,7 @@
 #include "RunModel.h"
 
 #include "LapText.h"
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <algorithm>
 

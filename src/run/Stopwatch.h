@@ -2,7 +2,7 @@
 #pragma once
 
 #include "RunRecord.h"
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <QtGlobal>
 

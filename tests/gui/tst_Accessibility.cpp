@@ -5,7 +5,7 @@
 // action.
 #include "FakeServices.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QAccessible>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 #include "GatedCommands.h"
 #include "QtFileSaveDialog.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

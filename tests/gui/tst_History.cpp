@@ -7,7 +7,7 @@
 #include "HistorySchema.h"
 #include "HistoryStore.h"
 #include "RunRecord.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>

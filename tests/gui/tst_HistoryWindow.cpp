@@ -6,7 +6,7 @@
 #include "HistorySchema.h"
 #include "HistoryWindow.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>

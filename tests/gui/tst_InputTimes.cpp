@@ -4,7 +4,7 @@
 #include "FakeServices.h"
 #include "FrameTicker.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "FakeServices.h"
 #include "Pixels.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 #include "FakeServices.h"
 #include "Files.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // The four option boxes and the rule that keeps one of the two time read-outs shown, driven
 // by real clicks on the boxes.
 #include "FakeServices.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QCheckBox>
 #include <QPushButton>

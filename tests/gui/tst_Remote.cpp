@@ -4,7 +4,7 @@
 #include "ApplicationAdaptor.h"
 #include "BusService.h"
 #include "FakeServices.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -4,7 +4,7 @@
 #include "FrameTicker.h"
 #include "ProgramIcon.h"
 #include "Timer.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "RecordFile.h"
 #include "RunRecord.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "CommandSpeech.h"
 #include "FakeServices.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QAccessible>
 #include <QApplication>

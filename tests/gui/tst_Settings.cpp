@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Start-up from data.ini, the exit that writes it back, and where the file lives.
 #include "FakeServices.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>

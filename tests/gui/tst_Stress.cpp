@@ -7,7 +7,7 @@
 #include "FrameTicker.h"
 #include "TimeOfDay.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>

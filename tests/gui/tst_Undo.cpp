@@ -5,7 +5,7 @@
 #include "FakeServices.h"
 #include "RunRecord.h"
 #include "TimeText.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 // label, and a fixed size that the window manager is told and nothing more.
 #include "FakeServices.h"
 #include "Pixels.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QGuiApplication>
 #include <QLabel>

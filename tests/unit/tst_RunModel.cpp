@@ -2,7 +2,7 @@
 // The run model: laps kept as numbers, the texts made from them, and the lap part of the run
 // record read back (a damaged one refused).
 #include "RunModel.h"
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <QTest>
 #include <ctime>

@@ -2,7 +2,7 @@
 #include "FakeServices.h"
 
 #include "Units.h"
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>

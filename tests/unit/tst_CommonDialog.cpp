@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cCommonDlg.h"
+#include "CommonDialog.h"
 
 #include "FileSaveDialog.h"
 
@@ -540,4 +540,4 @@ void tst_cCommonDlg::OtherResultSetsErrNumber() {
 }
 
 QTEST_GUILESS_MAIN(tst_cCommonDlg)
-#include "tst_cCommonDlg.moc"
+#include "tst_CommonDialog.moc"

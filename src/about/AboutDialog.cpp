@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "frmAbout.h"
+#include "AboutDialog.h"
 
 #include "AboutInfo.h"
 #include "ProgramIcon.h"

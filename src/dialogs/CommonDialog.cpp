@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cCommonDlg.h"
+#include "CommonDialog.h"
 
 #include <limits>
 #include <utility>

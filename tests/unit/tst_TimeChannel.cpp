@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <QTest>
 
@@ -118,4 +118,4 @@ void TestTimeChannel::RunsPastThe32BitRange() {
 }
 
 QTEST_GUILESS_MAIN(TestTimeChannel)
-#include "tst_cTimeChannel.moc"
+#include "tst_TimeChannel.moc"

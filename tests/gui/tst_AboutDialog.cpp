@@ -7,7 +7,7 @@
 #include "ProgramIcon.h"
 #include "TextBox.h"
 #include "Units.h"
-#include "frmAbout.h"
+#include "AboutDialog.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -528,4 +528,4 @@ void tst_frmAbout::Screenshot() {
 }
 
 QTEST_MAIN(tst_frmAbout)
-#include "tst_frmAbout.moc"
+#include "tst_AboutDialog.moc"

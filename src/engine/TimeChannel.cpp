@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include <algorithm>
 #include <iterator>

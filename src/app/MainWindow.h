@@ -41,7 +41,7 @@
 #include "RunModel.h"
 #include "Services.h"
 #include "SettingsFile.h"
-#include "cTimeChannel.h"
+#include "TimeChannel.h"
 
 #include "CheckBox.h"
 #include "CommandButton.h"

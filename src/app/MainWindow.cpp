@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "frmMain.h"
+#include "MainWindow.h"
 
 #include "CommandSpeech.h"
 
@@ -20,8 +20,8 @@
 #include "TimeOfDay.h"
 #include "TitleText.h"
 #include "Units.h"
-#include "cCommonDlg.h"
-#include "frmAbout.h"
+#include "CommonDialog.h"
+#include "AboutDialog.h"
 
 #include "FixedSizeHints.h"
 #include "FrameTicker.h"
