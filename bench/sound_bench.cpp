@@ -36,24 +36,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-qint64 MonotonicNs() {
+qint64 monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-qint64 CpuNs() {
+qint64 cpuNs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000 +
            (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
 }
 
-QAudioFormat FormatOf(const platform::WaveClip& clip) {
+QAudioFormat formatOf(const platform::WaveClip& clip) {
     QAudioFormat format;
-    format.setChannelCount(clip.intChannels);
-    format.setSampleRate(clip.intRate);
-    format.setSampleFormat(clip.intBits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    format.setChannelCount(clip.channels);
+    format.setSampleRate(clip.rate);
+    format.setSampleFormat(clip.bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
     return format;
 }
 
@@ -66,18 +66,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: zj_sound_bench MODE COUNT SPACING_MS FILE\n");
         return 2;
     }
-    const QString strMode = QString::fromLocal8Bit(argv[1]);
-    const int intCount = QByteArray(argv[2]).toInt();
-    const int intSpacing = QByteArray(argv[3]).toInt();
-    const QString strFile = QString::fromLocal8Bit(argv[4]);
-    QFile file(strFile);
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const int count = QByteArray(argv[2]).toInt();
+    const int spacing = QByteArray(argv[3]).toInt();
+    const QString fileText = QString::fromLocal8Bit(argv[4]);
+    QFile file(fileText);
     if (!file.open(QIODevice::ReadOnly))
         return 2;
-    const QByteArray bytFile = file.readAll();
-    const std::optional<platform::WaveClip> clip = platform::ParseWave(bytFile);
+    const QByteArray fileBytes = file.readAll();
+    const std::optional<platform::WaveClip> clip = platform::parseWave(fileBytes);
     if (!clip)
         return 2;
-    const QUrl url = QUrl::fromLocalFile(strFile);
+    const QUrl url = QUrl::fromLocalFile(fileText);
 
     std::function<void()> play;
     std::unique_ptr<QSoundEffect> reused;
@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
     ca_context* canberra = nullptr;
     platform::QtSound program;
 
-    if (strMode == u"effect"_s) {
+    if (mode == u"effect"_s) {
         play = [&] {
             auto* effect = new QSoundEffect(&app);
             QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
@@ -96,20 +96,20 @@ int main(int argc, char* argv[]) {
             effect->setSource(url);
             effect->play();
         };
-    } else if (strMode == u"reused"_s) {
+    } else if (mode == u"reused"_s) {
         reused = std::make_unique<QSoundEffect>();
         reused->setSource(url);
         play = [&] {
             reused->stop();
             reused->play();
         };
-    } else if (strMode == u"sink"_s) {
+    } else if (mode == u"sink"_s) {
         play = [&] {
             auto* buffer = new QBuffer(&app);
-            buffer->setData(clip->bytData);
+            buffer->setData(clip->data);
             buffer->open(QIODevice::ReadOnly);
             auto* sink =
-                new QAudioSink(QMediaDevices::defaultAudioOutput(), FormatOf(*clip), buffer);
+                new QAudioSink(QMediaDevices::defaultAudioOutput(), formatOf(*clip), buffer);
             QObject::connect(sink, &QAudioSink::stateChanged, sink,
                              [sink, buffer](QAudio::State s) {
                                  if (s == QAudio::IdleState || s == QAudio::StoppedState) {
@@ -119,66 +119,66 @@ int main(int argc, char* argv[]) {
                              });
             sink->start(buffer);
         };
-    } else if (strMode == u"push"_s) {
+    } else if (mode == u"push"_s) {
         pushSink =
-            std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), FormatOf(*clip));
-        pushSink->setBufferSize(clip->bytData.size() * 4);
+            std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), formatOf(*clip));
+        pushSink->setBufferSize(clip->data.size() * 4);
         pushDevice = pushSink->start();
         play = [&] {
             if (pushSink->state() == QAudio::StoppedState)
                 pushDevice = pushSink->start();
             if (pushDevice)
-                pushDevice->write(clip->bytData);
+                pushDevice->write(clip->data);
         };
-    } else if (strMode == u"canberra"_s) {
+    } else if (mode == u"canberra"_s) {
         ca_context_create(&canberra);
         ca_context_open(canberra);
-        const QByteArray path = QFile::encodeName(strFile);
+        const QByteArray path = QFile::encodeName(fileText);
         ca_context_cache(canberra, CA_PROP_EVENT_ID, "zj-bench", CA_PROP_MEDIA_FILENAME,
                          path.constData(), nullptr);
         play = [canberra, path] {
             ca_context_play(canberra, 0, CA_PROP_EVENT_ID, "zj-bench", CA_PROP_MEDIA_FILENAME,
                             path.constData(), CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
         };
-    } else if (strMode == u"program"_s || strMode == u"cold"_s) {
-        if (strMode == u"program"_s)
-            program.Preload(strFile);
-        play = [&] { program.Play(strFile); };
+    } else if (mode == u"program"_s || mode == u"cold"_s) {
+        if (mode == u"program"_s)
+            program.preload(fileText);
+        play = [&] { program.play(fileText); };
     } else {
         std::fprintf(stderr, "unknown mode\n");
         return 2;
     }
 
     // A second to settle (devices listed, samples uploaded) before the first press.
-    int intDone = 0;
-    const qint64 lngCpu0 = CpuNs();
-    const qint64 lngWall0 = MonotonicNs();
+    int done = 0;
+    const qint64 cpu0 = cpuNs();
+    const qint64 wall0 = monotonicNs();
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(intSpacing);
+    timer.setInterval(spacing);
     QObject::connect(&timer, &QTimer::timeout, &app, [&] {
-        if (intDone == intCount) {
+        if (done == count) {
             timer.stop();
             // The last sound plays out before the figures are taken.
             QTimer::singleShot(1000, &app, [&] {
-                std::printf("cpu %lld wall %lld\n", static_cast<long long>(CpuNs() - lngCpu0),
-                            static_cast<long long>(MonotonicNs() - lngWall0));
+                std::printf("cpu %lld wall %lld\n", static_cast<long long>(cpuNs() - cpu0),
+                            static_cast<long long>(monotonicNs() - wall0));
                 std::fflush(stdout);
                 QApplication::quit();
             });
             return;
         }
-        const qint64 lngStart = MonotonicNs();
+        const qint64 startTick = monotonicNs();
         play();
-        const qint64 lngEnd = MonotonicNs();
-        std::printf("press %lld %lld\n", static_cast<long long>(lngStart),
-                    static_cast<long long>(lngEnd - lngStart));
+        const qint64 end = monotonicNs();
+        std::printf("press %lld %lld\n", static_cast<long long>(startTick),
+                    static_cast<long long>(end - startTick));
         std::fflush(stdout);
-        ++intDone;
+        ++done;
     });
     QTimer::singleShot(1000, &app, [&] { timer.start(); });
-    const int intResult = QApplication::exec();
+    const int result = QApplication::exec();
     if (canberra)
         ca_context_destroy(canberra);
-    return intResult;
+    return result;
 }

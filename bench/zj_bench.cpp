@@ -105,50 +105,50 @@ namespace {
 
 class SilentSound final : public platform::Sound {
 public:
-    void Play(const QString&) override {}
+    void play(const QString&) override {}
 };
 
 class LoggedMessages final : public platform::MessageBoxes {
 public:
-    void Show(QObject*, const QString& strText, platform::MessageIcon) override {
-        std::fprintf(stderr, "zj_bench: message: %s\n", qUtf8Printable(strText));
+    void show(QObject*, const QString& text, platform::MessageIcon) override {
+        std::fprintf(stderr, "zj_bench: message: %s\n", qUtf8Printable(text));
     }
-    bool AskYesNo(QObject*, const QString&, platform::DefaultAnswer) override { return false; }
+    bool askYesNo(QObject*, const QString&, platform::DefaultAnswer) override { return false; }
 };
 
 class CancelledDialog final : public platform::FileSaveDialog {
 public:
-    platform::FileDialogReply Run(const platform::FileDialogRequest&) override { return {}; }
+    platform::FileDialogReply run(const platform::FileDialogRequest&) override { return {}; }
 };
 
 class NoUrls final : public platform::UrlOpener {
 public:
-    bool Open(const QUrl&) override { return false; }
+    bool open(const QUrl&) override { return false; }
 };
 
 // data.ini goes to a folder that disappears with the run.
 class TempPaths final : public platform::Paths {
 public:
-    explicit TempPaths(const QString& strFolder) : m_strFolder(strFolder) {}
-    QString ProgramFolder() override { return m_strFolder; }
-    QString UserConfigFolder() override { return m_strFolder; }
-    QString CurrentDirectory() override { return m_strFolder; }
-    QString SoundFile() override { return m_strFolder + u"/ss.wav"_s; }
-    bool Installed() override { return false; }
+    explicit TempPaths(const QString& folder) : m_folder(folder) {}
+    QString programFolder() override { return m_folder; }
+    QString userConfigFolder() override { return m_folder; }
+    QString currentDirectory() override { return m_folder; }
+    QString soundFile() override { return m_folder + u"/ss.wav"_s; }
+    bool installed() override { return false; }
 
 private:
-    QString m_strFolder;
+    QString m_folder;
 };
 
 class ImmediateEnd final : public platform::ProgramEnd {
 public:
-    void EndProgram() override { std::exit(0); }
+    void endProgram() override { std::exit(0); }
 };
 
 // Paint events per widget, for the widgets that are not the three read-outs.
 class PaintCounter : public QObject {
 public:
-    qint64 lngOther = 0;
+    qint64 other = 0;
     QHash<QString, qint64> counts;
     QList<QObject*> readouts;
 
@@ -156,7 +156,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             !readouts.contains(watched)) {
-            ++lngOther;
+            ++other;
             ++counts[watched->objectName().isEmpty()
                          ? QString::fromLatin1(watched->metaObject()->className())
                          : watched->objectName()];
@@ -167,7 +167,7 @@ protected:
 
 struct Bench {
     QTemporaryDir dirTemp;
-    platform::SystemClock clock{platform::PlatformStampsInput()};
+    platform::SystemClock clock{platform::platformStampsInput()};
     SilentSound sound;
     LoggedMessages messages;
     CancelledDialog fileDialog;
@@ -175,21 +175,21 @@ struct Bench {
     std::unique_ptr<TempPaths> paths;
     ImmediateEnd programEnd;
     record::SystemBootInfo bootInfo;
-    std::unique_ptr<frmMain> window;
-    double dblFrameMs = 1000.0 / 60.0;
+    std::unique_ptr<MainWindow> window;
+    double frameMs = 1000.0 / 60.0;
 };
 
-double ScreenHz() {
+double screenHz() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->refreshRate() : 0.0;
 }
 
-void SetMode(Bench& bench, const QString& strMode) {
-    platform::EventPump::SetSpin(strMode == u"busy"_s);
-    platform::FrameTicker::Instance().SetPeriodMs(strMode == u"frame"_s ? bench.dblFrameMs : 1.0);
+void setMode(Bench& bench, const QString& mode) {
+    platform::EventPump::setSpin(mode == u"busy"_s);
+    platform::FrameTicker::instance().setPeriodMs(mode == u"frame"_s ? bench.frameMs : 1.0);
 }
 
-bool ShowWindow(Bench& bench) {
+bool showWindow(Bench& bench) {
     bench.window->show();
     bench.window->activateWindow();
     bench.window->raise();
@@ -210,78 +210,78 @@ bool ShowWindow(Bench& bench) {
     return bench.window->isActiveWindow();
 }
 
-// Runs the stopwatch for intMs: Start runs the update loop inside its handler, so the stop
+// Runs the stopwatch for ms: Start runs the update loop inside its handler, so the stop
 // is queued first.
-void RunFor(Bench& bench, int intMs) {
-    QPointer<frmMain> window(bench.window.get());
-    QTimer::singleShot(intMs, Qt::PreciseTimer, window, [window] { window->cmdStop->Press(); });
-    bench.window->cmdOn->Press();
+void runFor(Bench& bench, int ms) {
+    QPointer<MainWindow> window(bench.window.get());
+    QTimer::singleShot(ms, Qt::PreciseTimer, window, [window] { window->stopButton->press(); });
+    bench.window->startButton->press();
 }
 
-void Wait(int intMs) {
+void wait(int ms) {
     // An event loop that sleeps between events (processEvents with a time limit never
     // waits: it would spin).
     QEventLoop loop;
-    QTimer::singleShot(intMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-int Counts(Bench& bench, int intSeconds) {
-    frmMain& w = *bench.window;
+int countsOf(Bench& bench, int seconds) {
+    MainWindow& w = *bench.window;
     PaintCounter counter;
-    counter.readouts = {w.picSplit, w.picLap, w.picTime};
+    counter.readouts = {w.splitReadout, w.lapReadout, w.clockReadout};
     qApp->installEventFilter(&counter);
-    qint64 lngChanges[3] = {0, 0, 0};
-    platform::PictureBox* boxes[3] = {w.picSplit, w.picLap, w.picTime};
+    qint64 changes[3] = {0, 0, 0};
+    platform::PictureBox* boxes[3] = {w.splitReadout, w.lapReadout, w.clockReadout};
     for (int i = 0; i < 3; ++i)
-        QObject::connect(boxes[i], &platform::PictureBox::TextChanged, &w,
-                         [&lngChanges, i] { ++lngChanges[i]; });
+        QObject::connect(boxes[i], &platform::PictureBox::textChanged, &w,
+                         [&changes, i] { ++changes[i]; });
 
-    for (const QString& strMode : {u"frame"_s, u"khz"_s, u"busy"_s}) {
-        for (int intEsp : {1, 0}) {
-            w.chkEsp->SetValue(intEsp);
-            w.cmdReset->Press();
-            SetMode(bench, strMode);
-            Wait(200);
+    for (const QString& mode : {u"frame"_s, u"khz"_s, u"busy"_s}) {
+        for (int esp : {1, 0}) {
+            w.useTimerOption->setValue(esp);
+            w.resetButton->press();
+            setMode(bench, mode);
+            wait(200);
             // The counted span leaves out the first half second and the stop, where the
             // buttons repaint for their new default state.
             struct Snapshot {
-                qint64 lngPasses = 0;
-                qint64 lngPaints[3] = {0, 0, 0};
-                qint64 lngChanges[3] = {0, 0, 0};
-                qint64 lngOther = 0;
-                qint64 lngNs = 0;
+                qint64 passes = 0;
+                qint64 paints[3] = {0, 0, 0};
+                qint64 changes[3] = {0, 0, 0};
+                qint64 other = 0;
+                qint64 ns = 0;
             };
             Snapshot begin;
             Snapshot end;
             QElapsedTimer timer;
             const auto take = [&](Snapshot& s) {
-                s.lngPasses = w.PassCount();
+                s.passes = w.passCount();
                 for (int i = 0; i < 3; ++i) {
-                    s.lngPaints[i] = boxes[i]->PaintCount();
-                    s.lngChanges[i] = lngChanges[i];
+                    s.paints[i] = boxes[i]->paintCount();
+                    s.changes[i] = changes[i];
                 }
-                s.lngOther = counter.lngOther;
-                s.lngNs = timer.nsecsElapsed();
+                s.other = counter.other;
+                s.ns = timer.nsecsElapsed();
             };
-            const int intSteadyMs = 500;
-            QTimer::singleShot(intSteadyMs, Qt::PreciseTimer, &w, [&] {
+            const int steadyMs = 500;
+            QTimer::singleShot(steadyMs, Qt::PreciseTimer, &w, [&] {
                 counter.counts.clear();
                 take(begin);
             });
-            QString strOthers;
-            QTimer::singleShot(intSteadyMs + intSeconds * 1000, Qt::PreciseTimer, &w, [&] {
+            QString others;
+            QTimer::singleShot(steadyMs + seconds * 1000, Qt::PreciseTimer, &w, [&] {
                 take(end);
                 for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
-                    strOthers += u"%1:%2,"_s.arg(it.key()).arg(it.value());
-                w.cmdStop->Press();
+                    others += u"%1:%2,"_s.arg(it.key()).arg(it.value());
+                w.stopButton->press();
             });
             timer.start();
-            w.cmdOn->Press(); // returns after the stop
-            SetMode(bench, u"frame"_s);
-            const double dblSeconds = double(end.lngNs - begin.lngNs) / 1e9;
-            const auto rate = [dblSeconds](qint64 lngCount) {
-                return double(lngCount) / dblSeconds;
+            w.startButton->press(); // returns after the stop
+            setMode(bench, u"frame"_s);
+            const double secondsF = double(end.ns - begin.ns) / 1e9;
+            const auto rate = [secondsF](qint64 count) {
+                return double(count) / secondsF;
             };
             std::printf(
                 "counts mode=%s esp=%d seconds=%.3f refresh_hz=%.2f frame_hz=%.2f "
@@ -289,41 +289,41 @@ int Counts(Bench& bench, int intSeconds) {
                 "split_paints_per_s=%.2f lap_paints_per_s=%.2f time_paints_per_s=%.2f "
                 "split_changes_per_s=%.2f lap_changes_per_s=%.2f "
                 "time_changes_per_s=%.2f other_paints_per_s=%.2f others=%s\n",
-                qUtf8Printable(strMode), intEsp, dblSeconds, ScreenHz(), 1000.0 / bench.dblFrameMs,
-                rate(end.lngPasses - begin.lngPasses), rate(end.lngPaints[0] - begin.lngPaints[0]),
-                rate(end.lngPaints[1] - begin.lngPaints[1]),
-                rate(end.lngPaints[2] - begin.lngPaints[2]),
-                rate(end.lngChanges[0] - begin.lngChanges[0]),
-                rate(end.lngChanges[1] - begin.lngChanges[1]),
-                rate(end.lngChanges[2] - begin.lngChanges[2]), rate(end.lngOther - begin.lngOther),
-                strOthers.isEmpty() ? "-" : qUtf8Printable(strOthers));
+                qUtf8Printable(mode), esp, secondsF, screenHz(), 1000.0 / bench.frameMs,
+                rate(end.passes - begin.passes), rate(end.paints[0] - begin.paints[0]),
+                rate(end.paints[1] - begin.paints[1]),
+                rate(end.paints[2] - begin.paints[2]),
+                rate(end.changes[0] - begin.changes[0]),
+                rate(end.changes[1] - begin.changes[1]),
+                rate(end.changes[2] - begin.changes[2]), rate(end.other - begin.other),
+                others.isEmpty() ? "-" : qUtf8Printable(others));
             std::fflush(stdout);
         }
     }
     qApp->removeEventFilter(&counter);
-    w.chkEsp->SetValue(1);
+    w.useTimerOption->setValue(1);
     return 0;
 }
 
 // "hh:mm'ss\"mmm" (hours may have more digits) to milliseconds.
-qint64 TextMs(const QString& strText) {
-    const qsizetype intColon = strText.indexOf(u':');
-    const qsizetype intMin = strText.indexOf(u'\'');
-    const qsizetype intSec = strText.indexOf(u'"');
-    if (intColon < 0 || intMin < 0 || intSec < 0)
+qint64 textMs(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    const qsizetype min = text.indexOf(u'\'');
+    const qsizetype sec = text.indexOf(u'"');
+    if (colon < 0 || min < 0 || sec < 0)
         return -1;
-    return strText.left(intColon).toLongLong() * 3'600'000 +
-           strText.mid(intColon + 1, intMin - intColon - 1).toLongLong() * 60'000 +
-           strText.mid(intMin + 1, intSec - intMin - 1).toLongLong() * 1000 +
-           strText.mid(intSec + 1).toLongLong();
+    return text.left(colon).toLongLong() * 3'600'000 +
+           text.mid(colon + 1, min - colon - 1).toLongLong() * 60'000 +
+           text.mid(min + 1, sec - min - 1).toLongLong() * 1000 +
+           text.mid(sec + 1).toLongLong();
 }
 
-double Percentile(std::vector<qint64> values, double dblP) {
+double percentile(std::vector<qint64> values, double p) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
     // Nearest rank.
-    size_t n = size_t(std::ceil(dblP / 100.0 * double(values.size())));
+    size_t n = size_t(std::ceil(p / 100.0 * double(values.size())));
     n = std::clamp<size_t>(n, 1, values.size());
     return double(values[n - 1]);
 }
@@ -395,32 +395,32 @@ private:
 
 // The share of the machine's CPU time the hypervisor took from it since the previous call
 // (the first call: since boot), from the steal column of /proc/stat.
-double StealPercent() {
-    static qint64 lngLastSteal = 0;
-    static qint64 lngLastTotal = 0;
+double stealPercent() {
+    static qint64 lastSteal = 0;
+    static qint64 lastTotal = 0;
     QFile file(u"/proc/stat"_s);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> fields = file.readLine().simplified().split(' ');
     if (fields.size() < 9)
         return -1;
-    qint64 lngTotal = 0;
+    qint64 total = 0;
     for (qsizetype i = 1; i < fields.size(); ++i)
-        lngTotal += fields[i].toLongLong();
-    const qint64 lngSteal = fields[8].toLongLong();
-    const double dblPct = lngTotal > lngLastTotal ? 100.0 * double(lngSteal - lngLastSteal) /
-                                                        double(lngTotal - lngLastTotal)
+        total += fields[i].toLongLong();
+    const qint64 steal = fields[8].toLongLong();
+    const double pct = total > lastTotal ? 100.0 * double(steal - lastSteal) /
+                                                        double(total - lastTotal)
                                                   : 0.0;
-    lngLastSteal = lngSteal;
-    lngLastTotal = lngTotal;
-    return dblPct;
+    lastSteal = steal;
+    lastTotal = total;
+    return pct;
 }
 
 // "p50_ms=… p99_ms=… max_ms=… cpu_p50_ms=… cpu_p99_ms=…" and what the slowest 1 % (wall
 // clock above the p99) was made of: how many of them were preempted, waited, faulted, had
 // events inside, and how many were slow on the CPU themselves (CPU time over the p99 of all
 // CPU times). "unhit_p99_ms": the wall p99 of the handlers nothing happened to.
-QString CostFields(const std::vector<HandlerCost>& costs) {
+QString costFields(const std::vector<HandlerCost>& costs) {
     std::vector<qint64> wall;
     std::vector<qint64> cpu;
     std::vector<qint64> unhit;
@@ -430,8 +430,8 @@ QString CostFields(const std::vector<HandlerCost>& costs) {
         if (c.preempted == 0 && c.waited == 0 && c.faults == 0 && c.events == 0)
             unhit.push_back(c.wallNs);
     }
-    const double wallP99 = Percentile(wall, 99);
-    const double cpuP99 = Percentile(cpu, 99);
+    const double wallP99 = percentile(wall, 99);
+    const double cpuP99 = percentile(cpu, 99);
     int tail = 0;
     int tailPreempted = 0;
     int tailWaited = 0;
@@ -473,40 +473,40 @@ QString CostFields(const std::vector<HandlerCost>& costs) {
            "unhit_p99_ms=%7 unhit=%8 preempted=%9 faults_per=%10 tail=%11 tail_preempted=%12 "
            "tail_waited=%13 tail_faulted=%14 tail_events=%15 tail_cpu=%16 tail_unseen=%17 "
            "steal_pct=%18"_s
-               .arg(ms(Percentile(wall, 50)), ms(wallP99), ms(Percentile(wall, 100)),
-                    ms(Percentile(cpu, 50)), ms(cpuP99), ms(Percentile(cpu, 100)),
-                    ms(Percentile(unhit, 99)), QString::number(unhit.size()),
+               .arg(ms(percentile(wall, 50)), ms(wallP99), ms(percentile(wall, 100)),
+                    ms(percentile(cpu, 50)), ms(cpuP99), ms(percentile(cpu, 100)),
+                    ms(percentile(unhit, 99)), QString::number(unhit.size()),
                     QString::number(preempted))
                .arg(QString::number(costs.empty() ? 0.0 : double(faults) / double(costs.size()),
                                     'f', 2),
                     QString::number(tail), QString::number(tailPreempted),
                     QString::number(tailWaited), QString::number(tailFaulted),
                     QString::number(tailEvents), QString::number(tailCpu),
-                    QString::number(tailUnseen), QString::number(StealPercent(), 'f', 1));
+                    QString::number(tailUnseen), QString::number(stealPercent(), 'f', 1));
 }
 
-// Runs the stopwatch until bolDone is set (by another thread), then stops it.
-void RunUntil(frmMain& w, const std::atomic<bool>& bolDone) {
+// Runs the stopwatch until done is set (by another thread), then stops it.
+void runUntil(MainWindow& w, const std::atomic<bool>& done) {
     QTimer poll;
     poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &w, [&w, &bolDone] {
-        if (bolDone)
-            w.cmdStop->Press();
+    QObject::connect(&poll, &QTimer::timeout, &w, [&w, &done] {
+        if (done)
+            w.stopButton->press();
     });
     poll.start();
-    w.cmdOn->Press(); // returns after the stop
+    w.startButton->press(); // returns after the stop
 }
 
-// Lap n's recorded split against lngSent[n - 1], the tick at which its input was given, in
+// Lap n's recorded split against sent[n - 1], the tick at which its input was given, in
 // ms; as many as both have.
-std::vector<qint64> LapDelays(const frmMain& w, const std::vector<qint64>& lngSent) {
-    const laps::cLapSlots& lapSlots = w.LapSlots();
-    const engine::cTimeChannel& split = w.SplitChannel();
-    const qint64 lngOrigin = split.lngStart - split.lngCarry;
+std::vector<qint64> lapDelaysOf(const MainWindow& w, const std::vector<qint64>& sent) {
+    const laps::LapSlots& lapSlots = w.lapSlots();
+    const engine::TimeChannel& split = w.splitChannel();
+    const qint64 origin = split.startTick - split.carriedMs;
     std::vector<qint64> delays;
-    const size_t intPairs = std::min(lngSent.size(), size_t(lapSlots.bytLapCount));
-    for (size_t i = 0; i < intPairs; ++i)
-        delays.push_back(TextMs(lapSlots.strSplitAt[i + 1]) - (lngSent[i] - lngOrigin));
+    const size_t pairs = std::min(sent.size(), size_t(lapSlots.lapCount));
+    for (size_t i = 0; i < pairs; ++i)
+        delays.push_back(textMs(lapSlots.splitAt[i + 1]) - (sent[i] - origin));
     return delays;
 }
 
@@ -514,42 +514,42 @@ std::vector<qint64> LapDelays(const frmMain& w, const std::vector<qint64>& lngSe
 // waits for a frame as a real one would. The events carry no timestamp, as events made up
 // inside the program do not: the lap takes the tick at delivery, and the figure is how late
 // the program gets to an input.
-int Latency(Bench& bench, int intLaps) {
-    frmMain& w = *bench.window;
-    intLaps = std::clamp(intLaps, 1, 120); // two kinds must fit the lap log
-    int intFailures = 0;
-    for (int intEsp : {1, 0}) {
-        w.chkEsp->SetValue(intEsp);
-        w.cmdReset->Press();
-        SetMode(bench, u"frame"_s);
-        Wait(200);
+int latency(Bench& bench, int lapCount) {
+    MainWindow& w = *bench.window;
+    lapCount = std::clamp(lapCount, 1, 120); // two kinds must fit the lap log
+    int failures = 0;
+    for (int esp : {1, 0}) {
+        w.useTimerOption->setValue(esp);
+        w.resetButton->press();
+        setMode(bench, u"frame"_s);
+        wait(200);
         std::vector<qint64> posted;
         std::vector<int> kinds; // 0 key, 1 mouse
-        std::atomic<bool> bolDone = false;
+        std::atomic<bool> done = false;
         QWidget* keyTarget = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
-        QPointer<QWidget> mouseTarget(w.cmdLap);
-        const QPointF ptLocal = QPointF(w.cmdLap->rect().center());
-        const QPointF ptGlobal = QPointF(w.cmdLap->mapToGlobal(w.cmdLap->rect().center()));
+        QPointer<QWidget> mouseTarget(w.lapButton);
+        const QPointF localPos = QPointF(w.lapButton->rect().center());
+        const QPointF globalPos = QPointF(w.lapButton->mapToGlobal(w.lapButton->rect().center()));
         const QInputDevice* keyboard = QInputDevice::primaryKeyboard();
         const QPointingDevice* mouse = QPointingDevice::primaryPointingDevice();
-        posted.reserve(size_t(2 * intLaps));
-        kinds.reserve(size_t(2 * intLaps));
+        posted.reserve(size_t(2 * lapCount));
+        kinds.reserve(size_t(2 * lapCount));
         std::thread poster([&] {
-            std::mt19937 rng(12345u + unsigned(intEsp));
+            std::mt19937 rng(12345u + unsigned(esp));
             std::uniform_int_distribution<int> gap(25, 70);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            for (int i = 0; i < 2 * intLaps; ++i) {
-                const int intKind = i % 2;
-                if (intKind == 1) {
+            for (int i = 0; i < 2 * lapCount; ++i) {
+                const int kind = i % 2;
+                if (kind == 1) {
                     // The press first, on its own, as a real click does.
                     auto* press =
-                        new QMouseEvent(QEvent::MouseButtonPress, ptLocal, ptLocal, ptGlobal,
+                        new QMouseEvent(QEvent::MouseButtonPress, localPos, localPos, globalPos,
                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mouse);
                     QCoreApplication::postEvent(mouseTarget, press);
                     std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng) / 3));
                 }
-                const qint64 lngTick = bench.clock.Tick();
-                if (intKind == 0) {
+                const qint64 tick = bench.clock.tick();
+                if (kind == 0) {
                     auto* key = new QKeyEvent(QEvent::KeyPress, Qt::Key_L, Qt::AltModifier, 0, 0, 0,
                                               u"l"_s, false, 1, keyboard);
                     QCoreApplication::postEvent(keyTarget, key);
@@ -559,152 +559,152 @@ int Latency(Bench& bench, int intLaps) {
                     QCoreApplication::postEvent(keyTarget, release);
                 } else {
                     auto* release =
-                        new QMouseEvent(QEvent::MouseButtonRelease, ptLocal, ptLocal, ptGlobal,
+                        new QMouseEvent(QEvent::MouseButtonRelease, localPos, localPos, globalPos,
                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse);
                     QCoreApplication::postEvent(mouseTarget, release);
                 }
-                posted.push_back(lngTick);
-                kinds.push_back(intKind);
+                posted.push_back(tick);
+                kinds.push_back(kind);
                 std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
             }
-            bolDone = true;
+            done = true;
         });
-        RunUntil(w, bolDone);
+        runUntil(w, done);
         poster.join();
 
         std::vector<qint64> delays[2];
-        if (int(w.LapSlots().bytLapCount) != int(posted.size())) {
+        if (int(w.lapSlots().lapCount) != int(posted.size())) {
             std::fprintf(stderr, "zj_bench: %d inputs posted, %d laps recorded\n",
-                         int(posted.size()), int(w.LapSlots().bytLapCount));
-            ++intFailures;
+                         int(posted.size()), int(w.lapSlots().lapCount));
+            ++failures;
         }
-        const std::vector<qint64> lapDelays = LapDelays(w, posted);
+        const std::vector<qint64> lapDelays = lapDelaysOf(w, posted);
         for (size_t i = 0; i < lapDelays.size(); ++i)
             delays[kinds[i]].push_back(lapDelays[i]);
-        for (int intKind : {0, 1}) {
-            const std::vector<qint64>& d = delays[intKind];
+        for (int kind : {0, 1}) {
+            const std::vector<qint64>& d = delays[kind];
             if (d.empty())
                 continue;
             std::printf("latency kind=%s esp=%d n=%d min_ms=%.0f p50_ms=%.0f p99_ms=%.0f "
                         "max_ms=%.0f\n",
-                        intKind == 0 ? "key" : "mouse", intEsp, int(d.size()),
-                        double(*std::min_element(d.begin(), d.end())), Percentile(d, 50),
-                        Percentile(d, 99), double(*std::max_element(d.begin(), d.end())));
+                        kind == 0 ? "key" : "mouse", esp, int(d.size()),
+                        double(*std::min_element(d.begin(), d.end())), percentile(d, 50),
+                        percentile(d, 99), double(*std::max_element(d.begin(), d.end())));
         }
         std::fflush(stdout);
-        w.cmdAdel->Press();
+        w.deleteAllButton->press();
     }
-    w.chkEsp->SetValue(1);
-    return intFailures == 0 ? 0 : 1;
+    w.useTimerOption->setValue(1);
+    return failures == 0 ? 0 : 1;
 }
 
 // A caller on a thread and a connection of its own sends Lap on the session bus at random
 // moments while the stopwatch runs; each lap's recorded time against the tick just before
 // the call was sent: the bus daemon, the delivery to the window's thread and the handler.
-int BusLatency(Bench& bench, int intLaps) {
-    frmMain& w = *bench.window;
+int busLatency(Bench& bench, int lapCount) {
+    MainWindow& w = *bench.window;
     remote::BusService bus(w, bench.clock, QDBusConnection::sessionBus());
-    remote::FollowWindow(w, bus);
-    if (!bus.Register()) {
+    remote::followWindow(w, bus);
+    if (!bus.registerOnBus()) {
         std::fprintf(stderr, "zj_bench: no session bus, or its name is taken\n");
         return 1;
     }
-    intLaps = std::clamp(intLaps, 1, 250);
-    w.cmdReset->Press();
-    SetMode(bench, u"frame"_s);
-    Wait(200);
+    lapCount = std::clamp(lapCount, 1, 250);
+    w.resetButton->press();
+    setMode(bench, u"frame"_s);
+    wait(200);
     std::vector<qint64> sent;
-    sent.reserve(size_t(intLaps));
-    std::atomic<bool> bolDone = false;
-    std::atomic<int> intFailedCalls = 0;
+    sent.reserve(size_t(lapCount));
+    std::atomic<bool> done = false;
+    std::atomic<int> failedCalls = 0;
     std::thread caller([&] {
-        const QString strName = u"zj-bench-caller"_s;
+        const QString name = u"zj-bench-caller"_s;
         {
             QDBusConnection conn =
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, strName);
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
             std::mt19937 rng(4242u);
             std::uniform_int_distribution<int> gap(25, 70);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            for (int i = 0; i < intLaps; ++i) {
+            for (int i = 0; i < lapCount; ++i) {
                 const QDBusMessage call = QDBusMessage::createMethodCall(
-                    remote::BusName(), remote::ObjectPath(), remote::InterfaceName(), u"Lap"_s);
-                const qint64 lngTick = bench.clock.Tick();
+                    remote::busName(), remote::objectPath(), remote::interfaceName(), u"Lap"_s);
+                const qint64 tick = bench.clock.tick();
                 if (conn.call(call, QDBus::Block, 5000).type() != QDBusMessage::ReplyMessage)
-                    ++intFailedCalls;
-                sent.push_back(lngTick);
+                    ++failedCalls;
+                sent.push_back(tick);
                 std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
             }
         }
-        QDBusConnection::disconnectFromBus(strName);
-        bolDone = true;
+        QDBusConnection::disconnectFromBus(name);
+        done = true;
     });
-    RunUntil(w, bolDone);
+    runUntil(w, done);
     caller.join();
 
-    int intFailures = intFailedCalls;
-    if (int(w.LapSlots().bytLapCount) != int(sent.size()) || intFailures != 0) {
+    int failures = failedCalls;
+    if (int(w.lapSlots().lapCount) != int(sent.size()) || failures != 0) {
         std::fprintf(stderr, "zj_bench: %d calls sent (%d failed), %d laps recorded\n",
-                     int(sent.size()), int(intFailedCalls), int(w.LapSlots().bytLapCount));
-        ++intFailures;
+                     int(sent.size()), int(failedCalls), int(w.lapSlots().lapCount));
+        ++failures;
     }
-    const std::vector<qint64> delays = LapDelays(w, sent);
+    const std::vector<qint64> delays = lapDelaysOf(w, sent);
     if (!delays.empty())
         std::printf("bus n=%d min_ms=%.0f p50_ms=%.0f p99_ms=%.0f max_ms=%.0f\n",
                     int(delays.size()), double(*std::min_element(delays.begin(), delays.end())),
-                    Percentile(delays, 50), Percentile(delays, 99),
+                    percentile(delays, 50), percentile(delays, 99),
                     double(*std::max_element(delays.begin(), delays.end())));
     std::fflush(stdout);
-    w.cmdAdel->Press();
-    return intFailures == 0 ? 0 : 1;
+    w.deleteAllButton->press();
+    return failures == 0 ? 0 : 1;
 }
 
 // Notes the server's timestamp of every Alt+L and every click on Lap as it reaches the
 // window, and the tick at which it arrived.
 class StampRecorder : public QObject {
 public:
-    StampRecorder(frmMain& w, platform::Clock& clock) : m_w(w), m_clock(clock) {}
+    StampRecorder(MainWindow& w, platform::Clock& clock) : m_w(w), m_clock(clock) {}
     struct Input {
-        int intKind; // 0 key, 1 mouse
-        quint64 ulngStamp;
-        qint64 lngDelivered;
+        int kind; // 0 key, 1 mouse
+        quint64 rawStamp;
+        qint64 delivered;
     };
     Input last{};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool bolKey =
+        const bool key =
             event->type() == QEvent::ShortcutOverride &&
             static_cast<QKeyEvent*>(event)->keyCombination() == (Qt::AltModifier | Qt::Key_L);
-        const bool bolMouse = event->type() == QEvent::MouseButtonRelease && watched == m_w.cmdLap;
-        if (bolKey || bolMouse)
-            last = {bolKey ? 0 : 1, static_cast<QInputEvent*>(event)->timestamp(), m_clock.Tick()};
+        const bool mouse = event->type() == QEvent::MouseButtonRelease && watched == m_w.lapButton;
+        if (key || mouse)
+            last = {key ? 0 : 1, static_cast<QInputEvent*>(event)->timestamp(), m_clock.tick()};
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    frmMain& m_w;
+    MainWindow& m_w;
     platform::Clock& m_clock;
 };
 
-int Stamps(Bench& bench, int intLaps) {
-    frmMain& w = *bench.window;
-    intLaps = std::clamp(intLaps, 1, 120);
-    w.cmdReset->Press();
-    SetMode(bench, u"frame"_s);
-    Wait(200);
+int stamps(Bench& bench, int lapCount) {
+    MainWindow& w = *bench.window;
+    lapCount = std::clamp(lapCount, 1, 120);
+    w.resetButton->press();
+    setMode(bench, u"frame"_s);
+    wait(200);
     StampRecorder recorder(w, bench.clock);
     qApp->installEventFilter(&recorder);
     std::vector<StampRecorder::Input> inputs;
-    QObject::connect(w.cmdLap, &platform::CommandButton::Click, &w,
+    QObject::connect(w.lapButton, &platform::CommandButton::triggered, &w,
                      [&] { inputs.push_back(recorder.last); });
 
     // One xdotool run: the pointer onto Lap, then Alt+L and clicks by turns at random gaps.
-    const QPoint ptLap = w.cmdLap->mapToGlobal(w.cmdLap->rect().center());
-    QStringList args = {u"mousemove"_s, QString::number(ptLap.x()), QString::number(ptLap.y()),
+    const QPoint lapPos = w.lapButton->mapToGlobal(w.lapButton->rect().center());
+    QStringList args = {u"mousemove"_s, QString::number(lapPos.x()), QString::number(lapPos.y()),
                         u"sleep"_s, u"0.3"_s};
     std::mt19937 rng(4242u);
     std::uniform_int_distribution<int> gap(25, 70);
-    for (int i = 0; i < 2 * intLaps; ++i) {
+    for (int i = 0; i < 2 * lapCount; ++i) {
         if (i % 2 == 0)
             args << u"key"_s << u"alt+l"_s;
         else
@@ -713,79 +713,79 @@ int Stamps(Bench& bench, int intLaps) {
     }
     QProcess xdotool;
     xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(&xdotool, &QProcess::finished, &w, [&w] { w.cmdStop->Press(); });
+    QObject::connect(&xdotool, &QProcess::finished, &w, [&w] { w.stopButton->press(); });
     QTimer::singleShot(0, &w, [&] { xdotool.start(u"xdotool"_s, args); });
-    w.cmdOn->Press(); // returns after the stop
+    w.startButton->press(); // returns after the stop
     xdotool.waitForFinished(5000);
     qApp->removeEventFilter(&recorder);
 
-    const laps::cLapSlots& lapSlots = w.LapSlots();
-    const engine::cTimeChannel& split = w.SplitChannel();
-    const qint64 lngOrigin = split.lngStart - split.lngCarry;
-    const size_t intPairs = std::min(inputs.size(), size_t(lapSlots.bytLapCount));
-    if (xdotool.exitCode() != 0 || int(intPairs) != 2 * intLaps) {
+    const laps::LapSlots& lapSlots = w.lapSlots();
+    const engine::TimeChannel& split = w.splitChannel();
+    const qint64 origin = split.startTick - split.carriedMs;
+    const size_t pairs = std::min(inputs.size(), size_t(lapSlots.lapCount));
+    if (xdotool.exitCode() != 0 || int(pairs) != 2 * lapCount) {
         std::fprintf(stderr, "zj_bench: xdotool exit %d, %d inputs sent, %d laps recorded\n",
-                     xdotool.exitCode(), 2 * intLaps, int(lapSlots.bytLapCount));
+                     xdotool.exitCode(), 2 * lapCount, int(lapSlots.lapCount));
         return 1;
     }
     // The true tick of each input: its stamp on the offset measured now.
-    const qint64 lngOffsetUs = bench.clock.InputStampOffsetUs().value_or(0);
+    const qint64 offsetUs = bench.clock.inputStampOffsetUs().value_or(0);
     std::vector<qint64> errors[2];
     std::vector<qint64> lateness[2];
-    int intFallbacks[2] = {0, 0}; // laps that took the tick at delivery instead of the stamp
-    for (size_t i = 0; i < intPairs; ++i) {
+    int fallbacks[2] = {0, 0}; // laps that took the tick at delivery instead of the stamp
+    for (size_t i = 0; i < pairs; ++i) {
         const StampRecorder::Input& input = inputs[i];
-        const std::optional<qint64> lngTrue =
-            platform::InputStampTick(input.ulngStamp, bench.clock.Tick(), lngOffsetUs, 0);
-        if (!lngTrue) {
+        const std::optional<qint64> trueTick =
+            platform::inputStampTick(input.rawStamp, bench.clock.tick(), offsetUs, 0);
+        if (!trueTick) {
             std::fprintf(stderr, "zj_bench: input %d has no usable stamp (%llu)\n", int(i),
-                         static_cast<unsigned long long>(input.ulngStamp));
+                         static_cast<unsigned long long>(input.rawStamp));
             return 1;
         }
-        const qint64 lngRecorded = lngOrigin + TextMs(lapSlots.strSplitAt[i + 1]);
-        errors[input.intKind].push_back(std::abs(lngRecorded - *lngTrue));
-        if (lngRecorded != *lngTrue && lngRecorded == input.lngDelivered)
-            ++intFallbacks[input.intKind];
-        lateness[input.intKind].push_back(input.lngDelivered - *lngTrue);
+        const qint64 recorded = origin + textMs(lapSlots.splitAt[i + 1]);
+        errors[input.kind].push_back(std::abs(recorded - *trueTick));
+        if (recorded != *trueTick && recorded == input.delivered)
+            ++fallbacks[input.kind];
+        lateness[input.kind].push_back(input.delivered - *trueTick);
     }
-    for (int intKind : {0, 1}) {
-        const std::vector<qint64>& e = errors[intKind];
-        const std::vector<qint64>& d = lateness[intKind];
+    for (int kind : {0, 1}) {
+        const std::vector<qint64>& e = errors[kind];
+        const std::vector<qint64>& d = lateness[kind];
         std::printf("stamps kind=%s n=%d p99_ms=%.0f max_ms=%.0f fallbacks=%d "
                     "delivered_p99_ms=%.0f delivered_max_ms=%.0f\n",
-                    intKind == 0 ? "key" : "mouse", int(e.size()), Percentile(e, 99),
-                    double(*std::max_element(e.begin(), e.end())), intFallbacks[intKind],
-                    Percentile(d, 99), double(*std::max_element(d.begin(), d.end())));
+                    kind == 0 ? "key" : "mouse", int(e.size()), percentile(e, 99),
+                    double(*std::max_element(e.begin(), e.end())), fallbacks[kind],
+                    percentile(d, 99), double(*std::max_element(d.begin(), d.end())));
     }
     std::fflush(stdout);
-    w.cmdAdel->Press();
+    w.deleteAllButton->press();
     return 0;
 }
 
-int RecordWrites(Bench& bench, int intWrites) {
-    frmMain& w = *bench.window;
+int recordWrites(Bench& bench, int writes) {
+    MainWindow& w = *bench.window;
     // The record as the window writes it after the 255th lap of a running stopwatch.
-    QByteArray bytRunning;
+    QByteArray runningRecord;
     QTimer::singleShot(0, &w, [&] {
         for (int i = 0; i < 255; ++i)
-            w.cmdLap->Press();
-        w.FlushRunRecord();
-        QFile file(w.RunRecordPath());
+            w.lapButton->press();
+        w.flushRunRecord();
+        QFile file(w.runRecordPath());
         if (file.open(QIODevice::ReadOnly))
-            bytRunning = file.readAll();
-        w.cmdStop->Press();
+            runningRecord = file.readAll();
+        w.stopButton->press();
     });
-    w.cmdOn->Press(); // returns after the stop
-    const std::optional<record::RunRecord> rec = record::ParseRecord(bytRunning);
+    w.startButton->press(); // returns after the stop
+    const std::optional<record::RunRecord> rec = record::parseRecord(runningRecord);
     if (!rec || rec->entries.size() != 255) {
         std::fprintf(stderr, "zj_bench: the window's record after 255 laps is not one (%d bytes)\n",
-                     int(bytRunning.size()));
+                     int(runningRecord.size()));
         return 1;
     }
     // The window holds the first record; this is the second, in the same folder.
-    record::cRecordFile file;
-    if (!file.Claim(w.SettingsPath())) {
-        std::fprintf(stderr, "zj_bench: no record file beside %s\n", qPrintable(w.SettingsPath()));
+    record::RecordFile file;
+    if (!file.claim(w.settingsPath())) {
+        std::fprintf(stderr, "zj_bench: no record file beside %s\n", qPrintable(w.settingsPath()));
         return 1;
     }
     // What the window pays (the hand-over to the writer thread), and how long until the
@@ -793,77 +793,77 @@ int RecordWrites(Bench& bench, int intWrites) {
     std::vector<qint64> usWindow;
     std::vector<qint64> usDisk;
     QElapsedTimer timer;
-    bool bolFailed = false;
-    file.SetReport(&w, [&bolFailed](bool bolWritten, const QString&) {
-        bolFailed = bolFailed || !bolWritten;
+    bool failed = false;
+    file.setReport(&w, [&failed](bool written, const QString&) {
+        failed = failed || !written;
     });
-    for (int i = 0; i < intWrites; ++i) {
+    for (int i = 0; i < writes; ++i) {
         timer.start();
-        file.WriteLater(*rec);
+        file.writeLater(*rec);
         usWindow.push_back(timer.nsecsElapsed() / 1000);
-        file.Flush();
+        file.flush();
         usDisk.push_back(timer.nsecsElapsed() / 1000);
     }
     QCoreApplication::processEvents();
-    file.Remove();
-    if (bolFailed) {
+    file.remove();
+    if (failed) {
         std::fprintf(stderr, "zj_bench: a record write failed\n");
         return 1;
     }
-    const auto ms = [](const std::vector<qint64>& v, double dblP) {
-        return Percentile(v, dblP) / 1000;
+    const auto ms = [](const std::vector<qint64>& v, double p) {
+        return percentile(v, p) / 1000;
     };
     std::printf("record n=%d bytes=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f disk_p50_ms=%.3f "
                 "disk_p99_ms=%.3f disk_max_ms=%.3f\n",
-                intWrites, int(bytRunning.size()), ms(usWindow, 50), ms(usWindow, 99),
+                writes, int(runningRecord.size()), ms(usWindow, 50), ms(usWindow, 99),
                 ms(usWindow, 100), ms(usDisk, 50), ms(usDisk, 99), ms(usDisk, 100));
     std::fflush(stdout);
-    w.cmdAdel->Press();
+    w.deleteAllButton->press();
     return 0;
 }
 
 // A run of 255 laps: each Lap handler's time on the window thread added to nsLap, then
-// fnBeforeStop, then Stop. Returns once the run has stopped.
-void TimedFullRun(frmMain& w, std::vector<HandlerCost>& lapCosts,
-                  const std::function<void()>& fnBeforeStop) {
+// beforeStop, then Stop. Returns once the run has stopped.
+void timedFullRun(MainWindow& w, std::vector<HandlerCost>& lapCosts,
+                  const std::function<void()>& beforeStop) {
     QTimer::singleShot(0, &w, [&] {
         HandlerMeter meter;
         for (int i = 0; i < 255; ++i) {
             meter.start();
-            w.cmdLap->Press();
+            w.lapButton->press();
             lapCosts.push_back(meter.stop());
         }
-        fnBeforeStop();
-        w.cmdStop->Press();
+        beforeStop();
+        w.stopButton->press();
     });
-    w.cmdOn->Press(); // returns after the stop
+    w.startButton->press(); // returns after the stop
 }
 
-int Handlers(Bench& bench, int intRounds) {
-    frmMain& w = *bench.window;
+int handlers(Bench& bench, int rounds) {
+    MainWindow& w = *bench.window;
     const auto median = [](std::vector<qint64> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : double(v[v.size() / 2]) / 1000.0;
     };
-    for (int r = 0; r < intRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         std::vector<HandlerCost> lapCosts;
-        QByteArray bytRecord;
-        TimedFullRun(w, lapCosts, [&] {
-            w.FlushRunRecord();
-            QFile file(w.RunRecordPath());
+        QByteArray recordData;
+        timedFullRun(w, lapCosts, [&] {
+            w.flushRunRecord();
+            QFile file(w.runRecordPath());
             if (file.open(QIODevice::ReadOnly))
-                bytRecord = file.readAll();
+                recordData = file.readAll();
         });
-        const std::optional<record::RunRecord> rec = record::ParseRecord(bytRecord);
+        const std::optional<record::RunRecord> rec = record::parseRecord(recordData);
         if (!rec || rec->entries.size() != 255) {
             std::fprintf(stderr, "zj_bench: no 255-lap record\n");
             return 1;
         }
         // The record as the window wrote it (with the undo steps of the rounds before), and
         // the same laps without them.
-        record::RunRecord recLapsOnly = *rec;
-        recLapsOnly.undo.clear();
-        recLapsOnly.redo.clear();
+        record::RunRecord lapsOnlyRecord = *rec;
+        lapsOnlyRecord.undo.clear();
+        lapsOnlyRecord.redo.clear();
         std::vector<qint64> nsLap;
         for (const HandlerCost& cost : lapCosts)
             nsLap.push_back(cost.wallNs);
@@ -872,102 +872,102 @@ int Handlers(Bench& bench, int intRounds) {
         QElapsedTimer timer;
         for (int i = 0; i < 200; ++i) {
             timer.start();
-            const QByteArray bytOut = record::FormatRecord(*rec);
+            const QByteArray out = record::formatRecord(*rec);
             nsFormat.push_back(timer.nsecsElapsed());
             timer.start();
-            const QByteArray bytLapsOnly = record::FormatRecord(recLapsOnly);
+            const QByteArray lapsOnly = record::formatRecord(lapsOnlyRecord);
             nsLapsOnly.push_back(timer.nsecsElapsed());
-            if (bytOut.isEmpty() || bytLapsOnly.isEmpty())
+            if (out.isEmpty() || lapsOnly.isEmpty())
                 return 1;
         }
         std::printf("handlers round=%d lap_us=%.1f format_us=%.1f laps_only_format_us=%.1f "
                     "undo_steps=%d bytes=%d\n",
                     r + 1, median(nsLap), median(nsFormat), median(nsLapsOnly),
-                    int(rec->undo.size()), int(bytRecord.size()));
+                    int(rec->undo.size()), int(recordData.size()));
         std::fflush(stdout);
-        w.cmdReset->Press();
-        w.FlushRunRecord();
+        w.resetButton->press();
+        w.flushRunRecord();
     }
     return 0;
 }
 
-int Resets(Bench& bench, int intRounds) {
-    frmMain& w = *bench.window;
+int resets(Bench& bench, int rounds) {
+    MainWindow& w = *bench.window;
     std::vector<HandlerCost> resetCosts;
     std::vector<qint64> nsLanded;
     HandlerMeter meter;
-    for (int r = 0; r < intRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         QTimer::singleShot(0, &w, [&] {
             for (int i = 0; i < 255; ++i)
-                w.cmdLap->Press();
-            w.cmdStop->Press();
+                w.lapButton->press();
+            w.stopButton->press();
         });
-        w.cmdOn->Press(); // returns after the stop
-        if (w.RunModel().lapCount() != 255) {
-            std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.RunModel().lapCount());
+        w.startButton->press(); // returns after the stop
+        if (w.runModel().lapCount() != 255) {
+            std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.runModel().lapCount());
             return 1;
         }
         QElapsedTimer timer;
         timer.start();
         meter.start();
-        w.cmdReset->Press();
+        w.resetButton->press();
         resetCosts.push_back(meter.stop());
-        if (!w.FlushHistory(60'000)) {
+        if (!w.flushHistory(60'000)) {
             std::fprintf(stderr, "zj_bench: the history writer did not finish\n");
             return 1;
         }
         nsLanded.push_back(timer.nsecsElapsed());
-        w.FlushRunRecord();
+        w.flushRunRecord();
     }
-    const auto ms = [](const std::vector<qint64>& v, double dblP) {
-        return Percentile(v, dblP) / 1e6;
+    const auto ms = [](const std::vector<qint64>& v, double p) {
+        return percentile(v, p) / 1e6;
     };
-    std::printf("reset n=%d %s landed_p50_ms=%.3f landed_p99_ms=%.3f\n", intRounds,
-                qUtf8Printable(CostFields(resetCosts)), ms(nsLanded, 50), ms(nsLanded, 99));
+    std::printf("reset n=%d %s landed_p50_ms=%.3f landed_p99_ms=%.3f\n", rounds,
+                qUtf8Printable(costFields(resetCosts)), ms(nsLanded, 50), ms(nsLanded, 99));
     std::fflush(stdout);
     return 0;
 }
 
-int Laps(Bench& bench, int intRounds) {
-    frmMain& w = *bench.window;
+int lapsOf(Bench& bench, int rounds) {
+    MainWindow& w = *bench.window;
     std::vector<HandlerCost> lapCosts;
-    lapCosts.reserve(size_t(intRounds) * 255);
-    for (int r = 0; r < intRounds; ++r) {
-        TimedFullRun(w, lapCosts, [] {});
-        if (w.RunModel().lapCount() != 255) {
-            std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.RunModel().lapCount());
+    lapCosts.reserve(size_t(rounds) * 255);
+    for (int r = 0; r < rounds; ++r) {
+        timedFullRun(w, lapCosts, [] {});
+        if (w.runModel().lapCount() != 255) {
+            std::fprintf(stderr, "zj_bench: a run of %d laps, not 255\n", w.runModel().lapCount());
             return 1;
         }
-        w.cmdReset->Press();
-        if (!w.FlushHistory(60'000)) {
+        w.resetButton->press();
+        if (!w.flushHistory(60'000)) {
             std::fprintf(stderr, "zj_bench: the history writer did not finish\n");
             return 1;
         }
-        w.FlushRunRecord();
+        w.flushRunRecord();
     }
-    std::printf("laps n=%d %s\n", int(lapCosts.size()), qUtf8Printable(CostFields(lapCosts)));
+    std::printf("laps n=%d %s\n", int(lapCosts.size()), qUtf8Printable(costFields(lapCosts)));
     std::fflush(stdout);
     return 0;
 }
 
-int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) {
-    if (strMode.startsWith(u"screen"_s)) {
+int hold(Bench& bench, const QString& mode, int seconds, bool stopped) {
+    if (mode.startsWith(u"screen"_s)) {
         // The program as shipped on a screen that reports this refresh rate (Xvfb reports
         // none): the rate reaches the frame ticker where the screen's would.
-        const double dblHz = strMode.mid(6).toDouble();
-        platform::EventPump::SetSpin(false);
-        platform::FrameTicker::Instance().SetRefreshRateSource([dblHz] { return dblHz; });
+        const double hz = mode.mid(6).toDouble();
+        platform::EventPump::setSpin(false);
+        platform::FrameTicker::instance().setRefreshRateSource([hz] { return hz; });
     } else {
-        SetMode(bench, strMode);
+        setMode(bench, mode);
     }
     std::printf("ready\n");
     std::fflush(stdout);
-    if (bolStopped)
-        Wait(intSeconds * 1000);
+    if (stopped)
+        wait(seconds * 1000);
     else
-        RunFor(bench, intSeconds * 1000);
-    std::printf("done passes=%lld period_ms=%.3f\n", qint64(bench.window->PassCount()),
-                platform::FrameTicker::Instance().PeriodMs());
+        runFor(bench, seconds * 1000);
+    std::printf("done passes=%lld period_ms=%.3f\n", qint64(bench.window->passCount()),
+                platform::FrameTicker::instance().periodMs());
     std::fflush(stdout);
     return 0;
 }
@@ -976,28 +976,28 @@ int Hold(Bench& bench, const QString& strMode, int intSeconds, bool bolStopped) 
 class FirstListPaint : public QObject {
 public:
     QElapsedTimer timer;
-    qint64 lngPaintedNs = -1;
+    qint64 paintedNs = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (lngPaintedNs < 0 && event->type() == QEvent::Paint && watched->parent() &&
+        if (paintedNs < 0 && event->type() == QEvent::Paint && watched->parent() &&
             watched->parent()->objectName() == u"計測一覧"_s)
-            lngPaintedNs = timer.nsecsElapsed();
+            paintedNs = timer.nsecsElapsed();
         return QObject::eventFilter(watched, event);
     }
 };
 
 // Opens 履歴 as the menu item does and waits for its run list to paint; the ms it took,
 // or a negative number when it never painted.
-double OpenHistory(Bench& bench) {
+double openHistory(Bench& bench) {
     FirstListPaint first;
     qApp->installEventFilter(&first);
     first.timer.start();
-    bench.window->mnuHistory->trigger();
-    while (first.lngPaintedNs < 0 && first.timer.elapsed() < 10000)
+    bench.window->historyAction->trigger();
+    while (first.paintedNs < 0 && first.timer.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     qApp->removeEventFilter(&first);
-    return first.lngPaintedNs < 0 ? -1.0 : double(first.lngPaintedNs) / 1e6;
+    return first.paintedNs < 0 ? -1.0 : double(first.paintedNs) / 1e6;
 }
 
 // The end of the history window's next backing-store sync that painted the run list: the
@@ -1013,22 +1013,22 @@ public:
         m_window->removeEventFilter(this);
         m_viewport->removeEventFilter(this);
     }
-    bool bolPainted = false;
-    qint64 lngEndNs = -1;
+    bool painted = false;
+    qint64 endNs = -1;
     QElapsedTimer timer;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_viewport && event->type() == QEvent::Paint)
-            m_bolViewportPainted = true;
-        if (watched == m_window && event->type() == QEvent::UpdateRequest && !m_bolNested) {
-            m_bolNested = true;
-            m_bolViewportPainted = false;
+            m_viewportPainted = true;
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && !m_nested) {
+            m_nested = true;
+            m_viewportPainted = false;
             QCoreApplication::sendEvent(watched, event);
-            m_bolNested = false;
-            if (m_bolViewportPainted && !bolPainted) {
-                bolPainted = true;
-                lngEndNs = timer.nsecsElapsed();
+            m_nested = false;
+            if (m_viewportPainted && !painted) {
+                painted = true;
+                endNs = timer.nsecsElapsed();
             }
             return true;
         }
@@ -1038,8 +1038,8 @@ protected:
 private:
     QWidget* m_window;
     QWidget* m_viewport;
-    bool m_bolNested = false;
-    bool m_bolViewportPainted = false;
+    bool m_nested = false;
+    bool m_viewportPainted = false;
 };
 
 // One kind of scroll step as a user makes it, from the input delivered to the end of the
@@ -1049,101 +1049,101 @@ struct ScrollSteps {
     std::vector<qint64> fetching; // the steps during which rows were added
 };
 
-ScrollSteps ScrollBy(historywindow::HistoryWindow& window, const QString& strKind, int intCap) {
+ScrollSteps scrollBy(historywindow::HistoryWindow& window, const QString& kindText, int cap) {
     QTableView* view = window.runView;
     QWidget* viewport = view->viewport();
     QScrollBar* bar = view->verticalScrollBar();
     ScrollSteps result;
-    const bool bolDrag = strKind == u"drag"_s;
-    if (bolDrag)
+    const bool drag = kindText == u"drag"_s;
+    if (drag)
         bar->setSliderDown(true);
-    for (int i = 0; i < intCap; ++i) {
-        const int intValue = bar->value();
-        const int intRow = view->currentIndex().row();
-        const int intRows = window.runs().rowCount();
-        if (intValue >= bar->maximum() && !window.runs().canFetchMore({}) &&
-            (strKind == u"wheel"_s || bolDrag || intRow >= intRows - 1))
+    for (int i = 0; i < cap; ++i) {
+        const int value = bar->value();
+        const int row = view->currentIndex().row();
+        const int rows = window.runs().rowCount();
+        if (value >= bar->maximum() && !window.runs().canFetchMore({}) &&
+            (kindText == u"wheel"_s || drag || row >= rows - 1))
             break;
         ListPaintProbe probe(&window, viewport);
         probe.timer.start();
-        if (strKind == u"wheel"_s) {
+        if (kindText == u"wheel"_s) {
             const QPointF at = QPointF(viewport->rect().center());
             QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(viewport, &wheel);
-        } else if (bolDrag) {
+        } else if (drag) {
             // Alternately to the middle and to the end of the bar as it stands.
             bar->setSliderPosition(i % 2 == 0 ? bar->maximum() / 2 : bar->maximum());
         } else {
             // Down held: the key repeating; Page Down pressed once a step.
-            const bool bolDown = strKind == u"down"_s;
-            QKeyEvent press(QEvent::KeyPress, bolDown ? Qt::Key_Down : Qt::Key_PageDown,
-                            Qt::NoModifier, QString(), bolDown && i > 0);
+            const bool down = kindText == u"down"_s;
+            QKeyEvent press(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_PageDown,
+                            Qt::NoModifier, QString(), down && i > 0);
             QCoreApplication::sendEvent(view, &press);
-            if (!bolDown) {
+            if (!down) {
                 QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
                 QCoreApplication::sendEvent(view, &release);
             }
         }
-        const bool bolMoved = bar->value() != intValue || view->currentIndex().row() != intRow;
-        if (!bolMoved) {
+        const bool moved = bar->value() != value || view->currentIndex().row() != row;
+        if (!moved) {
             // At the end of what is fetched: the rows still to come arrive in the event loop.
             QElapsedTimer waited;
             waited.start();
-            while (window.runs().rowCount() == intRows && window.runs().canFetchMore({}) &&
+            while (window.runs().rowCount() == rows && window.runs().canFetchMore({}) &&
                    waited.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             continue;
         }
-        while (!probe.bolPainted && probe.timer.elapsed() < 5000)
+        while (!probe.painted && probe.timer.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!probe.bolPainted)
+        if (!probe.painted)
             continue;
-        result.us.push_back(probe.lngEndNs / 1000);
-        if (window.runs().rowCount() != intRows)
+        result.us.push_back(probe.endNs / 1000);
+        if (window.runs().rowCount() != rows)
             result.fetching.push_back(result.us.back());
         // Page Down pressed again and again by hand, a few times a second at most: what the
         // press brings after its paint (the chosen run's laps) is done before the next.
-        if (strKind == u"page"_s)
-            Wait(60);
+        if (kindText == u"page"_s)
+            wait(60);
     }
-    if (bolDrag)
+    if (drag)
         bar->setSliderDown(false);
     return result;
 }
 
-int HistoryBench(Bench& bench, int intRounds) {
+int historyBench(Bench& bench, int rounds) {
     if (qEnvironmentVariableIsEmpty("ZJ_BENCH_HISTORY")) {
         std::fprintf(stderr, "zj_bench history: set ZJ_BENCH_HISTORY to a history file\n");
         return 2;
     }
     // ZJ_BENCH_STEPS: steps per kind at most (each kind starts at the top of a fresh window).
-    const int intCap = qEnvironmentVariableIntValue("ZJ_BENCH_STEPS") > 0
+    const int cap = qEnvironmentVariableIntValue("ZJ_BENCH_STEPS") > 0
                            ? qEnvironmentVariableIntValue("ZJ_BENCH_STEPS")
                            : 600;
     const auto reopen = [&bench]() -> std::pair<double, historywindow::HistoryWindow*> {
         if (auto* open = bench.window->findChild<historywindow::HistoryWindow*>())
             open->close();
-        Wait(300);
-        const double dblOpenMs = OpenHistory(bench);
+        wait(300);
+        const double openMs = openHistory(bench);
         auto* window = bench.window->findChild<historywindow::HistoryWindow*>();
-        if (dblOpenMs < 0 || !window)
+        if (openMs < 0 || !window)
             return {-1.0, nullptr};
-        Wait(300);
-        return {dblOpenMs, window};
+        wait(300);
+        return {openMs, window};
     };
     const auto ms = [](const std::vector<qint64>& v, double p) {
-        return Percentile(v, p) / 1000.0;
+        return percentile(v, p) / 1000.0;
     };
     const auto maxMs = [](const std::vector<qint64>& v) {
         return v.empty() ? 0.0 : double(*std::max_element(v.begin(), v.end())) / 1000.0;
     };
-    int intFailures = 0;
-    for (int round = 0; round < intRounds; ++round) {
-        const auto [dblOpenMs, first] = reopen();
+    int failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto [openMs, first] = reopen();
         if (!first) {
             std::fprintf(stderr, "zj_bench history: the run list never painted\n");
-            ++intFailures;
+            ++failures;
             continue;
         }
         // The floor: the first page painted again without moving.
@@ -1155,62 +1155,62 @@ int HistoryBench(Bench& bench, int intRounds) {
             still.push_back(paint.nsecsElapsed() / 1000);
         }
         std::printf("history open_ms=%.2f still_p50_ms=%.3f still_p99_ms=%.3f frame_ms=%.2f\n",
-                    dblOpenMs, ms(still, 50), ms(still, 99), bench.dblFrameMs);
+                    openMs, ms(still, 50), ms(still, 99), bench.frameMs);
         // ZJ_BENCH_KINDS: some of them only, for a profile ("page,down").
-        const QString strKinds = qEnvironmentVariable("ZJ_BENCH_KINDS", u"wheel,page,down,drag"_s);
-        for (const QString& strKind : strKinds.split(u',', Qt::SkipEmptyParts)) {
-            auto [dblOpen, window] = reopen();
+        const QString kinds = qEnvironmentVariable("ZJ_BENCH_KINDS", u"wheel,page,down,drag"_s);
+        for (const QString& kindText : kinds.split(u',', Qt::SkipEmptyParts)) {
+            auto [openF, window] = reopen();
             if (!window) {
-                ++intFailures;
+                ++failures;
                 continue;
             }
             window->runView->setFocus(Qt::OtherFocusReason);
-            const ScrollSteps steps = ScrollBy(*window, strKind, intCap);
+            const ScrollSteps steps = scrollBy(*window, kindText, cap);
             std::printf("history_steps kind=%s n=%d rows=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f "
                         "fetch_n=%d fetch_p50_ms=%.3f fetch_max_ms=%.3f\n",
-                        qUtf8Printable(strKind), int(steps.us.size()), window->runs().rowCount(),
+                        qUtf8Printable(kindText), int(steps.us.size()), window->runs().rowCount(),
                         ms(steps.us, 50), ms(steps.us, 99), maxMs(steps.us),
                         int(steps.fetching.size()), ms(steps.fetching, 50), maxMs(steps.fetching));
             std::fflush(stdout);
         }
     }
-    return intFailures == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }
 
 // Two digits' worth of a read-out, filled with another grey every frame.
 class FloorBox final : public QWidget {
 public:
     explicit FloorBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
-    int intFrame = 0;
+    int frame = 0;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), (intFrame & 1) ? QColor(255, 255, 255) : QColor(224, 224, 224));
+        painter.fillRect(rect(), (frame & 1) ? QColor(255, 255, 255) : QColor(224, 224, 224));
     }
 };
 
-int Floor(int intSeconds) {
+int floor(int seconds) {
     QWidget window;
-    window.setFixedSize(platform::Twips(8880), platform::Twips(4635));
+    window.setFixedSize(platform::twips(8880), platform::twips(4635));
     FloorBox split(&window);
     FloorBox lap(&window);
-    const QSize sizeDigits(platform::Twips(600), platform::Twips(480));
-    split.setGeometry(QRect(QPoint(platform::Twips(3600), platform::Twips(180)), sizeDigits));
-    lap.setGeometry(QRect(QPoint(platform::Twips(3600), platform::Twips(900)), sizeDigits));
+    const QSize sizeDigits(platform::twips(600), platform::twips(480));
+    split.setGeometry(QRect(QPoint(platform::twips(3600), platform::twips(180)), sizeDigits));
+    lap.setGeometry(QRect(QPoint(platform::twips(3600), platform::twips(900)), sizeDigits));
     window.show();
-    Wait(500);
-    const int intTick = platform::FrameTicker::Instance().Subscribe([&] {
+    wait(500);
+    const int tickId = platform::FrameTicker::instance().subscribe([&] {
         for (FloorBox* box : {&split, &lap}) {
-            ++box->intFrame;
+            ++box->frame;
             box->update();
         }
     });
     std::printf("ready\n");
     std::fflush(stdout);
-    Wait(intSeconds * 1000);
-    platform::FrameTicker::Instance().Unsubscribe(intTick);
-    std::printf("done frames=%d\n", split.intFrame);
+    wait(seconds * 1000);
+    platform::FrameTicker::instance().unsubscribe(tickId);
+    std::printf("done frames=%d\n", split.frame);
     std::fflush(stdout);
     return 0;
 }
@@ -1221,23 +1221,23 @@ int main(int argc, char* argv[]) {
     // The same Qt settings as the program.
     platform::QtEnvironmentDefaults qtDefaults;
     QApplication app(argc, argv);
-    qtDefaults.Restore();
+    qtDefaults.restore();
     QApplication::setApplicationName(u"zj_bench"_s);
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);
     // The same face substitutions as the program, so that the same glyphs are painted.
-    platform::InstallFontSubstitutes();
+    platform::installFontSubstitutes();
 
-    StealPercent(); // from here: the steal the rows report
+    stealPercent(); // from here: the steal the rows report
     const QStringList args = app.arguments();
-    const QString strCommand = args.value(1);
-    const int intArg = args.value(2).toInt();
-    if (strCommand == u"floor"_s)
-        std::_Exit(Floor(std::max(1, intArg)));
-    if (strCommand != u"counts"_s && strCommand != u"latency"_s && strCommand != u"stamps"_s &&
-        strCommand != u"bus"_s && strCommand != u"hold"_s && strCommand != u"record"_s &&
-        strCommand != u"handlers"_s && strCommand != u"reset"_s && strCommand != u"history"_s &&
-        strCommand != u"laps"_s) {
+    const QString command = args.value(1);
+    const int arg = args.value(2).toInt();
+    if (command == u"floor"_s)
+        std::_Exit(floor(std::max(1, arg)));
+    if (command != u"counts"_s && command != u"latency"_s && command != u"stamps"_s &&
+        command != u"bus"_s && command != u"hold"_s && command != u"record"_s &&
+        command != u"handlers"_s && command != u"reset"_s && command != u"history"_s &&
+        command != u"laps"_s) {
         std::fprintf(stderr, "usage: zj_bench counts SECONDS | latency LAPS | bus LAPS | "
                              "stamps LAPS | "
                              "hold frame|khz|busy|screenHZ SECONDS [stopped] | record WRITES | "
@@ -1248,62 +1248,62 @@ int main(int argc, char* argv[]) {
 
     Bench bench;
     bench.paths = std::make_unique<TempPaths>(bench.dirTemp.path());
-    const QString strHistory = qEnvironmentVariable("ZJ_BENCH_HISTORY");
-    if (!strHistory.isEmpty() &&
-        !QFile::link(strHistory, bench.dirTemp.filePath(u"history.sqlite"_s))) {
-        std::fprintf(stderr, "zj_bench: cannot link %s\n", qUtf8Printable(strHistory));
+    const QString historyText = qEnvironmentVariable("ZJ_BENCH_HISTORY");
+    if (!historyText.isEmpty() &&
+        !QFile::link(historyText, bench.dirTemp.filePath(u"history.sqlite"_s))) {
+        std::fprintf(stderr, "zj_bench: cannot link %s\n", qUtf8Printable(historyText));
         return 1;
     }
-    bench.window = std::make_unique<frmMain>(
-        frmMain::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
+    bench.window = std::make_unique<MainWindow>(
+        MainWindow::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
                           bench.urlOpener, *bench.paths, bench.programEnd, bench.bootInfo});
-    bench.dblFrameMs = platform::FrameTicker::Instance().PeriodMs();
-    if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
+    bench.frameMs = platform::FrameTicker::instance().periodMs();
+    if (!showWindow(bench) && (command == u"latency"_s || command == u"stamps"_s)) {
         std::fprintf(stderr, "zj_bench: the window did not become active (no window "
                              "manager?); access keys cannot work\n");
         return 1;
     }
 
     // The other commands with the history window open behind the main window.
-    if (!strHistory.isEmpty() && strCommand != u"history"_s) {
-        if (OpenHistory(bench) < 0) {
+    if (!historyText.isEmpty() && command != u"history"_s) {
+        if (openHistory(bench) < 0) {
             std::fprintf(stderr, "zj_bench: the history window did not paint\n");
             return 1;
         }
         // Back to the main window, as a click on it would do; the window manager may refuse a
         // program's own request while another of its windows has the focus.
         QApplication::setActiveWindow(bench.window.get());
-        if (!ShowWindow(bench) && (strCommand == u"latency"_s || strCommand == u"stamps"_s)) {
+        if (!showWindow(bench) && (command == u"latency"_s || command == u"stamps"_s)) {
             std::fprintf(stderr, "zj_bench: the main window did not become active again "
                                  "after the history window opened\n");
             return 1;
         }
     }
 
-    int intResult = 0;
-    if (strCommand == u"history"_s)
-        intResult = HistoryBench(bench, intArg > 0 ? intArg : 3);
-    else if (strCommand == u"counts"_s)
-        intResult = Counts(bench, std::max(1, intArg));
-    else if (strCommand == u"latency"_s)
-        intResult = Latency(bench, intArg > 0 ? intArg : 100);
-    else if (strCommand == u"bus"_s)
-        intResult = BusLatency(bench, intArg > 0 ? intArg : 100);
-    else if (strCommand == u"stamps"_s)
-        intResult = Stamps(bench, intArg > 0 ? intArg : 100);
-    else if (strCommand == u"record"_s)
-        intResult = RecordWrites(bench, intArg > 0 ? intArg : 1000);
-    else if (strCommand == u"handlers"_s)
-        intResult = Handlers(bench, intArg > 0 ? intArg : 7);
-    else if (strCommand == u"reset"_s)
-        intResult = Resets(bench, intArg > 0 ? intArg : 300);
-    else if (strCommand == u"laps"_s)
-        intResult = Laps(bench, intArg > 0 ? intArg : 20);
+    int result = 0;
+    if (command == u"history"_s)
+        result = historyBench(bench, arg > 0 ? arg : 3);
+    else if (command == u"counts"_s)
+        result = countsOf(bench, std::max(1, arg));
+    else if (command == u"latency"_s)
+        result = latency(bench, arg > 0 ? arg : 100);
+    else if (command == u"bus"_s)
+        result = busLatency(bench, arg > 0 ? arg : 100);
+    else if (command == u"stamps"_s)
+        result = stamps(bench, arg > 0 ? arg : 100);
+    else if (command == u"record"_s)
+        result = recordWrites(bench, arg > 0 ? arg : 1000);
+    else if (command == u"handlers"_s)
+        result = handlers(bench, arg > 0 ? arg : 7);
+    else if (command == u"reset"_s)
+        result = resets(bench, arg > 0 ? arg : 300);
+    else if (command == u"laps"_s)
+        result = lapsOf(bench, arg > 0 ? arg : 20);
     else
-        intResult = Hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
+        result = hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
                          args.value(4) == u"stopped"_s);
     // Leave without the close handler: it would write data.ini and end the process itself.
     bench.window->hide();
     std::fflush(stdout);
-    std::_Exit(intResult);
+    std::_Exit(result);
 }

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     if (!db.open())
         return fail(u"cannot open %1: %2"_s.arg(args[1], db.lastError().text()));
     QString error;
-    if (history::PrepareSchema(db, &error) != history::SchemaOutcome::Ready)
+    if (history::prepareSchema(db, &error) != history::SchemaOutcome::Ready)
         return fail(u"%1 is not a writable history file: %2"_s.arg(args[1], error));
 
     QRandomGenerator random{quint32(seed)};

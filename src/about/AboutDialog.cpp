@@ -24,10 +24,10 @@ namespace about {
 
 namespace {
 
-const QString strFace = u"ＭＳ Ｐゴシック"_s;
+const QString face = u"ＭＳ Ｐゴシック"_s;
 
 // A borderless, editable address box on the button face, in blue.
-void StyleAddressBox(platform::TextBox* txt, const QString& strText) {
+void styleAddressBox(platform::TextBox* txt, const QString& text) {
     txt->setFrame(false);
     QPalette palBox = txt->palette();
     const QColor clrFace = palBox.color(QPalette::Button);
@@ -36,7 +36,7 @@ void StyleAddressBox(platform::TextBox* txt, const QString& strText) {
     palBox.setColor(QPalette::Text, QColor(0, 0, 255));
     txt->setPalette(palBox);
     txt->setAutoFillBackground(true);
-    txt->setText(strText);
+    txt->setText(text);
     // Show the start of the address, not its end.
     txt->setCursorPosition(0);
 }
@@ -45,12 +45,12 @@ void StyleAddressBox(platform::TextBox* txt, const QString& strText) {
 // the letters, so the descenders of "p" and "j" fall below the box: the line is moved (by a
 // top margin, which keeps the bottom) so that the text's own ink, measured at the box's
 // pixel ratio, lies inside the box.
-void CentreAddressInk(platform::TextBox* txt) {
+void centreAddressInk(platform::TextBox* txt) {
     const QFontMetrics fm(txt->font());
     const qreal dpr = txt->devicePixelRatioF();
     // The ink's first and last pixel rows against the baseline, in device pixels.
-    const int intRoom = 4 * fm.height();
-    QImage image(QSize(fm.horizontalAdvance(txt->text()) + 4, intRoom) * dpr,
+    const int room = 4 * fm.height();
+    QImage image(QSize(fm.horizontalAdvance(txt->text()) + 4, room) * dpr,
                  QImage::Format_Grayscale8);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
@@ -58,131 +58,131 @@ void CentreAddressInk(platform::TextBox* txt) {
         QPainter painter(&image);
         painter.setFont(txt->font());
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(2, intRoom / 2), txt->text());
+        painter.drawText(QPointF(2, room / 2), txt->text());
     }
-    int intTop = image.height(), intBottom = -1;
+    int top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const uchar* row = image.constScanLine(y);
         if (std::any_of(row, row + image.width(), [](uchar c) { return c < 250; })) {
-            intTop = std::min(intTop, y);
-            intBottom = std::max(intBottom, y);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
     }
-    if (intBottom < 0)
+    if (bottom < 0)
         return;
-    const int intBaselineRow = int(intRoom / 2 * dpr);
-    const qreal dblAbove = intBaselineRow - intTop; // rows above the baseline row
-    const qreal dblBelow = intBottom - intBaselineRow;
-    const int intHeight = txt->height();
+    const int baselineRow = int(room / 2 * dpr);
+    const qreal above = baselineRow - top; // rows above the baseline row
+    const qreal below = bottom - baselineRow;
+    const int height = txt->height();
     // The line edit puts a vertically centred line at this top (whole logical pixels) and
     // its baseline the font's exact ascent below; the tops at which the ink fits, the one
     // nearest the ink's centre.
-    const int intLineTop = (intHeight - fm.height() + 1) / 2;
-    const qreal dblAscent = QFontMetricsF(txt->font()).ascent();
-    const qreal dblDevice = intHeight * dpr;
-    int intBest = intLineTop;
-    qreal dblBestMiss = -dblDevice;
-    for (int v = -fm.height(); v <= intHeight; ++v) {
-        const qreal dblBaseline = std::round((v + dblAscent) * dpr);
-        const qreal dblMiss =
-            std::min(dblBaseline - dblAbove, dblDevice - 1 - dblBaseline - dblBelow);
-        if (dblMiss > dblBestMiss) {
-            dblBestMiss = dblMiss;
-            intBest = v;
+    const int lineTop = (height - fm.height() + 1) / 2;
+    const qreal ascent = QFontMetricsF(txt->font()).ascent();
+    const qreal device = height * dpr;
+    int best = lineTop;
+    qreal bestMiss = -device;
+    for (int v = -fm.height(); v <= height; ++v) {
+        const qreal baseline = std::round((v + ascent) * dpr);
+        const qreal miss =
+            std::min(baseline - above, device - 1 - baseline - below);
+        if (miss > bestMiss) {
+            bestMiss = miss;
+            best = v;
         }
     }
-    const int intShift = intBest - intLineTop;
-    txt->setTextMargins(0, std::min(intShift, 0), 0, 0);
+    const int shift = best - lineTop;
+    txt->setTextMargins(0, std::min(shift, 0), 0, 0);
 }
 
 } // namespace
 
-frmAbout::frmAbout(QWidget* owner, platform::UrlOpener& opener)
+AboutDialog::AboutDialog(QWidget* owner, platform::UrlOpener& opener)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       m_opener(opener) {
     setWindowTitle(u"About"_s);
-    setWindowIcon(ProgramIcon());
-    setFont(platform::DesignFont(strFace, 9));
-    setFixedSize(platform::Twips(5520), platform::Twips(1515));
-    BuildControls();
-    WireEvents();
+    setWindowIcon(programIcon());
+    setFont(platform::designFont(face, 9));
+    setFixedSize(platform::twips(5520), platform::twips(1515));
+    buildControls();
+    wireEvents();
 }
 
-void frmAbout::BuildControls() {
+void AboutDialog::buildControls() {
     // Created in tab order, which is also Qt's default focus chain.
-    Label1 = new QLabel(u"ZORAKI-J Version"_s + platform::ProgramVersion(), this);
-    Label1->setGeometry(platform::TwipsRect(1200, 120, 2880, 240));
-    Label1->setFont(platform::DesignFont(strFace, 12, true));
-    Label1->setAccessibleName(Label1->text());
+    titleLabel = new QLabel(u"ZORAKI-J Version"_s + platform::programVersion(), this);
+    titleLabel->setGeometry(platform::twipsRect(1200, 120, 2880, 240));
+    titleLabel->setFont(platform::designFont(face, 12, true));
+    titleLabel->setAccessibleName(titleLabel->text());
 
-    txtUrl = new platform::TextBox(this);
-    txtUrl->setGeometry(platform::TwipsRect(1560, 960, 1695, 270));
-    StyleAddressBox(txtUrl, WebAddress());
-    CentreAddressInk(txtUrl);
-    txtUrl->setCursor(Qt::PointingHandCursor);
-    txtUrl->setAccessibleName(u"ホームページ"_s);
-    txtUrl->setAccessibleDescription(u"ダブルクリックでホームページを開きます"_s);
+    webAddressBox = new platform::TextBox(this);
+    webAddressBox->setGeometry(platform::twipsRect(1560, 960, 1695, 270));
+    styleAddressBox(webAddressBox, webAddress());
+    centreAddressInk(webAddressBox);
+    webAddressBox->setCursor(Qt::PointingHandCursor);
+    webAddressBox->setAccessibleName(u"ホームページ"_s);
+    webAddressBox->setAccessibleDescription(u"ダブルクリックでホームページを開きます"_s);
 
-    Label2 = new QLabel(this);
+    makerLabel = new QLabel(this);
     // Plain text: the maker line is a build setting and must not turn into markup.
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setText(MakerLine());
-    Label2->setGeometry(platform::TwipsRect(1680, 480, 1275, 195));
-    Label2->setFont(platform::DesignFont(strFace, 9.75));
-    Label2->setAccessibleName(Label2->text());
+    makerLabel->setTextFormat(Qt::PlainText);
+    makerLabel->setText(makerLine());
+    makerLabel->setGeometry(platform::twipsRect(1680, 480, 1275, 195));
+    makerLabel->setFont(platform::designFont(face, 9.75));
+    makerLabel->setAccessibleName(makerLabel->text());
 
-    txtMail = new platform::TextBox(this);
-    txtMail->setGeometry(platform::TwipsRect(1440, 1200, 1815, 180));
-    StyleAddressBox(txtMail, MailAddress());
-    CentreAddressInk(txtMail);
-    txtMail->setAccessibleName(u"メールアドレス"_s);
-    txtMail->setAccessibleDescription(u"ダブルクリックでメールを作成します"_s);
+    mailAddressBox = new platform::TextBox(this);
+    mailAddressBox->setGeometry(platform::twipsRect(1440, 1200, 1815, 180));
+    styleAddressBox(mailAddressBox, mailAddress());
+    centreAddressInk(mailAddressBox);
+    mailAddressBox->setAccessibleName(u"メールアドレス"_s);
+    mailAddressBox->setAccessibleDescription(u"ダブルクリックでメールを作成します"_s);
 
-    cmdOk = new QPushButton(u"OK"_s, this);
-    cmdOk->setGeometry(platform::TwipsRect(4200, 120, 1215, 375));
+    okButton = new QPushButton(u"OK"_s, this);
+    okButton->setGeometry(platform::twipsRect(4200, 120, 1215, 375));
     // Neither default nor cancel: Enter and Esc must not close the window.
-    cmdOk->setAutoDefault(false);
-    cmdOk->setDefault(false);
-    cmdOk->setAccessibleName(u"OK"_s);
+    okButton->setAutoDefault(false);
+    okButton->setDefault(false);
+    okButton->setAccessibleName(u"OK"_s);
 
-    Image1 = new QLabel(this);
-    const QRect rcImage = platform::TwipsRect(360, 120, 480, 480);
-    Image1->setGeometry(rcImage);
-    Image1->setPixmap(windowIcon().pixmap(rcImage.size()));
-    Image1->setFocusPolicy(Qt::NoFocus);
-    Image1->setAccessibleName(u"プログラムのアイコン"_s);
+    iconLabel = new QLabel(this);
+    const QRect rcImage = platform::twipsRect(360, 120, 480, 480);
+    iconLabel->setGeometry(rcImage);
+    iconLabel->setPixmap(windowIcon().pixmap(rcImage.size()));
+    iconLabel->setFocusPolicy(Qt::NoFocus);
+    iconLabel->setAccessibleName(u"プログラムのアイコン"_s);
 
-    setTabOrder(txtUrl, txtMail);
-    setTabOrder(txtMail, cmdOk);
-    txtUrl->setFocus();
+    setTabOrder(webAddressBox, mailAddressBox);
+    setTabOrder(mailAddressBox, okButton);
+    webAddressBox->setFocus();
 }
 
-void frmAbout::WireEvents() {
+void AboutDialog::wireEvents() {
     // Labels and line edits have no double-click signal; the filter turns the event into
     // the handlers below.
-    Label1->installEventFilter(this);
-    txtUrl->installEventFilter(this);
-    txtMail->installEventFilter(this);
-    connect(cmdOk, &QPushButton::clicked, this, &frmAbout::cmdOk_Click);
+    titleLabel->installEventFilter(this);
+    webAddressBox->installEventFilter(this);
+    mailAddressBox->installEventFilter(this);
+    connect(okButton, &QPushButton::clicked, this, &AboutDialog::onOkClicked);
 }
 
-bool frmAbout::eventFilter(QObject* objWatched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (objWatched == Label1) {
-            Label1_DblClick();
-        } else if (objWatched == txtUrl) {
-            txtUrl_DblClick();
-        } else if (objWatched == txtMail) {
-            txtMail_DblClick();
+        if (watched == titleLabel) {
+            onTitleDoubleClicked();
+        } else if (watched == webAddressBox) {
+            onWebAddressDoubleClicked();
+        } else if (watched == mailAddressBox) {
+            onMailAddressDoubleClicked();
         }
     }
     // The boxes still select the word under the pointer as usual.
-    return QDialog::eventFilter(objWatched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::keyPressEvent(QKeyEvent* event) {
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
     // QDialog would reject on Esc; this window closes only by OK or the close box.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
@@ -191,25 +191,25 @@ void frmAbout::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void frmAbout::setVisible(bool bolVisible) {
-    QDialog::setVisible(bolVisible);
-    if (bolVisible) {
+void AboutDialog::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    if (visible) {
         // QDialog hands the first box a Tab focus, which selects its text and scrolls to
         // its end; the window opens with the caret at the start and nothing selected.
-        for (QLineEdit* txt : {static_cast<QLineEdit*>(txtUrl), static_cast<QLineEdit*>(txtMail)}) {
+        for (QLineEdit* txt : {static_cast<QLineEdit*>(webAddressBox), static_cast<QLineEdit*>(mailAddressBox)}) {
             txt->deselect();
             txt->setCursorPosition(0);
         }
         // The screen, and so the pixel ratio, is known now.
-        CentreAddressInk(txtUrl);
-        CentreAddressInk(txtMail);
+        centreAddressInk(webAddressBox);
+        centreAddressInk(mailAddressBox);
     }
 }
 
-int frmAbout::ShowModal() {
+int AboutDialog::showModal() {
     QRect rcWindow(QPoint(), size());
-    if (QWidget* wndOwner = parentWidget() ? parentWidget()->window() : nullptr) {
-        rcWindow.moveCenter(wndOwner->geometry().center());
+    if (QWidget* ownerWindow = parentWidget() ? parentWidget()->window() : nullptr) {
+        rcWindow.moveCenter(ownerWindow->geometry().center());
     } else if (const QScreen* scr = QGuiApplication::primaryScreen()) {
         rcWindow.moveCenter(scr->availableGeometry().center());
     }
@@ -217,26 +217,26 @@ int frmAbout::ShowModal() {
     return exec();
 }
 
-void frmAbout::Label1_DblClick() {
-    OpenWebPage();
+void AboutDialog::onTitleDoubleClicked() {
+    openWebPage();
 }
 
-void frmAbout::txtUrl_DblClick() {
-    OpenWebPage();
+void AboutDialog::onWebAddressDoubleClicked() {
+    openWebPage();
 }
 
-void frmAbout::txtMail_DblClick() {
+void AboutDialog::onMailAddressDoubleClicked() {
     // A failed open is ignored; the window stays as it is.
-    (void)m_opener.Open(QUrl(u"mailto:"_s + MailAddress()));
+    (void)m_opener.open(QUrl(u"mailto:"_s + mailAddress()));
 }
 
-void frmAbout::cmdOk_Click() {
+void AboutDialog::onOkClicked() {
     accept();
 }
 
-void frmAbout::OpenWebPage() {
+void AboutDialog::openWebPage() {
     // The fixed address, never the box's text; a failed open is ignored.
-    (void)m_opener.Open(QUrl(WebAddress()));
+    (void)m_opener.open(QUrl(webAddress()));
 }
 
 } // namespace about

@@ -17,38 +17,38 @@ namespace about {
 // address, which a double-click opens with the desktop's URL handler. It holds no state;
 // every opening builds a new one. Only the fixed addresses are ever opened, whatever the
 // user typed into the boxes.
-class frmAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    frmAbout(QWidget* owner, platform::UrlOpener& opener);
+    AboutDialog(QWidget* owner, platform::UrlOpener& opener);
 
     // Centres the window on its owner and returns when it has been closed.
-    int ShowModal();
+    int showModal();
 
     // Controls, in tab order; Image1 takes no focus.
-    QLabel* Label1;
-    platform::TextBox* txtUrl;
-    QLabel* Label2;
-    platform::TextBox* txtMail;
-    QPushButton* cmdOk;
-    QLabel* Image1;
+    QLabel* titleLabel;
+    platform::TextBox* webAddressBox;
+    QLabel* makerLabel;
+    platform::TextBox* mailAddressBox;
+    QPushButton* okButton;
+    QLabel* iconLabel;
 
-    void setVisible(bool bolVisible) override;
+    void setVisible(bool visible) override;
 
 protected:
-    bool eventFilter(QObject* objWatched, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildControls();
-    void WireEvents();
+    void buildControls();
+    void wireEvents();
 
-    void Label1_DblClick();
-    void txtUrl_DblClick();
-    void txtMail_DblClick();
-    void cmdOk_Click();
+    void onTitleDoubleClicked();
+    void onWebAddressDoubleClicked();
+    void onMailAddressDoubleClicked();
+    void onOkClicked();
 
-    void OpenWebPage();
+    void openWebPage();
 
     platform::UrlOpener& m_opener;
 };

@@ -6,6 +6,6 @@
 namespace about {
 
 // The program's own icon (16, 32, 48 and 256 px), for the windows and the about box.
-QIcon ProgramIcon();
+QIcon programIcon();
 
 } // namespace about

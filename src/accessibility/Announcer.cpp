@@ -21,8 +21,8 @@ public:
     }
 };
 
-QAccessibleInterface* NoticeFactory(const QString& strClass, QObject* object) {
-    if (strClass == QLatin1StringView(NoticeWidget::staticMetaObject.className()) && object &&
+QAccessibleInterface* noticeFactory(const QString& className, QObject* object) {
+    if (className == QLatin1StringView(NoticeWidget::staticMetaObject.className()) && object &&
         object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return nullptr;
@@ -31,11 +31,11 @@ QAccessibleInterface* NoticeFactory(const QString& strClass, QObject* object) {
 } // namespace
 
 Announcer::Announcer(QWidget* window, QObject* parent) : QObject(parent), m_window(window) {
-    static const bool bolFactory = [] {
-        QAccessible::installFactory(NoticeFactory);
+    static const bool factory = [] {
+        QAccessible::installFactory(noticeFactory);
         return true;
     }();
-    Q_UNUSED(bolFactory);
+    Q_UNUSED(factory);
     m_notice = new NoticeWidget(window);
     m_notice->hide();
     window->installEventFilter(this);
@@ -43,35 +43,35 @@ Announcer::Announcer(QWidget* window, QObject* parent) : QObject(parent), m_wind
 
 Announcer::~Announcer() = default;
 
-void Announcer::Announce(const QString& strText) {
-    if (strText.isEmpty())
+void Announcer::announce(const QString& text) {
+    if (text.isEmpty())
         return;
     if (m_window && !m_window->isActiveWindow()) {
-        m_strHeld = strText;
+        m_held = text;
         return;
     }
-    m_strHeld.clear();
-    Tell(strText);
+    m_held.clear();
+    tell(text);
 }
 
-void Announcer::Tell(const QString& strText) {
+void Announcer::tell(const QString& text) {
     if (m_notice) {
         // Hidden first, so that showing it is a change that the screen reader is told of.
         // With no assistive technology listening that change tells no one, and each show
         // costs a round trip to the X server (Qt asks where the pointer is): it is shown once.
-        const bool bolListening = s_fnListening ? s_fnListening() : QAccessible::isActive();
-        if (bolListening)
+        const bool listening = s_listening ? s_listening() : QAccessible::isActive();
+        if (listening)
             m_notice->hide();
-        m_notice->setAccessibleName(strText);
-        if (bolListening || m_notice->isHidden())
+        m_notice->setAccessibleName(text);
+        if (listening || m_notice->isHidden())
             m_notice->show();
     }
-    emit Announced(strText);
+    emit announced(text);
 }
 
 bool Announcer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_window && event->type() == QEvent::WindowActivate && !m_strHeld.isEmpty())
-        Tell(std::exchange(m_strHeld, QString()));
+    if (watched == m_window && event->type() == QEvent::WindowActivate && !m_held.isEmpty())
+        tell(std::exchange(m_held, QString()));
     return QObject::eventFilter(watched, event);
 }
 

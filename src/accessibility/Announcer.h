@@ -21,26 +21,26 @@ public:
     explicit Announcer(QWidget* window, QObject* parent = nullptr);
     ~Announcer() override;
 
-    void Announce(const QString& strText);
+    void announce(const QString& text);
 
     // The object that carries the messages, for tests.
-    QWidget* Notice() const { return m_notice; }
+    QWidget* notice() const { return m_notice; }
     // Whether assistive technology listens; unset: QAccessible::isActive(). For tests.
-    static inline std::function<bool()> s_fnListening;
+    static inline std::function<bool()> s_listening;
 
 signals:
     // A message was handed to assistive technology (or would have been, with none listening).
-    void Announced(const QString& strText);
+    void announced(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Tell(const QString& strText);
+    void tell(const QString& text);
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_notice;
-    QString m_strHeld; // given while the window was not active
+    QString m_held; // given while the window was not active
 };
 
 } // namespace accessibility

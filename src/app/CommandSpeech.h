@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class frmMain;
+class MainWindow;
 namespace platform {
 class CheckBox;
 }
@@ -18,20 +18,20 @@ class CheckBox;
 class CommandSpeech : public QObject {
     Q_OBJECT
 public:
-    explicit CommandSpeech(frmMain& form);
+    explicit CommandSpeech(MainWindow& form);
 
-    accessibility::Announcer& Announcer() { return m_announcer; }
+    accessibility::Announcer& announcer() { return m_announcer; }
 
 private:
-    void RunStopped();
-    void LapRecorded(int intLap);
-    void Deleted();
-    void Searched();
-    void ShowOptionClicked(platform::CheckBox* chkOwn, platform::CheckBox* chkOther);
+    void runStopped();
+    void lapRecorded(int lap);
+    void deleted();
+    void searched();
+    void showOptionClicked(platform::CheckBox* own, platform::CheckBox* other);
 
-    frmMain& m_form;
+    MainWindow& m_form;
     accessibility::Announcer m_announcer;
     // The list before a delete press: its length and the lap number of the selected entry.
-    int m_intCountBefore = 0;
-    int m_intLapBefore = 0;
+    int m_countBefore = 0;
+    int m_lapBefore = 0;
 };

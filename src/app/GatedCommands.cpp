@@ -4,10 +4,10 @@
 #include "MainWindow.h"
 
 GatedCommands::GatedCommands()
-    : m_modalWatch([this] { m_gate.Hold(); }, [this] { m_gate.Release(); }) {}
+    : m_modalWatch([this] { m_gate.hold(); }, [this] { m_gate.release(); }) {}
 
-void GatedCommands::attach(frmMain& window) {
-    m_gate.SetTarget(&window);
-    window.SetPressCarrier(
-        [this](std::function<void()> fnPress) { m_gate.Carry(std::move(fnPress)); });
+void GatedCommands::attach(MainWindow& window) {
+    m_gate.setTarget(&window);
+    window.setPressCarrier(
+        [this](std::function<void()> press) { m_gate.carry(std::move(press)); });
 }

@@ -4,7 +4,7 @@
 #include "CommandGate.h"
 #include "ModalWatch.h"
 
-class frmMain;
+class MainWindow;
 
 // The window's commands in one order: bus calls, launcher actions and the buttons'
 // accessible presses all go through one gate, which holds while a dialog, a message box or
@@ -17,7 +17,7 @@ public:
 
     remote::CommandGate& gate() { return m_gate; }
     // From here on the commands reach the window.
-    void attach(frmMain& window);
+    void attach(MainWindow& window);
 
 private:
     remote::CommandGate m_gate;

@@ -3,18 +3,18 @@
 
 // ZORAKI-J, the main window.
 //
-// frmMain owns all state of the stopwatch and wires the events of its controls to their
+// MainWindow owns all state of the stopwatch and wires the events of its controls to their
 // handlers; the rules live in the cores below it:
-//   engine/    cTimeChannel: elapsed time of the split and lap channels, the time text
+//   engine/    TimeChannel: elapsed time of the split and lap channels, the time text
 //   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
 //              tab-separated) and the fastest/slowest rule
-//   run/       RunModel: the laps as numbers, the list, the recall boxes, undo and redo;
+//   run/       runModel: the laps as numbers, the list, the recall boxes, undo and redo;
 //              every lap text, copy, file and the record's lap part are made from it.
 //              Stopwatch, under it: the run's state and the two time channels
 //   settings/  data.ini: location, format, atomic write
 //   record/    the run record beside data.ini that outlives a crash, and its restore rule
-//   dialogs/   cCommonDlg: the save-file dialog wrapper over platform::FileSaveDialog
-//   about/     frmAbout
+//   dialogs/   CommonDialog: the save-file dialog wrapper over platform::FileSaveDialog
+//   about/     AboutDialog
 //   platform/  the service interfaces (clock, sound, message boxes, file dialog, URL opener,
 //              paths, program end), CommandTime (the tick of every command) and the system
 //              helpers that need no display
@@ -66,7 +66,7 @@ namespace historywindow {
 class HistoryWindow;
 }
 
-class frmMain : public platform::Form, public remote::CommandTarget {
+class MainWindow : public platform::Form, public remote::CommandTarget {
     Q_OBJECT
 public:
     struct Services {
@@ -80,262 +80,262 @@ public:
         record::BootInfo& bootInfo;
     };
 
-    explicit frmMain(const Services& services);
-    ~frmMain() override;
+    explicit MainWindow(const Services& services);
+    ~MainWindow() override;
 
     // Controls, in the order of the tab sequence.
-    platform::CommandButton* cmdOn;
-    platform::PictureBox* picLap;
-    platform::CommandButton* cmdReset;
-    platform::CommandButton* cmdLap;
-    platform::CommandButton* cmdStop;
-    QLabel* Label1;
-    platform::ListBox* lstLap;
-    platform::PictureBox* picSplit;
+    platform::CommandButton* startButton;
+    platform::PictureBox* lapReadout;
+    platform::CommandButton* resetButton;
+    platform::CommandButton* lapButton;
+    platform::CommandButton* stopButton;
+    QLabel* lapListLabel;
+    platform::ListBox* lapList;
+    platform::PictureBox* splitReadout;
     QLabel* splitCaption;
     QLabel* lapCaption;
-    platform::CommandButton* cmdCopy;
-    platform::CommandButton* cmdAC;
-    platform::CommandButton* cmdSave;
-    platform::CommandButton* cmdASave;
-    platform::PictureBox* picTime;
-    QLabel* Label3;
-    platform::CheckBox* chkSplit;
-    platform::CheckBox* chkLap;
-    platform::CommandButton* cmdDel;
-    platform::CommandButton* cmdAdel;
-    platform::CheckBox* chkEsp;
-    platform::CheckBox* chkUS;
-    platform::CommandButton* cmdAbout;
-    QLabel* Label4;
-    platform::TextBox* txtSea;
-    platform::CommandButton* cmdSea;
-    platform::PictureBox* picLLap;
-    platform::PictureBox* picLSplit;
+    platform::CommandButton* copyButton;
+    platform::CommandButton* copyAllButton;
+    platform::CommandButton* saveButton;
+    platform::CommandButton* saveAllButton;
+    platform::PictureBox* clockReadout;
+    QLabel* clockCaption;
+    platform::CheckBox* showSplitOption;
+    platform::CheckBox* showLapOption;
+    platform::CommandButton* deleteButton;
+    platform::CommandButton* deleteAllButton;
+    platform::CheckBox* useTimerOption;
+    platform::CheckBox* playSoundOption;
+    platform::CommandButton* aboutButton;
+    QLabel* searchLabel;
+    platform::TextBox* searchBox;
+    platform::CommandButton* searchButton;
+    platform::PictureBox* recalledSplit;
+    platform::PictureBox* recalledLap;
     QLabel* recalledLapCaption; // beside the lower box
     QLabel* recalledSplitCaption; // beside the upper box
-    platform::ScrollBar* vscLap;
-    platform::Timer* tmrTikor;
-    platform::Timer* tmrTime;
+    platform::ScrollBar* lapStepper;
+    platform::Timer* tickTimer;
+    platform::Timer* clockTimer;
     // The lap list's context menu.
-    QMenu* mnuLap;
-    QAction* mnuCsvSave;
-    QAction* mnuSheetCopy;
-    QAction* mnuWorkbookSave;
+    QMenu* lapListMenu;
+    QAction* saveCsvAction;
+    QAction* copyForSheetAction;
+    QAction* saveWorkbookAction;
     // Undo and redo of Reset, 削除 and 全削除; also Ctrl+Z and Ctrl+Shift+Z in the window.
-    QAction* mnuUndo;
-    QAction* mnuRedo;
+    QAction* undoAction;
+    QAction* redoAction;
     // 履歴...: the history window; also Ctrl+H in the window.
-    QAction* mnuHistory;
+    QAction* historyAction;
 
     // State, readable by tests and benchmarks.
-    const engine::cTimeChannel& SplitChannel() const { return m_run.stopwatch().splitChannel(); }
-    const engine::cTimeChannel& LapChannel() const { return m_run.stopwatch().lapChannel(); }
+    const engine::TimeChannel& splitChannel() const { return m_run.stopwatch().splitChannel(); }
+    const engine::TimeChannel& lapChannel() const { return m_run.stopwatch().lapChannel(); }
     // The texts of the lap slots, made from the run model's numbers.
-    const laps::cLapSlots& LapSlots() const { return m_run.texts(); }
-    const run::RunModel& RunModel() const { return m_run; }
-    quint8 Stopped() const { return m_run.isStopped() ? 1 : 0; }
-    quint8 Running() const { return m_run.isRunning() ? 1 : 0; }
+    const laps::LapSlots& lapSlots() const { return m_run.texts(); }
+    const run::RunModel& runModel() const { return m_run; }
+    quint8 isStopped() const { return m_run.isStopped() ? 1 : 0; }
+    quint8 isRunning() const { return m_run.isRunning() ? 1 : 0; }
     // How many update passes ran, and how deep the update loops are nested right now.
-    qint64 PassCount() const { return lngPasses; }
-    int LoopDepth() const { return intLoopDepth; }
+    qint64 passCount() const { return m_passes; }
+    int loopDepth() const { return m_loopDepth; }
     // Where data.ini is read and written.
-    QString SettingsPath() const { return strSettingsPath; }
+    QString settingsPath() const { return m_settingsPath; }
     // Where this copy keeps its run record; empty when it keeps none.
-    QString RunRecordPath() const { return m_record.Path(); }
+    QString runRecordPath() const { return m_record.path(); }
     // Waits until the run record of the latest command is on disk (it is written by a
     // thread of its own).
-    void FlushRunRecord() { m_record.Flush(); }
-    // Where the history of runs is kept, and a wait (up to intTimeoutMs) until every run
+    void flushRunRecord() { m_record.flush(); }
+    // Where the history of runs is kept, and a wait (up to timeoutMs) until every run
     // handed to it is written or has failed.
-    QString HistoryPath() const { return m_historyWriter->path(); }
-    bool FlushHistory(int intTimeoutMs) { return m_historyWriter->flush(intTimeoutMs); }
+    QString historyPath() const { return m_historyWriter->path(); }
+    bool flushHistory(int timeoutMs) { return m_historyWriter->flush(timeoutMs); }
 
     // Commands from outside the window (the session bus): each presses its button, so it
-    // runs the button's own handler, with lngArrivalTick as the time of its input.
-    void Press(remote::Command command, qint64 lngArrivalTick) override;
-    remote::Snapshot Now() override;
-    QList<remote::LapRow> Laps() override;
+    // runs the button's own handler, with arrivalTick as the time of its input.
+    void press(remote::Command command, qint64 arrivalTick) override;
+    remote::Snapshot now() override;
+    QList<remote::LapRow> laps() override;
     // An end nobody chose in the window (a signal, the session's end): as a close, except
     // that the run keeps its record and is offered at the next start.
-    void EndKeepingRecord();
+    void endKeepingRecord();
     // The display is gone and the process is ending (Qt exits when its X connection breaks):
     // the options are written and the run keeps its record; nothing is shown, and the
     // program is left to end as it was.
-    void EndWithoutDisplay();
+    void endWithoutDisplay();
     // The session manager asks for a save before the session ends: the options are written
     // now (a failure only logged: the manager grants no dialog), the run's record is on disk.
-    void SaveForSessionEnd();
+    void saveForSessionEnd();
 
 signals:
     // What a command changed, whoever gave it.
-    void RunStarted();
-    void RunStopped();
-    void LapRecorded(int intLap, const QString& strEntry);
-    void ResetDone();
-    // An undo or a redo was done; strWhat says which, as a screen reader may speak it.
-    void UndoApplied(const QString& strWhat);
+    void runStarted();
+    void runStopped();
+    void lapRecorded(int lap, const QString& entry);
+    void resetDone();
+    // An undo or a redo was done; what says which, as a screen reader may speak it.
+    void undoApplied(const QString& what);
     // A restored run goes on running.
-    void RunRestored();
+    void runRestored();
     // This copy cannot keep its run record (told once until a write succeeds again), for a
     // notice where a sighted user sees it.
-    void RunRecordTrouble(const QString& strText);
+    void runRecordTrouble(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void BuildControls();
-    void BuildLapMenu();
-    void WireEvents();
+    void buildControls();
+    void buildLapMenu();
+    void wireEvents();
 
     // Start-up and exit.
-    void Form_Load();
-    void Form_Unload();
-    void SaveSettings();
-    void EndSession();
-    settings::OptionValues OptionsInForce() const;
-    bool WriteSettings();
+    void restoreAtStart();
+    void endProgram();
+    void saveSettings();
+    void endSession();
+    settings::OptionValues optionsInForce() const;
+    bool writeSettings();
 
     // The run record: written after every command that changes the run or the list, removed
     // by a normal close; one left behind is offered back at the next start.
-    void OpenRunRecord();
-    void RestoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored);
-    void GoOnRunning();
-    // Without bolWithUnkept, the runs not yet in the history are left out of it.
-    record::RunRecord MakeRunRecord(bool bolWithUnkept = true);
-    void WriteRunRecord();
-    void RunRecordWritten(bool bolWritten, const QString& strReason);
-    void TellRunRecordUnkept();
+    void openRunRecord();
+    void restoreRunRecord(const record::RunRecord& rec, const run::RunModel& restored);
+    void goOnRunning();
+    // Without withUnkept, the runs not yet in the history are left out of it.
+    record::RunRecord makeRunRecord(bool withUnkept = true);
+    void writeRunRecord();
+    void runRecordWritten(bool written, const QString& reason);
+    void tellRunRecordUnkept();
 
     // Run control and update drivers.
-    void cmdOn_Click();
-    void cmdStop_Click();
-    void cmdReset_Click();
-    void cmdLap_Click();
+    void onStartClicked();
+    void onStopClicked();
+    void onResetClicked();
+    void onLapClicked();
     // The tick of the input that pressed cmd, for the command now being handled: the time
     // its timestamp gives where that is usable, else the tick now.
-    qint64 CommandTick(platform::CommandButton* cmd);
-    void PlayCommandSound();
+    qint64 commandTick(platform::CommandButton* cmd);
+    void playCommandSound();
     void loopMain();
-    void TickUpdate();
-    // One update pass at lngTick.
-    void TickUpdate(qint64 lngTick);
+    void updatePass();
+    // One update pass at tick.
+    void updatePass(qint64 tick);
     // The pass of a screen frame, whichever driver asks first; the others find it made.
-    void FramePass();
+    void framePass();
     // Back on the screen after being hidden (no passes ran meanwhile): one pass before the
     // window paints, and the clock timer's rule applied at once.
-    void Form_Exposed();
-    void tmrTikor_Timer();
-    void tmrTime_Timer();
+    void onExposed();
+    void onTickTimer();
+    void onClockTimer();
     // The title: the split to the second before the seed's title while minimized and
     // running, else the seed's. Returns the ms until the title's second changes.
-    int ShowRunInTitle();
+    int showRunInTitle();
 
     // Lap log.
-    void RecordLap();
-    void lstLap_Click();
-    void vscLap_Change();
-    void cmdSea_Click();
-    void txtSea_GotFocus();
-    void txtSea_LostFocus();
-    void cmdDel_Click();
-    void cmdAdel_Click();
-    // The recall boxes show lap intLap's times; 0 empties them.
-    void ShowRecall(int intLap);
+    void recordLap();
+    void onLapChosen();
+    void onLapStepperChanged();
+    void onSearchClicked();
+    void onSearchBoxFocusIn();
+    void onSearchBoxFocusOut();
+    void onDeleteClicked();
+    void onDeleteAllClicked();
+    // The recall boxes show lap lap's times; 0 empties them.
+    void showRecall(int lap);
     // Marks the fastest and the slowest lap among the entries.
-    void ShowLapMarks();
+    void showLapMarks();
 
     // Export.
-    void cmdCopy_Click();
-    void cmdAC_Click();
-    void cmdSave_Click();
-    void cmdASave_Click();
-    QStringList WalkEntries();
-    void SaveEntries(bool bolAll);
-    void lstLap_ContextMenu(const QPoint& ptGlobal);
-    void mnuCsvSave_Click();
-    void mnuSheetCopy_Click();
-    void mnuWorkbookSave_Click();
+    void onCopyClicked();
+    void onCopyAllClicked();
+    void onSaveClicked();
+    void onSaveAllClicked();
+    QStringList walkEntries();
+    void saveEntries(bool all);
+    void onLapListMenuRequested(const QPoint& globalPos);
+    void onSaveCsvTriggered();
+    void onCopyForSheetTriggered();
+    void onSaveWorkbookTriggered();
     // One save command: the dialog with its title and filter, the extension rule, the
     // bytes (taken once the file is chosen) and the failure message for a path and a reason.
     struct SaveRequest {
-        QString strTitle;
-        QString strFilter;
-        QString strDefaultExt;
-        QString (*fnTarget)(const QString& strChosen);
-        std::function<QByteArray()> fnContent;
-        std::function<QString(const QString& strTarget, const QString& strReason)> fnFailureText;
-        // Instead of fnContent, where making the bytes can fail (with the reason).
-        std::function<std::optional<QByteArray>(QString& strReason)> fnMakeContent = {};
+        QString title;
+        QString filter;
+        QString defaultExt;
+        QString (*targetFn)(const QString& chosen);
+        std::function<QByteArray()> contentFn;
+        std::function<QString(const QString& target, const QString& reason)> failureText;
+        // Instead of contentFn, where making the bytes can fail (with the reason).
+        std::function<std::optional<QByteArray>(QString& reason)> makeContent = {};
         // The window the dialog and its messages belong to; the main window when none.
         QWidget* owner = nullptr;
     };
-    void SaveThroughDialog(const SaveRequest& request);
+    void saveThroughDialog(const SaveRequest& request);
 
     // Options.
-    void chkSplit_Click();
-    void chkLap_Click();
-    void ApplySplitOption();
-    void ApplyLapOption();
-    void ApplyShowOption(platform::CheckBox* chkOwn, platform::CheckBox* chkOther,
-                         platform::PictureBox* pic, const QString& strText);
+    void onShowSplitClicked();
+    void onShowLapClicked();
+    void applySplitOption();
+    void applyLapOption();
+    void applyShowOption(platform::CheckBox* own, platform::CheckBox* other,
+                         platform::PictureBox* pic, const QString& text);
 
-    void cmdAbout_Click();
+    void onAboutClicked();
 
     // Undo and redo.
-    void mnuUndo_Click();
-    void mnuRedo_Click();
-    void ApplyUndo(const run::RunModel::UndoResult& result, bool bolRedo);
-    void UpdateUndoActions();
+    void onUndoTriggered();
+    void onRedoTriggered();
+    void applyUndo(const run::RunModel::UndoResult& result, bool redo);
+    void updateUndoActions();
     // The model's entries into the (empty) list, with their marks.
-    void ListModelLaps();
+    void listModelLaps();
     // A stopped run's read-outs, as the show options let them be seen.
-    void ShowStoppedTimes();
+    void showStoppedTimes();
     // The event loop's waits and the process's stops, for the times of stamped input; the
     // arrival clock of accessible actions.
-    void WatchLoopForInputTimes();
+    void watchLoopForInputTimes();
 
     // The history window, made when first opened.
-    void mnuHistory_Click();
-    void SaveCsvThroughDialog(std::function<QByteArray()> fnContent, QWidget* owner);
-    void FeedHistoryWindow();
+    void onHistoryTriggered();
+    void saveCsvThroughDialog(std::function<QByteArray()> contentFn, QWidget* owner);
+    void feedHistoryWindow();
 
     Services m_services;
     platform::CommandTime m_commandTime;
     std::unique_ptr<platform::EventPump> m_pump;
-    QString m_strSeedTitle;
+    QString m_seedTitle;
 
     run::RunModel m_run; // the laps, the run's state and its channels
 
-    QString strSettingsPath;
+    QString m_settingsPath;
     // The options as data.ini held them at start (as in force when it did not read whole):
     // an option that differs at close is one this copy changed.
     std::optional<settings::OptionValues> m_settingsAtStart;
-    record::cRecordFile m_record;
-    int intRecordHold = 0;          // > 0: a command in progress writes the record at its end
-    bool bolRecordFailTold = false; // a failed write was told; told again after a success
-    QString strTimeFormat;
-    qint64 lngClockSetTick = 0; // tick at which the clock read-out was last written
-    qint64 lngClockDueTick = 0; // tick at which its second changes next
-    bool bolEnded = false;
-    qint64 lngPasses = 0;
-    qint64 lngPassFrame = -1; // the frame ticker's frame of the latest frame pass
-    int intLoopDepth = 0;
+    record::RecordFile m_record;
+    int m_recordHold = 0;          // > 0: a command in progress writes the record at its end
+    bool m_recordFailTold = false; // a failed write was told; told again after a success
+    QString m_timeFormat;
+    qint64 m_clockSetTick = 0; // tick at which the clock read-out was last written
+    qint64 m_clockDueTick = 0; // tick at which its second changes next
+    bool m_ended = false;
+    qint64 m_passes = 0;
+    qint64 m_passFrame = -1; // the frame ticker's frame of the latest frame pass
+    int m_loopDepth = 0;
     CommandSpeech* m_speech = nullptr; // owned by the window
-    bool bolBuilt = false;             // the constructor has returned
+    bool m_built = false;             // the constructor has returned
 
     // The history of runs: every run that ends (Reset, close, a record not taken back) is
     // handed to its writer thread; runs it has not written yet stay in the run record.
-    void OpenHistory();
-    void TellHistoryTrouble(history::WriteTrouble kind);
+    void openHistory();
+    void tellHistoryTrouble(history::WriteTrouble kind);
     // Hands the runs a record keeps for the history to the writer.
-    void KeepUnkeptRuns(const record::RunRecord& rec);
+    void keepUnkeptRuns(const record::RunRecord& rec);
     // At a close: the run is kept; true when every run is in the file, else the run record
     // is left holding only what the history still lacks.
-    bool EndRunInHistory();
+    bool endRunInHistory();
     std::unique_ptr<history::HistoryWriter> m_historyWriter;
     std::unique_ptr<history::RunKeeper> m_runKeeper;
-    bool bolHistoryRecordDue = false; // a record write for the history's runs is queued
+    bool m_historyRecordDue = false; // a record write for the history's runs is queued
     QPointer<historywindow::HistoryWindow> m_historyWindow;
 };

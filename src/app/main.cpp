@@ -37,28 +37,28 @@ using namespace Qt::StringLiterals;
 int main(int argc, char* argv[]) {
     // Help, version and the commands for a running copy need no display.
     std::optional<remote::Command> launchCommand;
-    if (const std::optional<int> intExit = remote::RunCommandLine(argc, argv, &launchCommand))
-        return *intExit;
+    if (const std::optional<int> exit = remote::runCommandLine(argc, argv, &launchCommand))
+        return *exit;
     const platform::FontWarmUp fontWarmUp;
     platform::QtEnvironmentDefaults qtDefaults;
     QApplication app(argc, argv);
-    qtDefaults.Restore();
+    qtDefaults.restore();
     QApplication::setApplicationName(u"zoraki-j"_s);
-    QApplication::setApplicationVersion(platform::ProgramVersion());
+    QApplication::setApplicationVersion(platform::programVersion());
     QApplication::setDesktopFileName(u"io.github.zoraki_j.ZorakiJ"_s);
     if (QStyle* style = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(style);
 
     // Qt's own dialogs and menus (file dialog, message boxes, the line edit's menu) speak the
     // session's language, or the program's Japanese where Qt has none for it.
-    const std::unique_ptr<QTranslator> qtTranslator = platform::InstallQtTranslations();
+    const std::unique_ptr<QTranslator> qtTranslator = platform::installQtTranslations();
 
-    platform::InstallFontSubstitutes();
+    platform::installFontSubstitutes();
     // Qt's own dialogs and anything without a design font speak in the same Japanese face
     // (and no second face is loaded at start-up).
-    QApplication::setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 9));
+    QApplication::setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 9));
 
-    platform::SystemClock clock(platform::PlatformStampsInput());
+    platform::SystemClock clock(platform::platformStampsInput());
     platform::QtSound sound;
     platform::QtMessageBoxes messages;
     platform::QtFileSaveDialog fileDialog;
@@ -80,38 +80,38 @@ int main(int argc, char* argv[]) {
     };
     remote::ApplicationAdaptor application(&bus, QDBusConnection::sessionBus(), gate, clock,
                                            {present, platform::endStartupSequence});
-    bus.Register();
-    frmMain window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
+    bus.registerOnBus();
+    MainWindow window({clock, sound, messages, fileDialog, urlOpener, paths, programEnd, bootInfo});
     launchedWindow = &window;
     commands.attach(window);
     platform::DesktopNotices notices(QDBusConnection::sessionBus());
-    QObject::connect(&window, &frmMain::RunRecordTrouble, &notices,
-                     &platform::DesktopNotices::Notify);
+    QObject::connect(&window, &MainWindow::runRecordTrouble, &notices,
+                     &platform::DesktopNotices::notify);
     // A logout, Ctrl+C or a closed terminal ends the program as a close does, and status 0.
     platform::EndSignals endSignals;
-    QObject::connect(&endSignals, &platform::EndSignals::Ended, &window,
-                     &frmMain::EndKeepingRecord);
+    QObject::connect(&endSignals, &platform::EndSignals::ended, &window,
+                     &MainWindow::endKeepingRecord);
     // The session manager's logout: options written when it asks for a save, and its Die
     // ends the program as a signal does.
     platform::SessionEnd sessionEnd;
-    QObject::connect(&sessionEnd, &platform::SessionEnd::SaveRequested, &window,
-                     &frmMain::SaveForSessionEnd);
-    QObject::connect(&sessionEnd, &platform::SessionEnd::Ended, &window,
-                     &frmMain::EndKeepingRecord);
+    QObject::connect(&sessionEnd, &platform::SessionEnd::saveRequested, &window,
+                     &MainWindow::saveForSessionEnd);
+    QObject::connect(&sessionEnd, &platform::SessionEnd::ended, &window,
+                     &MainWindow::endKeepingRecord);
     // Qt ends the program with exit(1) when the X connection breaks; options and record
     // are kept on that way out too.
-    const platform::ExitHook exitHook([&window] { window.EndWithoutDisplay(); });
+    const platform::ExitHook exitHook([&window] { window.endWithoutDisplay(); });
     window.show();
     // Started from a launcher's action: its command once the loop runs (Start runs the
     // stopwatch inside its handler), behind the restore question if there is one.
     if (launchCommand)
         QTimer::singleShot(0, &window, [&gate, &clock, command = *launchCommand] {
-            gate.Press(command, clock.Tick());
+            gate.press(command, clock.tick());
         });
     // The first copy answers on the session bus; a later one waits for the name.
-    remote::FollowWindow(window, bus);
+    remote::followWindow(window, bus);
     // Loading the sound (and the audio device behind it) can wait until the window is on
     // the screen; a press before then loads it on the spot.
-    QTimer::singleShot(250, &window, [&sound, &paths] { sound.Preload(paths.SoundFile()); });
+    QTimer::singleShot(250, &window, [&sound, &paths] { sound.preload(paths.soundFile()); });
     return app.exec();
 }

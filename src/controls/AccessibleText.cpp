@@ -5,21 +5,21 @@
 
 namespace platform {
 
-QString AccessibleTextRange(const QString& strText, int intStart, int intEnd) {
-    const int intCount = int(strText.size());
-    if (intEnd < 0 || intEnd > intCount)
-        intEnd = intCount;
-    intStart = std::clamp(intStart, 0, intEnd);
-    return strText.mid(intStart, intEnd - intStart);
+QString accessibleTextRange(const QString& text, int start, int end) {
+    const int count = int(text.size());
+    if (end < 0 || end > count)
+        end = count;
+    start = std::clamp(start, 0, end);
+    return text.mid(start, end - start);
 }
 
-void WholeAttributeRun(int intCount, int intOffset, int* intStart, int* intEnd) {
-    if (intOffset < 0 || intOffset > intCount) {
-        *intStart = *intEnd = -1;
+void wholeAttributeRun(int count, int offset, int* start, int* end) {
+    if (offset < 0 || offset > count) {
+        *start = *end = -1;
         return;
     }
-    *intStart = 0;
-    *intEnd = intCount;
+    *start = 0;
+    *end = count;
 }
 
 } // namespace platform

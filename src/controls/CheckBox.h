@@ -14,22 +14,22 @@ class CheckBox : public QObject {
     Q_OBJECT
 public:
     enum class Style { Standard, Graphical };
-    CheckBox(const QString& strCaption, Style style, QWidget* parent);
+    CheckBox(const QString& caption, Style style, QWidget* parent);
 
-    int Value() const { return m_intValue; }
+    int value() const { return m_value; }
     // Refuses (false) anything but 0, 1 and 2.
-    bool SetValue(int intValue);
-    QAbstractButton* Widget() const { return m_button; }
+    bool setValue(int newValue);
+    QAbstractButton* widget() const { return m_button; }
 
 signals:
-    void Click();
+    void valueChanged();
 
 private:
-    void UserToggle();
-    void ShowValue();
+    void userToggle();
+    void showValue();
 
     QAbstractButton* m_button;
-    int m_intValue = 0;
+    int m_value = 0;
 };
 
 } // namespace platform

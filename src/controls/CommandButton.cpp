@@ -13,10 +13,10 @@ namespace platform {
 namespace {
 
 // Index of the access key's '&' in a caption ("&&" is a plain '&'); -1 for none.
-qsizetype AccessKeyIndex(const QString& strCaption) {
-    for (qsizetype i = strCaption.indexOf(u'&'); i != -1 && i + 1 < strCaption.size();
-         i = strCaption.indexOf(u'&', i + 2)) {
-        if (strCaption.at(i + 1) != u'&')
+qsizetype accessKeyIndex(const QString& caption) {
+    for (qsizetype i = caption.indexOf(u'&'); i != -1 && i + 1 < caption.size();
+         i = caption.indexOf(u'&', i + 2)) {
+        if (caption.at(i + 1) != u'&')
             return i;
     }
     return -1;
@@ -35,21 +35,21 @@ public:
 
     QString text(QAccessible::Text t) const override {
         QString str;
-        const qsizetype intKey = AccessKeyIndex(Button()->text());
+        const qsizetype key = accessKeyIndex(button()->text());
         switch (t) {
         case QAccessible::Accelerator:
-            if (Button()->isDefault())
+            if (button()->isDefault())
                 str = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
-            else if (intKey != -1)
+            else if (key != -1)
                 str = QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) +
-                      Button()->text().at(intKey + 1);
+                      button()->text().at(key + 1);
             break;
         case QAccessible::Name:
             str = widget()->accessibleName();
             if (str.isEmpty()) {
-                str = Button()->text();
-                if (intKey != -1)
-                    str.remove(intKey, 1);
+                str = button()->text();
+                if (key != -1)
+                    str.remove(key, 1);
                 str.replace(QStringLiteral("&&"), QStringLiteral("&"));
             }
             break;
@@ -61,9 +61,9 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State st = QAccessibleWidget::state();
-        if (Button()->isDown())
+        if (button()->isDown())
             st.pressed = true;
-        if (Button()->isDefault())
+        if (button()->isDefault())
             st.defaultButton = true;
         return st;
     }
@@ -75,31 +75,31 @@ public:
         return names << QAccessibleWidget::actionNames();
     }
 
-    void doAction(const QString& strAction) override {
+    void doAction(const QString& action) override {
         if (!widget()->isEnabled())
             return;
         // Not animated, and not raised inside the action either: a handler that runs a loop
         // of its own (Start runs the stopwatch, Save opens a dialog) would hold back the
         // reply to the action and leave the screen reader waiting. Raised after the reply,
         // by the window, at the tick of the action.
-        if (strAction == pressAction() || strAction == showMenuAction())
-            Button()->CarryPress();
+        if (action == pressAction() || action == showMenuAction())
+            button()->carryPress();
         else
-            QAccessibleWidget::doAction(strAction);
+            QAccessibleWidget::doAction(action);
     }
 
-    QStringList keyBindingsForAction(const QString& strAction) const override {
-        if (strAction == pressAction())
-            return {Button()->shortcut().toString()};
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction())
+            return {button()->shortcut().toString()};
         return {};
     }
 
 private:
-    CommandButton* Button() const { return static_cast<CommandButton*>(widget()); }
+    CommandButton* button() const { return static_cast<CommandButton*>(widget()); }
 };
 
-QAccessibleInterface* CommandButtonFactory(const QString& strClass, QObject* object) {
-    if (strClass == QLatin1StringView(CommandButton::staticMetaObject.className()))
+QAccessibleInterface* commandButtonFactory(const QString& className, QObject* object) {
+    if (className == QLatin1StringView(CommandButton::staticMetaObject.className()))
         if (auto* cmd = qobject_cast<CommandButton*>(object))
             return new AccessibleCommandButton(cmd);
     return nullptr;
@@ -107,51 +107,51 @@ QAccessibleInterface* CommandButtonFactory(const QString& strClass, QObject* obj
 
 } // namespace
 
-CommandButton::CommandButton(const QString& strCaption, Form* form)
-    : QPushButton(strCaption, form), m_form(form) {
-    static const bool bolFactory = [] {
-        QAccessible::installFactory(CommandButtonFactory);
+CommandButton::CommandButton(const QString& caption, Form* form)
+    : QPushButton(caption, form), m_form(form) {
+    static const bool factory = [] {
+        QAccessible::installFactory(commandButtonFactory);
         return true;
     }();
-    Q_UNUSED(bolFactory);
+    Q_UNUSED(factory);
     // Enter belongs to the window (default button), not to the focused button.
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, &CommandButton::Click);
+    connect(this, &QPushButton::clicked, this, &CommandButton::triggered);
 }
 
-void CommandButton::SetDefault() {
-    m_form->SetDefaultButton(this);
+void CommandButton::makeDefault() {
+    m_form->setDefaultButton(this);
 }
 
-bool CommandButton::IsDefault() const {
-    return m_form->DefaultButton() == this;
+bool CommandButton::isFormDefault() const {
+    return m_form->defaultButton() == this;
 }
 
-void CommandButton::Press(quint64 ulngStamp) {
+void CommandButton::press(quint64 rawStamp) {
     if (!isEnabled())
         return;
-    m_ulngInputStamp = ulngStamp;
+    m_inputStamp = rawStamp;
     click();
-    m_ulngInputStamp = 0;
+    m_inputStamp = 0;
 }
 
-void CommandButton::CarryPress() {
-    m_form->CarryActionPress(this);
+void CommandButton::carryPress() {
+    m_form->carryActionPress(this);
 }
 
-void CommandButton::PressAt(qint64 lngTick) {
+void CommandButton::pressAt(qint64 tick) {
     if (!isEnabled())
         return;
-    m_lngInputTick = lngTick;
+    m_inputTick = tick;
     click();
-    m_lngInputTick.reset();
+    m_inputTick.reset();
 }
 
-bool CommandButton::StampedEvent(QEvent* event, quint64 ulngStamp) {
-    m_ulngInputStamp = ulngStamp;
-    const bool bolHandled = QPushButton::event(event);
-    m_ulngInputStamp = 0;
-    return bolHandled;
+bool CommandButton::stampedEvent(QEvent* event, quint64 rawStamp) {
+    m_inputStamp = rawStamp;
+    const bool handled = QPushButton::event(event);
+    m_inputStamp = 0;
+    return handled;
 }
 
 bool CommandButton::event(QEvent* event) {
@@ -162,14 +162,14 @@ bool CommandButton::event(QEvent* event) {
         // (the focus cycles between them, nothing is pressed).
         auto* se = static_cast<QShortcutEvent*>(event);
         if (!se->isAmbiguous() && se->key() == shortcut()) {
-            Press(m_form->TakeShortcutStamp(se->key()));
+            press(m_form->takeShortcutStamp(se->key()));
             return true;
         }
         break;
     }
     case QEvent::MouseButtonRelease: // a click
     case QEvent::KeyRelease:         // Space on the focused button
-        return StampedEvent(event, static_cast<QInputEvent*>(event)->timestamp());
+        return stampedEvent(event, static_cast<QInputEvent*>(event)->timestamp());
     default:
         break;
     }

@@ -15,39 +15,39 @@ class Form;
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:
-    CommandButton(const QString& strCaption, Form* form);
+    CommandButton(const QString& caption, Form* form);
 
     // Makes this the button that Enter presses in its window.
-    void SetDefault();
-    bool IsDefault() const;
-    // Presses the button as the toolkit does: raises Click now. ulngStamp is the timestamp
+    void makeDefault();
+    bool isFormDefault() const;
+    // Presses the button as the toolkit does: raises Click now. rawStamp is the timestamp
     // of the input that presses it (0 for none).
-    void Press(quint64 ulngStamp = 0);
+    void press(quint64 rawStamp = 0);
     // While Click is raised by an input: that input's timestamp, for the first handler that
     // asks; 0 otherwise (no stamp, already taken, or Click raised by the program or an
     // accessibility action).
-    quint64 TakeInputStamp() { return std::exchange(m_ulngInputStamp, 0); }
+    quint64 takeInputStamp() { return std::exchange(m_inputStamp, 0); }
     // Presses the button for a command from outside the window (the session bus) that
-    // arrived at lngTick: the first handler that asks gets that tick instead of a stamp.
-    void PressAt(qint64 lngTick);
-    std::optional<qint64> TakeInputTick() { return std::exchange(m_lngInputTick, std::nullopt); }
+    // arrived at tick: the first handler that asks gets that tick instead of a stamp.
+    void pressAt(qint64 tick);
+    std::optional<qint64> takeInputTick() { return std::exchange(m_inputTick, std::nullopt); }
     // The press action of assistive technology: the window carries the press out later.
-    void CarryPress();
+    void carryPress();
 
 signals:
-    void Click();
+    void triggered();
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Handles event with ulngStamp as the input stamp of any Click it raises.
-    bool StampedEvent(QEvent* event, quint64 ulngStamp);
+    // Handles event with rawStamp as the input stamp of any Click it raises.
+    bool stampedEvent(QEvent* event, quint64 rawStamp);
 
     Form* m_form;
-    quint64 m_ulngInputStamp = 0;
-    std::optional<qint64> m_lngInputTick;
+    quint64 m_inputStamp = 0;
+    std::optional<qint64> m_inputTick;
 };
 
 } // namespace platform

@@ -10,13 +10,13 @@ CoverWatch::CoverWatch(QWidget* widget) : QObject(widget), m_widget(widget) {
     m_widget->installEventFilter(this);
 }
 
-bool CoverWatch::Covered() {
+bool CoverWatch::covered() {
     if (!m_covered)
-        m_covered = Walk();
+        m_covered = walk();
     return *m_covered;
 }
 
-bool CoverWatch::Walk() {
+bool CoverWatch::walk() {
     QWidget* parent = m_widget->parentWidget();
     if (parent != m_watchedParent) {
         if (m_watchedParent)
@@ -28,23 +28,23 @@ bool CoverWatch::Walk() {
     if (parent == nullptr)
         return false;
     // Every sibling is watched, those below too: one of them may be raised.
-    const QRect rectBox = m_widget->geometry();
-    bool bolAbove = false;
-    bool bolCovered = false;
+    const QRect boxRect = m_widget->geometry();
+    bool above = false;
+    bool covered = false;
     for (QObject* child : parent->children()) {
         if (child == m_widget) {
-            bolAbove = true;
+            above = true;
             continue;
         }
         if (!child->isWidgetType())
             continue;
         child->installEventFilter(this); // once only: a second install moves it to the front
         const auto* sibling = static_cast<const QWidget*>(child);
-        if (bolAbove && !sibling->isWindow() && sibling->isVisible() &&
-            sibling->geometry().intersects(rectBox))
-            bolCovered = true;
+        if (above && !sibling->isWindow() && sibling->isVisible() &&
+            sibling->geometry().intersects(boxRect))
+            covered = true;
     }
-    return bolCovered;
+    return covered;
 }
 
 bool CoverWatch::eventFilter(QObject* watched, QEvent* event) {

@@ -19,13 +19,13 @@ class CoverWatch : public QObject {
 public:
     explicit CoverWatch(QWidget* widget);
 
-    bool Covered();
+    bool covered();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool Walk();
+    bool walk();
 
     QWidget* m_widget; // the parent of this watch
     QPointer<QWidget> m_watchedParent;

@@ -18,30 +18,30 @@ constexpr int BADGE_ROLE = Qt::UserRole + 1;
 constexpr int MARK_COLOUR_ROLE = Qt::UserRole + 2;
 constexpr int FRAME_STYLE_ROLE = Qt::UserRole + 3;
 
-QFont BadgeFont(const QFont& fontList, int intRowHeight) {
+QFont badgeFont(const QFont& fontList, int rowHeight) {
     QFont font = fontList;
-    font.setPixelSize(std::max(intRowHeight - 3, 6));
+    font.setPixelSize(std::max(rowHeight - 3, 6));
     return font;
 }
 
-int BadgeWidth(const QString& strBadge, const QFont& fontList, int intRowHeight) {
-    if (strBadge.isEmpty())
+int badgeWidth(const QString& badgeText, const QFont& fontList, int rowHeight) {
+    if (badgeText.isEmpty())
         return 0;
-    return QFontMetrics(BadgeFont(fontList, intRowHeight)).horizontalAdvance(strBadge) + 4;
+    return QFontMetrics(badgeFont(fontList, rowHeight)).horizontalAdvance(badgeText) + 4;
 }
 
-// The badge ends at rectRow's right end, a pixel inside the frame.
-void DrawBadge(QPainter* painter, const QRect& rectRow, const QString& strBadge,
-               const QColor& colMark, const QFont& fontList) {
-    const int intWidth = BadgeWidth(strBadge, fontList, rectRow.height());
-    const QRect rectBadge(rectRow.right() - 1 - intWidth, rectRow.top() + 1, intWidth,
-                          rectRow.height() - 2);
+// The badge ends at rowRect's right end, a pixel inside the frame.
+void drawBadge(QPainter* painter, const QRect& rowRect, const QString& badgeText,
+               const QColor& mark, const QFont& fontList) {
+    const int width = badgeWidth(badgeText, fontList, rowRect.height());
+    const QRect badgeRect(rowRect.right() - 1 - width, rowRect.top() + 1, width,
+                          rowRect.height() - 2);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(colMark);
-    painter->drawRect(rectBadge);
+    painter->setBrush(mark);
+    painter->drawRect(badgeRect);
     painter->setPen(Qt::white);
-    painter->setFont(BadgeFont(fontList, rectRow.height()));
-    painter->drawText(rectBadge, Qt::AlignCenter, strBadge);
+    painter->setFont(badgeFont(fontList, rowRect.height()));
+    painter->drawText(badgeRect, Qt::AlignCenter, badgeText);
 }
 
 // Draws an entry as Qt does (the tint is its background role), then its frame and, unless
@@ -56,45 +56,45 @@ public:
         // The list lays its rows out again at every new entry, from the last entry's size.
         // A one-line text adds its advance to margins and a height that stay the same for
         // the same font and style: those are measured once, not the text at every lap.
-        const QString strText = index.data().toString();
-        const bool bolOneLine = !strText.contains(u'\n');
-        if (!bolOneLine || option.font != m_fontHinted ||
-            option.fontMetrics.height() != m_intHintedHeight || m_list->style() != m_styleHinted) {
+        const QString text = index.data().toString();
+        const bool oneLine = !text.contains(u'\n');
+        if (!oneLine || option.font != m_hintedFont ||
+            option.fontMetrics.height() != m_hintedHeight || m_list->style() != m_styleHinted) {
             QSize size = QStyledItemDelegate::sizeHint(option, index);
-            const int intOwn = option.fontMetrics.horizontalAdvance(strText);
-            if (!bolOneLine) {
+            const int own = option.fontMetrics.horizontalAdvance(text);
+            if (!oneLine) {
                 size.setWidth(
-                    std::max(size.width(), size.width() - intOwn + m_list->WidestTextWidth()));
+                    std::max(size.width(), size.width() - own + m_list->widestTextWidth()));
                 return size;
             }
-            m_sizeMargins = QSize(size.width() - intOwn, size.height());
-            m_fontHinted = option.font;
-            m_intHintedHeight = option.fontMetrics.height();
+            m_sizeMargins = QSize(size.width() - own, size.height());
+            m_hintedFont = option.font;
+            m_hintedHeight = option.fontMetrics.height();
             m_styleHinted = m_list->style();
         }
-        return QSize(m_sizeMargins.width() + m_list->WidestTextWidth(), m_sizeMargins.height());
+        return QSize(m_sizeMargins.width() + m_list->widestTextWidth(), m_sizeMargins.height());
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        const QVariant varFrame = index.data(FRAME_STYLE_ROLE);
-        if (!varFrame.isValid())
+        const QVariant frame = index.data(FRAME_STYLE_ROLE);
+        if (!frame.isValid())
             return;
-        const QColor colMark = index.data(MARK_COLOUR_ROLE).value<QColor>();
+        const QColor mark = index.data(MARK_COLOUR_ROLE).value<QColor>();
         painter->save();
-        painter->setPen(QPen(colMark, 1, Qt::PenStyle(varFrame.toInt())));
+        painter->setPen(QPen(mark, 1, Qt::PenStyle(frame.toInt())));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5));
 
-        const QString strBadge = index.data(BADGE_ROLE).toString();
-        const int intWidth = BadgeWidth(strBadge, option.font, option.rect.height());
+        const QString badgeText = index.data(BADGE_ROLE).toString();
+        const int width = badgeWidth(badgeText, option.font, option.rect.height());
         // The text starts after the style's margin; the badge never covers any of it.
-        const int intTextEnd =
+        const int textEnd =
             option.rect.left() + 4 + option.fontMetrics.horizontalAdvance(index.data().toString());
-        if (!strBadge.isEmpty() && !m_list->BadgesBeside() &&
-            option.rect.right() - 1 - intWidth > intTextEnd + 2)
-            DrawBadge(painter, option.rect, strBadge, colMark, option.font);
+        if (!badgeText.isEmpty() && !m_list->badgesBeside() &&
+            option.rect.right() - 1 - width > textEnd + 2)
+            drawBadge(painter, option.rect, badgeText, mark, option.font);
         painter->restore();
     }
 
@@ -102,8 +102,8 @@ private:
     ListBox* m_list;
     // A one-line entry's size less its text's advance, for this font, height and style.
     mutable QSize m_sizeMargins;
-    mutable QFont m_fontHinted;
-    mutable int m_intHintedHeight = 0;
+    mutable QFont m_hintedFont;
+    mutable int m_hintedHeight = 0;
     mutable const QStyle* m_styleHinted = nullptr;
 };
 
@@ -120,27 +120,27 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), m_list->palette().base());
         QWidget* viewport = m_list->viewport();
-        const int intTop = viewport->mapTo(m_list, QPoint(0, 0)).y() - y();
+        const int top = viewport->mapTo(m_list, QPoint(0, 0)).y() - y();
         for (QModelIndex index = m_list->indexAt(QPoint(0, 0)); index.isValid();
              index = index.siblingAtRow(index.row() + 1)) {
-            const QRect rectEntry = m_list->visualRect(index);
-            if (rectEntry.top() >= viewport->height())
+            const QRect entryRect = m_list->visualRect(index);
+            if (entryRect.top() >= viewport->height())
                 break;
-            const QVariant varFrame = index.data(FRAME_STYLE_ROLE);
-            if (!varFrame.isValid())
+            const QVariant frame = index.data(FRAME_STYLE_ROLE);
+            if (!frame.isValid())
                 continue;
-            const QRect rectRow(0, rectEntry.top() + intTop, width(), rectEntry.height());
-            const QColor colMark = index.data(MARK_COLOUR_ROLE).value<QColor>();
-            const QVariant varTint = index.data(Qt::BackgroundRole);
-            if (varTint.isValid())
-                painter.fillRect(rectRow, varTint.value<QColor>());
+            const QRect rowRect(0, entryRect.top() + top, width(), entryRect.height());
+            const QColor mark = index.data(MARK_COLOUR_ROLE).value<QColor>();
+            const QVariant tintData = index.data(Qt::BackgroundRole);
+            if (tintData.isValid())
+                painter.fillRect(rowRect, tintData.value<QColor>());
             // The row's frame goes on round the badge.
-            painter.setPen(QPen(colMark, 1, Qt::PenStyle(varFrame.toInt())));
-            const QRectF rectLine = QRectF(rectRow).adjusted(-1, 0.5, -0.5, -0.5);
-            painter.drawLine(rectLine.topLeft(), rectLine.topRight());
-            painter.drawLine(rectLine.topRight(), rectLine.bottomRight());
-            painter.drawLine(rectLine.bottomLeft(), rectLine.bottomRight());
-            DrawBadge(&painter, rectRow, index.data(BADGE_ROLE).toString(), colMark,
+            painter.setPen(QPen(mark, 1, Qt::PenStyle(frame.toInt())));
+            const QRectF lineRect = QRectF(rowRect).adjusted(-1, 0.5, -0.5, -0.5);
+            painter.drawLine(lineRect.topLeft(), lineRect.topRight());
+            painter.drawLine(lineRect.topRight(), lineRect.bottomRight());
+            painter.drawLine(lineRect.bottomLeft(), lineRect.bottomRight());
+            drawBadge(&painter, rowRect, index.data(BADGE_ROLE).toString(), mark,
                       m_list->font());
         }
     }
@@ -157,116 +157,116 @@ ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     m_badgeStrip = new BadgeStrip(this);
     m_badgeStrip->hide();
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-        if (m_bolSetting)
+        if (m_setting)
             return;
         // Ctrl+click, Ctrl+Space or a click below the entries would leave nothing selected;
         // a single-selection list keeps its entry.
-        if (ListIndex() == -1 && m_intSelected >= 0 && m_intSelected < count()) {
-            SelectQuietly(m_intSelected);
+        if (selectedIndex() == -1 && m_selected >= 0 && m_selected < count()) {
+            selectQuietly(m_selected);
             return;
         }
-        m_intSelected = ListIndex();
-        emit Click();
+        m_selected = selectedIndex();
+        emit entryChosen();
     });
 }
 
-void ListBox::AddItem(const QString& strItem, int intItemData) {
-    if (m_intWidestText >= 0)
-        m_intWidestText = std::max(m_intWidestText, fontMetrics().horizontalAdvance(strItem));
-    auto* item = new QListWidgetItem(strItem);
-    item->setData(Qt::UserRole, intItemData);
-    m_bolSetting = true;
+void ListBox::appendEntry(const QString& itemText, int itemData) {
+    if (m_widestText >= 0)
+        m_widestText = std::max(m_widestText, fontMetrics().horizontalAdvance(itemText));
+    auto* item = new QListWidgetItem(itemText);
+    item->setData(Qt::UserRole, itemData);
+    m_setting = true;
     addItem(item);
-    m_bolSetting = false;
+    m_setting = false;
 }
 
-bool ListBox::RemoveItem(int intIndex) {
-    if (intIndex < 0 || intIndex >= count())
+bool ListBox::removeEntry(int position) {
+    if (position < 0 || position >= count())
         return false;
-    m_bolSetting = true;
-    QListWidgetItem* entry = takeItem(intIndex);
+    m_setting = true;
+    QListWidgetItem* entry = takeItem(position);
     m_everMarked.remove(entry);
     delete entry;
-    m_bolSetting = false;
-    m_intWidestText = -1;
-    SelectQuietly(-1);
+    m_setting = false;
+    m_widestText = -1;
+    selectQuietly(-1);
     return true;
 }
 
-void ListBox::Clear() {
-    m_bolSetting = true;
+void ListBox::clearEntries() {
+    m_setting = true;
     clear();
     m_everMarked.clear();
-    m_bolSetting = false;
-    m_intSelected = -1;
-    m_intWidestText = -1;
+    m_setting = false;
+    m_selected = -1;
+    m_widestText = -1;
 }
 
-int ListBox::ListIndex() const {
+int ListBox::selectedIndex() const {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-bool ListBox::SetListIndex(int intIndex) {
-    if (intIndex < -1 || intIndex >= count())
+bool ListBox::setSelectedIndex(int position) {
+    if (position < -1 || position >= count())
         return false;
-    if (intIndex == ListIndex())
+    if (position == selectedIndex())
         return true;
-    SelectQuietly(intIndex);
-    emit Click();
+    selectQuietly(position);
+    emit entryChosen();
     return true;
 }
 
-void ListBox::SelectQuietly(int intIndex) {
-    m_intSelected = intIndex;
-    m_bolSetting = true;
-    if (intIndex < 0) {
+void ListBox::selectQuietly(int position) {
+    m_selected = position;
+    m_setting = true;
+    if (position < 0) {
         clearSelection();
         setCurrentIndex(QModelIndex());
     } else {
-        const QModelIndex index = model()->index(intIndex, 0);
+        const QModelIndex index = model()->index(position, 0);
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
         if (hasFocus())
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        scrollToItem(item(intIndex));
+        scrollToItem(item(position));
     }
-    m_bolSetting = false;
+    m_setting = false;
 }
 
-void ListBox::SetCurrentQuietly(const QModelIndex& index) {
-    m_bolSetting = true;
+void ListBox::setCurrentQuietly(const QModelIndex& index) {
+    m_setting = true;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    m_bolSetting = false;
+    m_setting = false;
 }
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     // QListView tells every new current entry as focused, wherever the focus is; the user's
     // own moves inside the focused list keep that, a move from code is told once control
     // returns to the event loop (a walk through all entries is told once, at its end).
-    if (!m_bolSetting && hasFocus()) {
+    if (!m_setting && hasFocus()) {
         QListWidget::currentChanged(current, previous);
         m_indexAnnounced = current;
         return;
     }
     QAbstractItemView::currentChanged(current, previous);
     if (hasFocus())
-        AnnounceCurrentLater();
+        announceCurrentLater();
 }
 
 void ListBox::focusInEvent(QFocusEvent* event) {
     // The keyboard starts from the selected entry.
-    const int intIndex = ListIndex();
-    if (intIndex >= 0)
-        SetCurrentQuietly(model()->index(intIndex, 0));
+    const int position = selectedIndex();
+    if (position >= 0)
+        setCurrentQuietly(model()->index(position, 0));
     QListWidget::focusInEvent(event);
     // The focus event of the list itself follows this handler: the entry is told after it.
     m_indexAnnounced = QPersistentModelIndex();
-    AnnounceCurrentLater();
+    announceCurrentLater();
 }
 
 void ListBox::focusOutEvent(QFocusEvent* event) {
     // A current entry outside the focus would read as a second focused object.
-    SetCurrentQuietly(QModelIndex());
+    setCurrentQuietly(QModelIndex());
     QListWidget::focusOutEvent(event);
 }
 
@@ -283,7 +283,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     // The Menu key comes as a context menu event from the platform; Shift+F10 does not.
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         event->accept();
-        emit ContextMenu(KeyboardMenuPoint());
+        emit menuRequested(keyboardMenuPoint());
         return;
     }
     QListWidget::keyPressEvent(event);
@@ -292,28 +292,28 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
 void ListBox::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     // From the keyboard the event carries the mouse pointer's position, which may be anywhere.
-    emit ContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                 : KeyboardMenuPoint());
+    emit menuRequested(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                 : keyboardMenuPoint());
 }
 
-QPoint ListBox::KeyboardMenuPoint() const {
-    const int intIndex = ListIndex();
-    QRect rectEntry = intIndex >= 0 ? visualRect(model()->index(intIndex, 0)) : QRect();
-    rectEntry = rectEntry.intersected(viewport()->rect());
-    if (rectEntry.isEmpty())
+QPoint ListBox::keyboardMenuPoint() const {
+    const int position = selectedIndex();
+    QRect entryRect = position >= 0 ? visualRect(model()->index(position, 0)) : QRect();
+    entryRect = entryRect.intersected(viewport()->rect());
+    if (entryRect.isEmpty())
         return viewport()->mapToGlobal(QPoint(0, 0));
-    return viewport()->mapToGlobal(rectEntry.bottomLeft() + QPoint(rectEntry.height() / 2, 0));
+    return viewport()->mapToGlobal(entryRect.bottomLeft() + QPoint(entryRect.height() / 2, 0));
 }
 
-void ListBox::AnnounceCurrentLater() {
-    if (m_bolAnnounceQueued || !QAccessible::isActive())
+void ListBox::announceCurrentLater() {
+    if (m_announceQueued || !QAccessible::isActive())
         return;
-    m_bolAnnounceQueued = true;
-    QMetaObject::invokeMethod(this, &ListBox::AnnounceCurrent, Qt::QueuedConnection);
+    m_announceQueued = true;
+    QMetaObject::invokeMethod(this, &ListBox::announceCurrent, Qt::QueuedConnection);
 }
 
-void ListBox::AnnounceCurrent() {
-    m_bolAnnounceQueued = false;
+void ListBox::announceCurrent() {
+    m_announceQueued = false;
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid() || current == m_indexAnnounced ||
         !QAccessible::isActive())
@@ -324,89 +324,89 @@ void ListBox::AnnounceCurrent() {
     QAccessible::updateAccessibility(&event);
 }
 
-QString ListBox::Text() const {
-    const int intIndex = ListIndex();
-    return intIndex < 0 ? QString() : item(intIndex)->text();
+QString ListBox::selectedText() const {
+    const int position = selectedIndex();
+    return position < 0 ? QString() : item(position)->text();
 }
 
-QString ListBox::List(int intIndex) const {
-    const QListWidgetItem* entry = item(intIndex);
+QString ListBox::entryText(int position) const {
+    const QListWidgetItem* entry = item(position);
     return entry ? entry->text() : QString();
 }
 
-int ListBox::ItemData(int intIndex) const {
-    const QListWidgetItem* entry = item(intIndex);
+int ListBox::itemData(int position) const {
+    const QListWidgetItem* entry = item(position);
     return entry ? entry->data(Qt::UserRole).toInt() : 0;
 }
 
-bool ListBox::SetItemMark(int intIndex, const ItemMark& mark) {
-    QListWidgetItem* entry = item(intIndex);
+bool ListBox::setItemMark(int position, const ItemMark& mark) {
+    QListWidgetItem* entry = item(position);
     if (entry == nullptr)
         return false;
     // Most entries have no mark and get none: leave them untouched (the entries that ever
     // had one are noted, so the others cost no look at their data). Otherwise the item
     // ignores a value it already holds, so marks set again cost no repaint.
-    const bool bolMarked = mark.penFrame != Qt::NoPen;
-    const bool bolBare = !bolMarked && mark.strDescription.isEmpty();
-    if (bolBare && !m_everMarked.contains(entry))
+    const bool marked = mark.penFrame != Qt::NoPen;
+    const bool bare = !marked && mark.description.isEmpty();
+    if (bare && !m_everMarked.contains(entry))
         return true;
-    if (!bolBare)
+    if (!bare)
         m_everMarked.insert(entry);
-    if (bolBare && !entry->data(FRAME_STYLE_ROLE).isValid() &&
+    if (bare && !entry->data(FRAME_STYLE_ROLE).isValid() &&
         entry->data(Qt::AccessibleDescriptionRole).toString().isEmpty())
         return true;
     // The fastest and slowest entries keep their marks over most laps: nothing to redo.
-    const ItemMark markNow = ItemMarkOf(intIndex);
-    if (bolMarked && markNow.penFrame == mark.penFrame && markNow.strBadge == mark.strBadge &&
-        markNow.colMark == mark.colMark && markNow.colTint == mark.colTint &&
-        markNow.strDescription == mark.strDescription)
+    const ItemMark markNow = itemMarkOf(position);
+    if (marked && markNow.penFrame == mark.penFrame && markNow.badgeText == mark.badgeText &&
+        markNow.mark == mark.mark && markNow.tint == mark.tint &&
+        markNow.description == mark.description)
         return true;
-    entry->setData(BADGE_ROLE, mark.strBadge);
-    entry->setData(MARK_COLOUR_ROLE, mark.colMark);
-    entry->setData(FRAME_STYLE_ROLE, bolMarked ? QVariant(int(mark.penFrame)) : QVariant());
+    entry->setData(BADGE_ROLE, mark.badgeText);
+    entry->setData(MARK_COLOUR_ROLE, mark.mark);
+    entry->setData(FRAME_STYLE_ROLE, marked ? QVariant(int(mark.penFrame)) : QVariant());
     entry->setData(Qt::BackgroundRole,
-                   mark.colTint.isValid() ? QVariant(mark.colTint) : QVariant());
-    entry->setData(Qt::AccessibleDescriptionRole, mark.strDescription);
+                   mark.tint.isValid() ? QVariant(mark.tint) : QVariant());
+    entry->setData(Qt::AccessibleDescriptionRole, mark.description);
     entry->setData(Qt::ToolTipRole,
-                   mark.strDescription.isEmpty() ? QVariant() : QVariant(mark.strDescription));
+                   mark.description.isEmpty() ? QVariant() : QVariant(mark.description));
     const QPersistentModelIndex index(indexFromItem(entry));
-    if (bolMarked || !mark.strBadge.isEmpty())
+    if (marked || !mark.badgeText.isEmpty())
         m_marked.insert(index);
     else
         m_marked.remove(index);
-    UpdateBadgeStrip();
+    updateBadgeStrip();
     return true;
 }
 
-ListBox::ItemMark ListBox::ItemMarkOf(int intIndex) const {
-    const QListWidgetItem* entry = item(intIndex);
+ListBox::ItemMark ListBox::itemMarkOf(int position) const {
+    const QListWidgetItem* entry = item(position);
     if (entry == nullptr)
         return {};
-    const QVariant varFrame = entry->data(FRAME_STYLE_ROLE);
+    const QVariant frame = entry->data(FRAME_STYLE_ROLE);
     return {entry->data(BADGE_ROLE).toString(), entry->data(MARK_COLOUR_ROLE).value<QColor>(),
             entry->data(Qt::BackgroundRole).value<QColor>(),
-            varFrame.isValid() ? Qt::PenStyle(varFrame.toInt()) : Qt::NoPen,
+            frame.isValid() ? Qt::PenStyle(frame.toInt()) : Qt::NoPen,
             entry->data(Qt::AccessibleDescriptionRole).toString()};
 }
 
-int ListBox::WidestTextWidth() const {
-    if (m_intWidestText < 0) {
+int ListBox::widestTextWidth() const {
+    if (m_widestText < 0) {
         const QFontMetrics metrics = fontMetrics();
-        m_intWidestText = 0;
+        m_widestText = 0;
         for (int i = 0; i < count(); ++i)
-            m_intWidestText = std::max(m_intWidestText, metrics.horizontalAdvance(item(i)->text()));
+            m_widestText = std::max(m_widestText, metrics.horizontalAdvance(item(i)->text()));
     }
-    return m_intWidestText;
+    return m_widestText;
 }
 
 void ListBox::updateGeometries() {
     QListWidget::updateGeometries();
-    UpdateBadgeStrip();
+    updateBadgeStrip();
 }
 
 void ListBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
-        m_intWidestText = -1;
+        m_widestText = -1;
     QListWidget::changeEvent(event);
 }
 
@@ -430,53 +430,53 @@ void ListBox::horizontalScrollbarValueChanged(int value) {
         QListWidget::horizontalScrollbarValueChanged(value);
 }
 
-void ListBox::UpdateBadgeStrip() {
-    if (m_bolPlacingStrip)
+void ListBox::updateBadgeStrip() {
+    if (m_placingStrip)
         return;
-    const int intRowHeight = count() > 0 ? visualRect(model()->index(0, 0)).height() : 0;
+    const int rowHeight = count() > 0 ? visualRect(model()->index(0, 0)).height() : 0;
     // Few entries carry a badge, and those share a few texts: each text is measured once
     // per font and row height, not at every mark of every lap.
-    if (intRowHeight != m_intBadgeWidthsRowHeight || font() != m_fontBadgeWidths) {
+    if (rowHeight != m_badgeWidthsRowHeight || font() != m_badgeFontWidths) {
         m_badgeWidths.clear();
-        m_fontBadgeWidths = font();
-        m_intBadgeWidthsRowHeight = intRowHeight;
+        m_badgeFontWidths = font();
+        m_badgeWidthsRowHeight = rowHeight;
     }
-    int intBadge = 0;
+    int badge = 0;
     // Only the few marked entries, not every entry at every lap.
     m_marked.removeIf([](const QPersistentModelIndex& index) { return !index.isValid(); });
     for (const QPersistentModelIndex& index : std::as_const(m_marked)) {
-        if (intRowHeight <= 0)
+        if (rowHeight <= 0)
             break;
-        const QVariant varBadge = index.data(BADGE_ROLE);
-        if (!varBadge.isValid())
+        const QVariant badgeData = index.data(BADGE_ROLE);
+        if (!badgeData.isValid())
             continue;
-        const QString strBadge = varBadge.toString();
-        auto found = m_badgeWidths.constFind(strBadge);
+        const QString badgeText = badgeData.toString();
+        auto found = m_badgeWidths.constFind(badgeText);
         if (found == m_badgeWidths.cend())
-            found = m_badgeWidths.insert(strBadge, BadgeWidth(strBadge, font(), intRowHeight));
-        intBadge = std::max(intBadge, *found);
+            found = m_badgeWidths.insert(badgeText, badgeWidth(badgeText, font(), rowHeight));
+        badge = std::max(badge, *found);
     }
     // The room the rows would have without the strip, against what an entry and its badge
     // need (the margins the delegate keeps).
-    const int intRoom = viewport()->width() + (m_bolBadgesBeside ? m_badgeStrip->width() : 0);
-    const bool bolBeside = intBadge > 0 && intRoom <= WidestTextWidth() + intBadge + 8;
-    const int intStrip = bolBeside ? intBadge + 3 : 0;
-    m_bolPlacingStrip = true;
-    if (bolBeside != m_bolBadgesBeside || viewportMargins().right() != intStrip) {
-        m_bolBadgesBeside = bolBeside;
-        setViewportMargins(0, 0, intStrip, 0);
+    const int room = viewport()->width() + (m_badgesBeside ? m_badgeStrip->width() : 0);
+    const bool beside = badge > 0 && room <= widestTextWidth() + badge + 8;
+    const int strip = beside ? badge + 3 : 0;
+    m_placingStrip = true;
+    if (beside != m_badgesBeside || viewportMargins().right() != strip) {
+        m_badgesBeside = beside;
+        setViewportMargins(0, 0, strip, 0);
         viewport()->update();
     }
-    if (bolBeside) {
-        const QRect rectViewport = viewport()->geometry();
-        m_badgeStrip->setGeometry(rectViewport.right() + 1, rectViewport.top(), intStrip,
-                                  rectViewport.height());
+    if (beside) {
+        const QRect viewportRect = viewport()->geometry();
+        m_badgeStrip->setGeometry(viewportRect.right() + 1, viewportRect.top(), strip,
+                                  viewportRect.height());
         m_badgeStrip->show();
         m_badgeStrip->update();
     } else {
         m_badgeStrip->hide();
     }
-    m_bolPlacingStrip = false;
+    m_placingStrip = false;
 }
 
 } // namespace platform

@@ -10,10 +10,10 @@
 
 namespace platform {
 
-// The toolkit's list box: unsorted, single selection. ListIndex is the selected position
+// The toolkit's list box: unsorted, single selection. selectedIndex is the selected position
 // (-1: none). Setting it to another position raises Click, as does the user selecting an
-// entry with the mouse or the keyboard; nothing else raises an event. After RemoveItem or
-// Clear nothing is selected. Every entry carries a number of its own (ItemData).
+// entry with the mouse or the keyboard; nothing else raises an event. After removeEntry or
+// Clear nothing is selected. Every entry carries a number of its own (itemData).
 //
 // A selection set from code moves no focus: assistive technology hears it as a selection
 // change, and hears of a focused entry only while the list has the focus (the keyboard's
@@ -26,39 +26,39 @@ public:
     // on a badge at the row's end where the entry's text leaves room for it. The description
     // is the entry's accessible description and tooltip.
     struct ItemMark {
-        QString strBadge;
-        QColor colMark;
-        QColor colTint;
+        QString badgeText;
+        QColor mark;
+        QColor tint;
         Qt::PenStyle penFrame = Qt::NoPen;
-        QString strDescription;
+        QString description;
     };
 
     explicit ListBox(QWidget* parent);
 
-    void AddItem(const QString& strItem, int intItemData = 0);
-    bool RemoveItem(int intIndex);
-    void Clear();
-    int ListCount() const { return count(); }
-    int ListIndex() const;
-    bool SetListIndex(int intIndex);
+    void appendEntry(const QString& item, int itemValue = 0);
+    bool removeEntry(int position);
+    void clearEntries();
+    int entryCount() const { return count(); }
+    int selectedIndex() const;
+    bool setSelectedIndex(int position);
     // The selected entry's text; "" when nothing is selected.
-    QString Text() const;
-    QString List(int intIndex) const;
-    int ItemData(int intIndex) const;
+    QString selectedText() const;
+    QString entryText(int position) const;
+    int itemData(int position) const;
     // Sets or (with an empty mark) removes the mark of an entry; the selection, the current
     // entry and the texts stay. False for a position outside the list.
-    bool SetItemMark(int intIndex, const ItemMark& mark);
-    ItemMark ItemMarkOf(int intIndex) const;
+    bool setItemMark(int position, const ItemMark& mark);
+    ItemMark itemMarkOf(int position) const;
     // The advance of the widest entry's text in the list's font.
-    int WidestTextWidth() const;
+    int widestTextWidth() const;
     // True while the badges stand in a strip beside the rows, which leave no room for them.
-    bool BadgesBeside() const { return m_bolBadgesBeside; }
+    bool badgesBeside() const { return m_badgesBeside; }
 
 signals:
-    void Click();
-    // Right click, the Menu key or Shift+F10: a context menu is asked for at ptGlobal. A right
+    void entryChosen();
+    // Right click, the Menu key or Shift+F10: a context menu is asked for at globalPos. A right
     // click does not move the selection.
-    void ContextMenu(const QPoint& ptGlobal);
+    void menuRequested(const QPoint& globalPos);
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -74,31 +74,31 @@ protected:
     void horizontalScrollbarValueChanged(int value) override;
 
 private:
-    void SelectQuietly(int intIndex);
-    void SetCurrentQuietly(const QModelIndex& index);
-    void AnnounceCurrentLater();
-    void AnnounceCurrent();
+    void selectQuietly(int position);
+    void setCurrentQuietly(const QModelIndex& index);
+    void announceCurrentLater();
+    void announceCurrent();
     // Where a context menu asked for from the keyboard opens: below the selected entry.
-    QPoint KeyboardMenuPoint() const;
+    QPoint keyboardMenuPoint() const;
 
-    bool m_bolSetting = false;
-    int m_intSelected = -1; // the selection as last raised or set
-    bool m_bolAnnounceQueued = false;
+    bool m_setting = false;
+    int m_selected = -1; // the selection as last raised or set
+    bool m_announceQueued = false;
     QPersistentModelIndex m_indexAnnounced; // the entry last told as focused
 
     class BadgeStrip;
-    void UpdateBadgeStrip();
+    void updateBadgeStrip();
     BadgeStrip* m_badgeStrip = nullptr;
-    bool m_bolBadgesBeside = false;
-    bool m_bolPlacingStrip = false;
-    mutable int m_intWidestText = 0; // -1: to be measured again
+    bool m_badgesBeside = false;
+    bool m_placingStrip = false;
+    mutable int m_widestText = 0; // -1: to be measured again
     // Badge widths by text, for the font and row height they were measured at.
     QHash<QString, int> m_badgeWidths;
     QSet<QPersistentModelIndex> m_marked; // the entries with a frame or a badge
     // The entries ever given a mark or a description; only compared, never followed.
     QSet<const QListWidgetItem*> m_everMarked;
-    QFont m_fontBadgeWidths;
-    int m_intBadgeWidthsRowHeight = 0;
+    QFont m_badgeFontWidths;
+    int m_badgeWidthsRowHeight = 0;
 };
 
 } // namespace platform

@@ -7,32 +7,32 @@ ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
     setSingleStep(1);
     setPageStep(1);
     connect(this, &QScrollBar::valueChanged, this, [this] {
-        if (!m_bolSetting)
-            emit Change();
+        if (!m_setting)
+            emit changed();
     });
 }
 
-void ScrollBar::SetMin(int intMin) {
-    m_bolSetting = true;
-    setMinimum(intMin);
-    m_bolSetting = false;
+void ScrollBar::setMin(int min) {
+    m_setting = true;
+    setMinimum(min);
+    m_setting = false;
 }
 
-void ScrollBar::SetMax(int intMax) {
-    m_bolSetting = true;
-    setMaximum(intMax);
-    m_bolSetting = false;
+void ScrollBar::setMax(int max) {
+    m_setting = true;
+    setMaximum(max);
+    m_setting = false;
 }
 
-bool ScrollBar::SetValue(int intValue) {
-    if (intValue < minimum() || intValue > maximum())
+bool ScrollBar::setValueChecked(int newValue) {
+    if (newValue < minimum() || newValue > maximum())
         return false;
-    if (intValue == value())
+    if (newValue == value())
         return true;
-    m_bolSetting = true;
-    setValue(intValue);
-    m_bolSetting = false;
-    emit Change();
+    m_setting = true;
+    setValue(newValue);
+    m_setting = false;
+    emit changed();
     return true;
 }
 

@@ -13,18 +13,18 @@ class ScrollBar : public QScrollBar {
 public:
     explicit ScrollBar(QWidget* parent);
 
-    int Min() const { return minimum(); }
-    int Max() const { return maximum(); }
-    int Value() const { return value(); }
-    void SetMin(int intMin);
-    void SetMax(int intMax);
-    bool SetValue(int intValue);
+    int minimum() const { return minimum(); }
+    int maximum() const { return maximum(); }
+    int value() const { return value(); }
+    void setMin(int min);
+    void setMax(int max);
+    bool setValueChecked(int newValue);
 
 signals:
-    void Change();
+    void changed();
 
 private:
-    bool m_bolSetting = false;
+    bool m_setting = false;
 };
 
 } // namespace platform

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-StoreMark* StoreMark::Of(QWidget* window) {
+StoreMark* StoreMark::of(QWidget* window) {
     // Asked every frame, mostly for the same window.
     static QPointer<StoreMark> last;
     if (last && last->m_window == window)
@@ -20,10 +20,10 @@ StoreMark* StoreMark::Of(QWidget* window) {
 
 StoreMark::StoreMark(QWidget* window) : QObject(window), m_window(window) {
     m_window->installEventFilter(this);
-    FollowHandle();
+    followHandle();
 }
 
-void StoreMark::FollowHandle() {
+void StoreMark::followHandle() {
     QWindow* handle = m_window->windowHandle();
     if (handle == m_handle)
         return;
@@ -35,22 +35,22 @@ void StoreMark::FollowHandle() {
     m_rects.clear();
 }
 
-bool StoreMark::Holds(const QRect& rectWindow) {
-    FollowHandle();
+bool StoreMark::holds(const QRect& windowRect) {
+    followHandle();
     return std::any_of(m_rects.cbegin(), m_rects.cend(),
-                       [&rectWindow](const QRect& rect) { return rect.contains(rectWindow); });
+                       [&windowRect](const QRect& rect) { return rect.contains(windowRect); });
 }
 
-void StoreMark::Add(const QRect& rectWindow) {
-    FollowHandle();
-    if (Holds(rectWindow))
+void StoreMark::add(const QRect& windowRect) {
+    followHandle();
+    if (holds(windowRect))
         return;
     // Those a larger one holds go; a few are enough for the rectangles a running time
     // paints, and a full list starts anew.
-    m_rects.removeIf([&rectWindow](const QRect& rect) { return rectWindow.contains(rect); });
+    m_rects.removeIf([&windowRect](const QRect& rect) { return windowRect.contains(rect); });
     if (m_rects.size() >= MAX_RECTS)
         m_rects.clear();
-    m_rects.push_back(rectWindow);
+    m_rects.push_back(windowRect);
 }
 
 bool StoreMark::eventFilter(QObject* watched, QEvent* event) {

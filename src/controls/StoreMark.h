@@ -25,13 +25,13 @@ class StoreMark : public QObject {
     Q_OBJECT
 public:
     // The one of a top-level widget, made on first use.
-    static StoreMark* Of(QWidget* window);
+    static StoreMark* of(QWidget* window);
 
-    // Whether rectWindow (in the window's coordinates) is marked as painted.
-    bool Holds(const QRect& rectWindow);
-    // rectWindow was painted between a beginPaint and an endPaint over it.
-    void Add(const QRect& rectWindow);
-    void Forget() { m_rects.clear(); }
+    // Whether windowRect (in the window's coordinates) is marked as painted.
+    bool holds(const QRect& windowRect);
+    // windowRect was painted between a beginPaint and an endPaint over it.
+    void add(const QRect& windowRect);
+    void forget() { m_rects.clear(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,7 +39,7 @@ protected:
 private:
     explicit StoreMark(QWidget* window);
     // The platform window comes and goes with the widget's native window.
-    void FollowHandle();
+    void followHandle();
 
     static constexpr qsizetype MAX_RECTS = 8;
     QWidget* m_window; // the parent of this mark

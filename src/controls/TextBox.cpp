@@ -28,19 +28,19 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value)
-            return Box()->text();
+            return box()->text();
         return QAccessibleWidget::text(t);
     }
-    void setText(QAccessible::Text t, const QString& strText) override {
+    void setText(QAccessible::Text t, const QString& newText) override {
         if (t != QAccessible::Value)
-            return QAccessibleWidget::setText(t, strText);
-        if (!Box()->isReadOnly())
-            Box()->setText(strText);
+            return QAccessibleWidget::setText(t, newText);
+        if (!box()->isReadOnly())
+            box()->setText(newText);
     }
     QAccessible::State state() const override {
         QAccessible::State st = QAccessibleWidget::state();
-        st.readOnly = Box()->isReadOnly();
-        st.editable = !Box()->isReadOnly();
+        st.readOnly = box()->isReadOnly();
+        st.editable = !box()->isReadOnly();
         st.selectableText = true;
         return st;
     }
@@ -53,90 +53,90 @@ public:
     }
 
     // Text.
-    void selection(int intIndex, int* intStart, int* intEnd) const override {
-        *intStart = *intEnd = 0;
-        if (intIndex == 0 && Box()->hasSelectedText()) {
-            *intStart = Box()->selectionStart();
-            *intEnd = Box()->selectionEnd();
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && box()->hasSelectedText()) {
+            *start = box()->selectionStart();
+            *end = box()->selectionEnd();
         }
     }
-    int selectionCount() const override { return Box()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int intStart, int intEnd) override { setSelection(0, intStart, intEnd); }
-    void removeSelection(int intIndex) override {
-        if (intIndex == 0)
-            Box()->deselect();
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0)
+            box()->deselect();
     }
-    void setSelection(int intIndex, int intStart, int intEnd) override {
-        if (intIndex == 0)
-            Box()->setSelection(intStart, intEnd - intStart);
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            box()->setSelection(start, end - start);
     }
-    int cursorPosition() const override { return Box()->cursorPosition(); }
-    void setCursorPosition(int intPosition) override { Box()->setCursorPosition(intPosition); }
-    QString text(int intStart, int intEnd) const override {
-        return AccessibleTextRange(Box()->text(), intStart, intEnd);
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+    QString text(int start, int end) const override {
+        return accessibleTextRange(box()->text(), start, end);
     }
-    int characterCount() const override { return int(Box()->text().size()); }
-    QRect characterRect(int intOffset) const override {
-        const QString strText = Box()->text();
-        if (intOffset < 0 || intOffset >= strText.size())
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QString newText = box()->text();
+        if (offset < 0 || offset >= newText.size())
             return QRect();
         // Where the caret would stand before and after the character; the box scrolls only
         // when its text is wider than it, which three digits never are.
-        const QFontMetrics metrics(Box()->font());
-        const QRect rectCaret = Box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int intCaretX = metrics.horizontalAdvance(strText.left(Box()->cursorPosition()));
-        const int intLeft =
-            rectCaret.center().x() - intCaretX + metrics.horizontalAdvance(strText.left(intOffset));
-        const QRect rectLocal(intLeft, rectCaret.top(),
-                              std::max(1, metrics.horizontalAdvance(strText.at(intOffset))),
-                              rectCaret.height());
-        return QRect(Box()->mapToGlobal(rectLocal.topLeft()), rectLocal.size());
+        const QFontMetrics metrics(box()->font());
+        const QRect caretRect = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int caretX = metrics.horizontalAdvance(newText.left(box()->cursorPosition()));
+        const int left =
+            caretRect.center().x() - caretX + metrics.horizontalAdvance(newText.left(offset));
+        const QRect localRect(left, caretRect.top(),
+                              std::max(1, metrics.horizontalAdvance(newText.at(offset))),
+                              caretRect.height());
+        return QRect(box()->mapToGlobal(localRect.topLeft()), localRect.size());
     }
-    int offsetAtPoint(const QPoint& ptGlobal) const override {
-        const QPoint ptLocal = Box()->mapFromGlobal(ptGlobal);
-        return Box()->rect().contains(ptLocal) ? Box()->cursorPositionAt(ptLocal) : -1;
+    int offsetAtPoint(const QPoint& globalPos) const override {
+        const QPoint localPos = box()->mapFromGlobal(globalPos);
+        return box()->rect().contains(localPos) ? box()->cursorPositionAt(localPos) : -1;
     }
-    void scrollToSubstring(int intStart, int intEnd) override {
-        Box()->setCursorPosition(intEnd);
-        Box()->setCursorPosition(intStart);
+    void scrollToSubstring(int start, int end) override {
+        box()->setCursorPosition(end);
+        box()->setCursorPosition(start);
     }
-    QString attributes(int intOffset, int* intStart, int* intEnd) const override {
-        WholeAttributeRun(characterCount(), intOffset, intStart, intEnd);
+    QString attributes(int offset, int* start, int* end) const override {
+        wholeAttributeRun(characterCount(), offset, start, end);
         return QString();
     }
 
     // Editable text, through the box's own editing so that its length limit holds.
-    void deleteText(int intStart, int intEnd) override {
-        if (Box()->isReadOnly() || intEnd <= intStart)
+    void deleteText(int start, int end) override {
+        if (box()->isReadOnly() || end <= start)
             return;
-        Box()->setSelection(intStart, intEnd - intStart);
-        Box()->del();
+        box()->setSelection(start, end - start);
+        box()->del();
     }
-    void insertText(int intOffset, const QString& strText) override {
-        if (Box()->isReadOnly())
+    void insertText(int offset, const QString& newText) override {
+        if (box()->isReadOnly())
             return;
-        Box()->setCursorPosition(intOffset);
-        Box()->insert(strText);
+        box()->setCursorPosition(offset);
+        box()->insert(newText);
     }
-    void replaceText(int intStart, int intEnd, const QString& strText) override {
-        if (Box()->isReadOnly())
+    void replaceText(int start, int end, const QString& newText) override {
+        if (box()->isReadOnly())
             return;
-        Box()->setSelection(intStart, intEnd - intStart);
-        Box()->insert(strText);
+        box()->setSelection(start, end - start);
+        box()->insert(newText);
     }
 
 private:
-    TextBox* Box() const { return static_cast<TextBox*>(widget()); }
+    TextBox* box() const { return static_cast<TextBox*>(widget()); }
 };
 
-QAccessibleInterface* TextBoxFactory(const QString& strClass, QObject* object) {
-    if (strClass == QLatin1StringView(TextBox::staticMetaObject.className()))
+QAccessibleInterface* textBoxFactory(const QString& className, QObject* object) {
+    if (className == QLatin1StringView(TextBox::staticMetaObject.className()))
         if (auto* txt = qobject_cast<TextBox*>(object))
             return new AccessibleTextBox(txt);
     return nullptr;
 }
 
-bool MovesWithinWindow(const QFocusEvent* event) {
+bool movesWithinWindow(const QFocusEvent* event) {
     return event->reason() != Qt::ActiveWindowFocusReason &&
            event->reason() != Qt::PopupFocusReason;
 }
@@ -146,16 +146,16 @@ bool MovesWithinWindow(const QFocusEvent* event) {
 class WholeCharacters final : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& strInput, int& intPos) const override {
-        for (qsizetype i = 0; i < strInput.size();) {
-            const bool bolPair = i + 1 < strInput.size() && strInput[i].isHighSurrogate() &&
-                                 strInput[i + 1].isLowSurrogate();
-            if (bolPair) {
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = 0; i < input.size();) {
+            const bool pair = i + 1 < input.size() && input[i].isHighSurrogate() &&
+                                 input[i + 1].isLowSurrogate();
+            if (pair) {
                 i += 2;
-            } else if (strInput[i].isSurrogate()) {
-                strInput.remove(i, 1);
-                if (intPos > i)
-                    --intPos;
+            } else if (input[i].isSurrogate()) {
+                input.remove(i, 1);
+                if (pos > i)
+                    --pos;
             } else {
                 ++i;
             }
@@ -167,24 +167,24 @@ public:
 } // namespace
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
-    static const bool bolFactory = [] {
-        QAccessible::installFactory(TextBoxFactory);
+    static const bool factory = [] {
+        QAccessible::installFactory(textBoxFactory);
         return true;
     }();
-    Q_UNUSED(bolFactory);
+    Q_UNUSED(factory);
     setValidator(new WholeCharacters(this));
 }
 
 void TextBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (MovesWithinWindow(event))
-        emit GotFocus();
+    if (movesWithinWindow(event))
+        emit focusEntered();
 }
 
 void TextBox::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (MovesWithinWindow(event))
-        emit LostFocus();
+    if (movesWithinWindow(event))
+        emit focusLeft();
 }
 
 } // namespace platform

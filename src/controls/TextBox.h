@@ -5,19 +5,19 @@
 
 namespace platform {
 
-// The toolkit's single-line text box. GotFocus and LostFocus follow the focus between the
+// The toolkit's single-line text box. focusEntered and focusLeft follow the focus between the
 // controls of the window; switching to another window or a pop-up menu raises neither.
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:
     explicit TextBox(QWidget* parent);
 
-    QString Text() const { return text(); }
-    void SetText(const QString& strText) { setText(strText); }
+    QString text() const { return text(); }
+    void setText(const QString& newText) { setText(newText); }
 
 signals:
-    void GotFocus();
-    void LostFocus();
+    void focusEntered();
+    void focusLeft();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -16,20 +16,20 @@ namespace platform {
 DesktopNotices::DesktopNotices(QDBusConnection connection, QObject* parent)
     : QObject(parent), m_connection(std::move(connection)) {}
 
-void DesktopNotices::Notify(const QString& strText) {
+void DesktopNotices::notify(const QString& text) {
     QDBusMessage msg = QDBusMessage::createMethodCall(
         u"org.freedesktop.Notifications"_s, u"/org/freedesktop/Notifications"_s,
         u"org.freedesktop.Notifications"_s, u"Notify"_s);
     const QVariantMap hints{{u"desktop-entry"_s, u"io.github.zoraki_j.ZorakiJ"_s},
                             {u"urgency"_s, QVariant::fromValue(uchar(1))}};
-    msg << ApplicationTitle() << uint(0) << u"io.github.zoraki_j.ZorakiJ"_s << ApplicationTitle()
-        << strText << QStringList() << hints << int(-1);
+    msg << applicationTitle() << uint(0) << u"io.github.zoraki_j.ZorakiJ"_s << applicationTitle()
+        << text << QStringList() << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(msg), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [strText](QDBusPendingCallWatcher* w) {
+            [text](QDBusPendingCallWatcher* w) {
                 if (w->isError())
                     qCWarning(lcFiles).nospace().noquote()
-                        << "No desktop notice (" << w->error().message() << "): " << strText;
+                        << "No desktop notice (" << w->error().message() << "): " << text;
                 w->deleteLater();
             });
 }

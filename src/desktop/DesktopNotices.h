@@ -14,7 +14,7 @@ class DesktopNotices : public QObject {
     Q_OBJECT
 public:
     explicit DesktopNotices(QDBusConnection connection, QObject* parent = nullptr);
-    void Notify(const QString& strText);
+    void notify(const QString& text);
 
 private:
     QDBusConnection m_connection;

@@ -17,10 +17,10 @@ public:
     ~EndSignals() override;
 
 signals:
-    void Ended(int intSignal);
+    void ended(int signal);
 
 private:
-    void Readable();
+    void readable();
 
     QSocketNotifier* m_notifier = nullptr;
 };

@@ -5,9 +5,9 @@
 
 namespace platform {
 
-bool PlatformStampsInput() {
-    const QString strPlatform = QGuiApplication::platformName();
-    return strPlatform == u"xcb" || strPlatform.startsWith(u"wayland");
+bool platformStampsInput() {
+    const QString platformName = QGuiApplication::platformName();
+    return platformName == u"xcb" || platformName.startsWith(u"wayland");
 }
 
 } // namespace platform

@@ -5,6 +5,6 @@ namespace platform {
 
 // Whether the display platform stamps key and button events with the milliseconds of
 // CLOCK_MONOTONIC (X11 and Wayland); elsewhere the stamps are of no known clock.
-bool PlatformStampsInput();
+bool platformStampsInput();
 
 } // namespace platform

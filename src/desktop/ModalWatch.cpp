@@ -10,16 +10,16 @@
 
 namespace platform {
 
-ModalWatch::ModalWatch(std::function<void()> fnHold, std::function<void()> fnRelease,
+ModalWatch::ModalWatch(std::function<void()> hold, std::function<void()> release,
                        QObject* parent)
-    : QObject(parent), m_fnHold(std::move(fnHold)), m_fnRelease(std::move(fnRelease)) {
-    m_intWatch = ApplicationEvents::Watch(
+    : QObject(parent), m_hold(std::move(hold)), m_release(std::move(release)) {
+    m_watch = ApplicationEvents::watch(
         {QEvent::Show, QEvent::Hide},
         [this](QObject* watched, QEvent* event) { return eventFilter(watched, event); });
 }
 
 ModalWatch::~ModalWatch() {
-    ApplicationEvents::Unwatch(m_intWatch);
+    ApplicationEvents::unwatch(m_watch);
 }
 
 bool ModalWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -28,20 +28,20 @@ bool ModalWatch::eventFilter(QObject* watched, QEvent* event) {
         if (widget && widget->isWindow() && !m_open.contains(widget) &&
             (widget->isModal() || qobject_cast<QMenu*>(widget))) {
             m_open.insert(widget);
-            connect(widget, &QObject::destroyed, this, &ModalWatch::Closed);
-            m_fnHold();
+            connect(widget, &QObject::destroyed, this, &ModalWatch::closed);
+            m_hold();
         }
     } else if (event->type() == QEvent::Hide && m_open.contains(watched)) {
-        Closed(watched);
+        closed(watched);
     }
     return false;
 }
 
-void ModalWatch::Closed(QObject* object) {
+void ModalWatch::closed(QObject* object) {
     if (!m_open.remove(object))
         return;
-    disconnect(object, &QObject::destroyed, this, &ModalWatch::Closed);
-    m_fnRelease();
+    disconnect(object, &QObject::destroyed, this, &ModalWatch::closed);
+    m_release();
 }
 
 } // namespace platform

@@ -16,16 +16,16 @@ namespace {
 constexpr QChar NUL = QChar(u'\0');
 
 // The request's texts are C strings: only what stands before the first NUL counts.
-QString BeforeNul(const QString& strText) {
-    const qsizetype lngNul = strText.indexOf(NUL);
-    return lngNul < 0 ? strText : strText.left(lngNul);
+QString beforeNul(const QString& text) {
+    const qsizetype nul = text.indexOf(NUL);
+    return nul < 0 ? text : text.left(nul);
 }
 
-// strText NUL-terminated at the start of strBuffer, the rest of the buffer as it was. A text
+// text NUL-terminated at the start of buffer, the rest of the buffer as it was. A text
 // that does not fit is still returned whole and the buffer grows: a cut path would name
 // another file, and failing would lose the user's choice.
-QString WriteAtStart(const QString& strBuffer, const QString& strText) {
-    return strText + NUL + strBuffer.mid(strText.size() + 1);
+QString writeAtStart(const QString& buffer, const QString& text) {
+    return text + NUL + buffer.mid(text.size() + 1);
 }
 
 // Qt's save mode accepts a name in a folder that does not exist; OFN_PATHMUSTEXIST refuses it
@@ -33,14 +33,14 @@ QString WriteAtStart(const QString& strBuffer, const QString& strText) {
 class FileDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
-    bool bolPathMustExist = false;
+    bool pathMustExist = false;
 
 protected:
     void accept() override {
-        if (bolPathMustExist) {
-            const QStringList colFiles = selectedFiles();
-            if (!colFiles.isEmpty()) {
-                const QFileInfo info(colFiles.first());
+        if (pathMustExist) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) {
+                const QFileInfo info(files.first());
                 if (!info.isDir() && !info.absoluteDir().exists()) {
                     QMessageBox::warning(
                         this, windowTitle(),
@@ -55,89 +55,89 @@ protected:
 };
 
 // The request's "description NUL pattern NUL ..." list as Qt's "description (patterns)".
-QStringList NameFilters(const QString& strFilter) {
-    const QStringList colFields = strFilter.split(NUL);
-    QStringList colFilters;
-    for (qsizetype i = 0; i + 1 < colFields.size(); i += 2) {
-        const QString& strDescription = colFields.at(i);
-        const QString& strPattern = colFields.at(i + 1);
+QStringList nameFilters(const QString& filter) {
+    const QStringList fields = filter.split(NUL);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        const QString& description = fields.at(i);
+        const QString& pattern = fields.at(i + 1);
         // An empty field is the second NUL that ends the list.
-        if (strDescription.isEmpty() || strPattern.isEmpty()) {
+        if (description.isEmpty() || pattern.isEmpty()) {
             break;
         }
-        QStringList colPatterns;
-        for (const QString& strOne : strPattern.split(u';')) {
-            if (!strOne.trimmed().isEmpty()) {
-                colPatterns.append(strOne.trimmed());
+        QStringList patterns;
+        for (const QString& one : pattern.split(u';')) {
+            if (!one.trimmed().isEmpty()) {
+                patterns.append(one.trimmed());
             }
         }
-        if (colPatterns.isEmpty()) {
-            colPatterns.append(u"*"_s);
+        if (patterns.isEmpty()) {
+            patterns.append(u"*"_s);
         }
         // Qt reads the patterns from the parentheses at the end, separated by blanks.
-        const QString strQtPatterns = u"("_s + colPatterns.join(u' ') + u")"_s;
-        const QString strRawPatterns = u"("_s + strPattern + u")"_s;
-        if (strDescription.endsWith(strQtPatterns)) {
-            colFilters.append(strDescription);
-        } else if (strDescription.endsWith(strRawPatterns)) {
-            colFilters.append(strDescription.chopped(strRawPatterns.size()) + strQtPatterns);
+        const QString qtPatterns = u"("_s + patterns.join(u' ') + u")"_s;
+        const QString rawPatterns = u"("_s + pattern + u")"_s;
+        if (description.endsWith(qtPatterns)) {
+            filters.append(description);
+        } else if (description.endsWith(rawPatterns)) {
+            filters.append(description.chopped(rawPatterns.size()) + qtPatterns);
         } else {
-            colFilters.append(strDescription + u' ' + strQtPatterns);
+            filters.append(description + u' ' + qtPatterns);
         }
     }
-    return colFilters;
+    return filters;
 }
 
 } // namespace
 
-FileDialogReply QtFileSaveDialog::Run(const FileDialogRequest& request) {
-    FileDialog dlg(qobject_cast<QWidget*>(request.objOwner));
+FileDialogReply QtFileSaveDialog::run(const FileDialogRequest& request) {
+    FileDialog dlg(qobject_cast<QWidget*>(request.ownerObject));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setWindowTitle(BeforeNul(request.strTitle));
+    dlg.setWindowTitle(beforeNul(request.title));
 
-    const bool bolOpen = request.intAction == 1;
-    dlg.setAcceptMode(bolOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(bolOpen || (request.lngFlags & OFN_FILEMUSTEXIST) != 0
+    const bool open = request.action == 1;
+    dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(open || (request.flags & OFN_FILEMUSTEXIST) != 0
                         ? QFileDialog::ExistingFile
                         : QFileDialog::AnyFile);
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, (request.lngFlags & OFN_OVERWRITEPROMPT) == 0);
-    dlg.bolPathMustExist = (request.lngFlags & OFN_PATHMUSTEXIST) != 0;
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & OFN_OVERWRITEPROMPT) == 0);
+    dlg.pathMustExist = (request.flags & OFN_PATHMUSTEXIST) != 0;
     // OFN_HIDEREADONLY needs nothing: this dialog has no read-only box.
 
     // The filter goes before the preset name: selecting a filter in save mode rewrites the
     // suffix of the name already typed.
-    const QStringList colFilters = NameFilters(request.strFilter);
-    if (!colFilters.isEmpty()) {
-        dlg.setNameFilters(colFilters);
-        const qsizetype lngIndex = request.lngFilterIndex;
+    const QStringList filters = nameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        const qsizetype index = request.filterIndex;
         dlg.selectNameFilter(
-            colFilters.at(lngIndex >= 1 && lngIndex <= colFilters.size() ? lngIndex - 1 : 0));
+            filters.at(index >= 1 && index <= filters.size() ? index - 1 : 0));
     }
-    const QString strInitialDir = BeforeNul(request.strInitialDir);
-    if (!strInitialDir.isEmpty()) {
-        dlg.setDirectory(strInitialDir);
+    const QString initialDir = beforeNul(request.initialDir);
+    if (!initialDir.isEmpty()) {
+        dlg.setDirectory(initialDir);
     }
-    const QString strPreset = BeforeNul(request.strFile);
-    if (!strPreset.isEmpty()) {
-        dlg.selectFile(strPreset);
+    const QString preset = beforeNul(request.fileText);
+    if (!preset.isEmpty()) {
+        dlg.selectFile(preset);
     }
-    const QString strDefExt = BeforeNul(request.strDefExt);
-    if (!strDefExt.isEmpty()) {
-        dlg.setDefaultSuffix(strDefExt);
+    const QString defExt = beforeNul(request.defExt);
+    if (!defExt.isEmpty()) {
+        dlg.setDefaultSuffix(defExt);
     }
 
     if (dlg.exec() != QDialog::Accepted) {
         return {};
     }
-    const QStringList colFiles = dlg.selectedFiles();
-    if (colFiles.isEmpty()) {
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty()) {
         return {};
     }
-    const QFileInfo info(colFiles.first());
+    const QFileInfo info(files.first());
     FileDialogReply reply;
-    reply.lngResult = 1;
-    reply.strFile = WriteAtStart(request.strFile, info.absoluteFilePath());
-    reply.strFileTitle = WriteAtStart(request.strFileTitle, info.fileName());
+    reply.result = 1;
+    reply.fileText = writeAtStart(request.fileText, info.absoluteFilePath());
+    reply.fileTitle = writeAtStart(request.fileTitle, info.fileName());
     return reply;
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 // request's owner. The chosen path is only handed back, never run or opened.
 class QtFileSaveDialog final : public FileSaveDialog {
 public:
-    FileDialogReply Run(const FileDialogRequest& request) override;
+    FileDialogReply run(const FileDialogRequest& request) override;
 };
 
 } // namespace platform

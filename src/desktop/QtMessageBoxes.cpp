@@ -10,13 +10,13 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
-QString ApplicationTitle() {
+QString applicationTitle() {
     return u"ゾラキ-J"_s;
 }
 
 namespace {
 
-QMessageBox::Icon ToQt(MessageIcon icon) {
+QMessageBox::Icon toQt(MessageIcon icon) {
     switch (icon) {
     case MessageIcon::Critical:
         return QMessageBox::Critical;
@@ -32,31 +32,31 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 
 } // namespace
 
-void QtMessageBoxes::Show(QObject* objOwner, const QString& strText, MessageIcon icon) {
-    QMessageBox box(ToQt(icon), ApplicationTitle(), strText, QMessageBox::Ok,
-                    qobject_cast<QWidget*>(objOwner));
+void QtMessageBoxes::show(QObject* ownerObject, const QString& text, MessageIcon icon) {
+    QMessageBox box(toQt(icon), applicationTitle(), text, QMessageBox::Ok,
+                    qobject_cast<QWidget*>(ownerObject));
     box.exec();
 }
 
-bool QtMessageBoxes::AskYesNo(QObject* objOwner, const QString& strText, DefaultAnswer answer) {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(), strText,
-                    QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(objOwner));
+bool QtMessageBoxes::askYesNo(QObject* ownerObject, const QString& text, DefaultAnswer answer) {
+    QMessageBox box(QMessageBox::Question, applicationTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(ownerObject));
     box.setDefaultButton(answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(u"はい(&Y)"_s);
     box.button(QMessageBox::No)->setText(u"いいえ(&N)"_s);
     return box.exec() == QMessageBox::Yes;
 }
 
-Answer QtMessageBoxes::Ask(QObject* objOwner, const QString& strText, DefaultAnswer answer) {
-    QMessageBox box(QMessageBox::Question, ApplicationTitle(), strText,
-                    QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(objOwner));
+Answer QtMessageBoxes::ask(QObject* ownerObject, const QString& text, DefaultAnswer answer) {
+    QMessageBox box(QMessageBox::Question, applicationTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No, qobject_cast<QWidget*>(ownerObject));
     box.setDefaultButton(answer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(u"はい(&Y)"_s);
     box.button(QMessageBox::No)->setText(u"いいえ(&N)"_s);
     // Without an escape button of its own, the box takes No for × and Esc.
-    QAbstractButton* btnClose = box.addButton(QMessageBox::Cancel);
-    btnClose->hide();
-    box.setEscapeButton(btnClose);
+    QAbstractButton* closeButton = box.addButton(QMessageBox::Cancel);
+    closeButton->hide();
+    box.setEscapeButton(closeButton);
     box.exec();
     if (box.clickedButton() == box.button(QMessageBox::Yes))
         return Answer::Yes;

@@ -6,14 +6,14 @@
 namespace platform {
 
 // The application title on every message box.
-QString ApplicationTitle();
+QString applicationTitle();
 
 class QtMessageBoxes final : public MessageBoxes {
 public:
-    void Show(QObject* objOwner, const QString& strText, MessageIcon icon) override;
-    bool AskYesNo(QObject* objOwner, const QString& strText,
+    void show(QObject* ownerObject, const QString& text, MessageIcon icon) override;
+    bool askYesNo(QObject* ownerObject, const QString& text,
                   DefaultAnswer answer = DefaultAnswer::No) override;
-    Answer Ask(QObject* objOwner, const QString& strText, DefaultAnswer answer) override;
+    Answer ask(QObject* ownerObject, const QString& text, DefaultAnswer answer) override;
 };
 
 } // namespace platform

@@ -12,45 +12,45 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
-QtPaths::QtPaths(QString strProgramFolder) : m_strProgramFolder(std::move(strProgramFolder)) {}
+QtPaths::QtPaths(QString programFolder) : m_programFolder(std::move(programFolder)) {}
 
-QString QtPaths::ProgramFolder() {
-    QString strFolder =
-        m_strProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_strProgramFolder;
+QString QtPaths::programFolder() {
+    QString folder =
+        m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
     // No trailing separator, except for the root folder itself.
-    while (strFolder.size() > 1 && strFolder.endsWith(u'/')) {
-        strFolder.chop(1);
+    while (folder.size() > 1 && folder.endsWith(u'/')) {
+        folder.chop(1);
     }
-    return strFolder;
+    return folder;
 }
 
-QString QtPaths::UserConfigFolder() {
+QString QtPaths::userConfigFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
-QString QtPaths::CurrentDirectory() {
+QString QtPaths::currentDirectory() {
     return QDir::currentPath();
 }
 
-QString QtPaths::SoundFile() {
-    const QDir dirProgram(ProgramFolder());
-    const QString strBeside = dirProgram.filePath(u"ss.wav"_s);
-    if (QFileInfo(strBeside).isFile()) {
-        return strBeside;
+QString QtPaths::soundFile() {
+    const QDir dirProgram(programFolder());
+    const QString beside = dirProgram.filePath(u"ss.wav"_s);
+    if (QFileInfo(beside).isFile()) {
+        return beside;
     }
-    const QString strInstalled = InstalledSoundFile();
-    if (QFileInfo(strInstalled).isFile()) {
-        return strInstalled;
+    const QString installed = installedSoundFile();
+    if (QFileInfo(installed).isFile()) {
+        return installed;
     }
-    return strBeside;
+    return beside;
 }
 
-bool QtPaths::Installed() {
-    return QFileInfo(InstalledSoundFile()).isFile();
+bool QtPaths::installed() {
+    return QFileInfo(installedSoundFile()).isFile();
 }
 
-QString QtPaths::InstalledSoundFile() {
-    return QDir::cleanPath(QDir(ProgramFolder()).filePath(u"../share/zoraki-j/ss.wav"_s));
+QString QtPaths::installedSoundFile() {
+    return QDir::cleanPath(QDir(programFolder()).filePath(u"../share/zoraki-j/ss.wav"_s));
 }
 
 } // namespace platform

@@ -8,10 +8,10 @@
 
 namespace platform {
 
-void QtProgramEnd::EndProgram() {
+void QtProgramEnd::endProgram() {
     // Copied laps outlive the program where a clipboard manager runs; a slow manager holds
     // the end up for a second at most.
-    HandOverClipboard(1000);
+    handOverClipboard(1000);
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -9,7 +9,7 @@ class QtProgramEnd final : public ProgramEnd {
 public:
     // Hands the clipboard to a clipboard manager, flushes what the process buffered and
     // leaves with status 0, from wherever it is called, also from inside nested event loops.
-    [[noreturn]] void EndProgram() override;
+    [[noreturn]] void endProgram() override;
 };
 
 } // namespace platform

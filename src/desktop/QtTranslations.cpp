@@ -15,30 +15,30 @@ namespace {
 // them under the old context.
 class QtBaseTranslator final : public QTranslator {
 public:
-    QString translate(const char* szContext, const char* szSource, const char* szDisambiguation,
+    QString translate(const char* context, const char* source, const char* disambiguation,
                       int n) const override {
-        QString strText = QTranslator::translate(szContext, szSource, szDisambiguation, n);
-        if (strText.isEmpty() && qstrcmp(szContext, "QAbstractFileIconProvider") == 0) {
-            strText = QTranslator::translate("QFileDialog", szSource, szDisambiguation, n);
-            if (strText.isEmpty())
-                strText = QTranslator::translate("QFileDialog", szSource, nullptr, n);
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            text = QTranslator::translate("QFileDialog", source, disambiguation, n);
+            if (text.isEmpty())
+                text = QTranslator::translate("QFileDialog", source, nullptr, n);
         }
-        return strText;
+        return text;
     }
 };
 
 } // namespace
 
-std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale) {
-    const QString strFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+std::unique_ptr<QTranslator> installQtTranslations(const QLocale& locale) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     std::unique_ptr<QTranslator> translator = std::make_unique<QtBaseTranslator>();
     // load() walks the locale's UI languages; an English session needs no file.
-    const bool bolLoaded =
-        translator->load(locale, u"qtbase"_s, u"_"_s, strFolder) ||
+    const bool loaded =
+        translator->load(locale, u"qtbase"_s, u"_"_s, folder) ||
         (locale.language() != QLocale::English && locale.language() != QLocale::C &&
          translator->load(QLocale(QLocale::Japanese, QLocale::Japan), u"qtbase"_s, u"_"_s,
-                          strFolder));
-    if (!bolLoaded || !QCoreApplication::installTranslator(translator.get()))
+                          folder));
+    if (!loaded || !QCoreApplication::installTranslator(translator.get()))
         return nullptr;
     return translator;
 }

@@ -11,6 +11,6 @@ namespace platform {
 // standard buttons) for the first of locale's languages that has them, else for Japanese,
 // the program's own language. The translator stays installed while the result lives;
 // nothing when none was found.
-std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale = QLocale::system());
+std::unique_ptr<QTranslator> installQtTranslations(const QLocale& locale = QLocale::system());
 
 } // namespace platform

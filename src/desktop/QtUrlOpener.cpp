@@ -5,7 +5,7 @@
 
 namespace platform {
 
-bool QtUrlOpener::Open(const QUrl& url) {
+bool QtUrlOpener::open(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 

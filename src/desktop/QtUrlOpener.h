@@ -8,7 +8,7 @@ namespace platform {
 // The desktop's URL handler (browser, mail program) through QDesktopServices.
 class QtUrlOpener final : public UrlOpener {
 public:
-    bool Open(const QUrl& url) override;
+    bool open(const QUrl& url) override;
 };
 
 } // namespace platform

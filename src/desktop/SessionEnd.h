@@ -18,16 +18,16 @@ public:
 
 signals:
     // Save what would be lost now: the session may end any moment after this.
-    void SaveRequested();
+    void saveRequested();
     // The platform asks the program to quit.
-    void Ended();
+    void ended();
 
 protected:
     // Sees the events of every object of the application.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int m_intWatch = 0;
+    int m_watch = 0;
 };
 
 } // namespace platform

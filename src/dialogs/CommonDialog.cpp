@@ -16,60 +16,60 @@ constexpr QChar NUL = QChar(u'\0');
 // which ends the dialog routine like any other failure instead of exhausting memory.
 constexpr qint32 MAX_FILE_BUFFER = 1 << 24;
 
-QString TrimBlanks(const QString& strText) {
-    qsizetype lngFirst = 0;
-    qsizetype lngEnd = strText.size();
-    while (lngFirst < lngEnd && strText.at(lngFirst) == u' ') {
-        ++lngFirst;
+QString trimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype end = text.size();
+    while (first < end && text.at(first) == u' ') {
+        ++first;
     }
-    while (lngEnd > lngFirst && strText.at(lngEnd - 1) == u' ') {
-        --lngEnd;
+    while (end > first && text.at(end - 1) == u' ') {
+        --end;
     }
-    return strText.mid(lngFirst, lngEnd - lngFirst);
+    return text.mid(first, end - first);
 }
 
 } // namespace
 
-cCommonDlg::cCommonDlg(platform::FileSaveDialog& dialog, QString strCurrentDirectory)
-    : dialog(dialog), strApiFilter(u"All Files (*.*)\0*.*\0"_s), strDialogTitle(u"Open File"_s),
-      strInitDir(std::move(strCurrentDirectory)), strDefaultExt(1, NUL), strFileTitle(254, u' ') {}
+CommonDialog::CommonDialog(platform::FileSaveDialog& dialog, QString currentDirectory)
+    : dialog(dialog), m_apiFilter(u"All Files (*.*)\0*.*\0"_s), m_dialogTitle(u"Open File"_s),
+      m_initDir(std::move(currentDirectory)), m_defaultExt(1, NUL), m_fileTitle(254, u' ') {}
 
-void cCommonDlg::SetForm(QObject* NewForm) {
+void CommonDialog::setOwner(QObject* owner) {
     // The owner's font would only serve the font dialog, which is not built.
-    objForm = NewForm;
+    m_owner = owner;
 }
 
-bool cCommonDlg::SetFilter(const QString& strNewFilter) {
-    strFilter = strNewFilter;
+bool CommonDialog::setFilter(const QString& newFilter) {
+    m_filter = newFilter;
     // The character count is held in 16 bits: a longer text overflows before the list changes.
-    if (strNewFilter.size() > std::numeric_limits<qint16>::max()) {
+    if (newFilter.size() > std::numeric_limits<qint16>::max()) {
         return false;
     }
-    const qint16 intCount = static_cast<qint16>(strNewFilter.size());
-    QString strList = strNewFilter;
-    for (qint16 i = 0; i < intCount; ++i) {
-        const qsizetype lngBar = strList.indexOf(u'|');
-        if (lngBar < 0) {
+    const qint16 count = static_cast<qint16>(newFilter.size());
+    QString list = newFilter;
+    for (qint16 i = 0; i < count; ++i) {
+        const qsizetype bar = list.indexOf(u'|');
+        if (bar < 0) {
             break;
         }
-        strList[lngBar] = NUL;
+        list[bar] = NUL;
     }
     // Ends in one NUL of its own; the string's terminator makes the second one.
-    if (strList.isEmpty() || strList.back() != NUL) {
-        strList.append(NUL);
+    if (list.isEmpty() || list.back() != NUL) {
+        list.append(NUL);
     }
-    strApiFilter = strList;
+    m_apiFilter = list;
     return true;
 }
 
-void cCommonDlg::SetAction(qint16 intNewAction) {
-    intAction = intNewAction;
-    switch (intNewAction) {
+void CommonDialog::setAction(qint16 newAction) {
+    m_action = newAction;
+    switch (newAction) {
     case 1:
-        ShowOpen();
+        showOpen();
         break;
     case 2:
-        ShowSave();
+        showSave();
         break;
     default:
         // 3 colour, 4 font, 5 printer and 6 help are not built: like any other number they
@@ -78,71 +78,71 @@ void cCommonDlg::SetAction(qint16 intNewAction) {
     }
 }
 
-void cCommonDlg::ShowSave() {
-    ShowFileDialog(2);
+void CommonDialog::showSave() {
+    showFileDialog(2);
 }
 
-void cCommonDlg::ShowOpen() {
-    ShowFileDialog(1);
+void CommonDialog::showOpen() {
+    showFileDialog(1);
 }
 
-void cCommonDlg::ShowFileDialog(qint16 intDialogAction) {
-    intAction = intDialogAction;
-    lngResult = 0;
-    lngErrNumber = 0;
+void CommonDialog::showFileDialog(qint16 dialogAction) {
+    m_action = dialogAction;
+    m_result = 0;
+    m_errNumber = 0;
 
     // Each check below stands for a failure that ends the routine quietly, with the values
     // as they were set up to here.
-    if (objForm.isNull()) {
+    if (m_owner.isNull()) {
         return;
     }
-    if (lngMaxFileSize < 1 || lngMaxFileSize > MAX_FILE_BUFFER) {
+    if (m_maxFileSize < 1 || m_maxFileSize > MAX_FILE_BUFFER) {
         return;
     }
 
     platform::FileDialogRequest request;
-    request.intAction = intDialogAction;
-    request.objOwner = objForm.data();
-    request.strFilter = strApiFilter;
-    request.lngFilterIndex = intFilterIndex;
-    // Exactly lngMaxFileSize characters: the preset name (cut when longer), then NULs.
-    request.strFile = strFileName.left(lngMaxFileSize - 1);
-    request.strFile.resize(lngMaxFileSize, NUL);
-    request.lngMaxFile = lngMaxFileSize;
-    request.strFileTitle = strFileTitle + NUL;
-    request.lngMaxFileTitle = static_cast<qint32>(request.strFileTitle.size());
-    request.strInitialDir = strInitDir;
-    request.strTitle = strDialogTitle;
-    request.lngFlags = lngFlags;
-    request.strDefExt = strDefaultExt;
+    request.action = dialogAction;
+    request.ownerObject = m_owner.data();
+    request.filter = m_apiFilter;
+    request.filterIndex = m_filterIndex;
+    // Exactly m_maxFileSize characters: the preset name (cut when longer), then NULs.
+    request.fileText = m_fileName.left(m_maxFileSize - 1);
+    request.fileText.resize(m_maxFileSize, NUL);
+    request.maxFile = m_maxFileSize;
+    request.fileTitle = m_fileTitle + NUL;
+    request.maxFileTitle = static_cast<qint32>(request.fileTitle.size());
+    request.initialDir = m_initDir;
+    request.title = m_dialogTitle;
+    request.flags = m_flags;
+    request.defExt = m_defaultExt;
 
-    const platform::FileDialogReply reply = dialog.Run(request);
-    lngResult = reply.lngResult;
+    const platform::FileDialogReply reply = dialog.run(request);
+    m_result = reply.result;
 
-    if (lngResult == 0) {
-        // A cancel and a failed dialog look the same; CancelError decides whether it shows.
-        if (bolCancelError) {
-            bolCancelButton = true;
-            strFileName.clear();
+    if (m_result == 0) {
+        // A cancel and a failed dialog look the same; cancelError decides whether it shows.
+        if (m_cancelError) {
+            m_cancelButton = true;
+            m_fileName.clear();
         }
         return;
     }
-    if (lngResult != 1) {
-        lngErrNumber = reply.lngExtendedError;
+    if (m_result != 1) {
+        m_errNumber = reply.extendedError;
         return;
     }
 
-    strFileName = reply.strFile;
-    qsizetype lngCut = strFileName.indexOf(QString(2, NUL));
-    if (lngCut < 0) {
+    m_fileName = reply.fileText;
+    qsizetype cut = m_fileName.indexOf(QString(2, NUL));
+    if (cut < 0) {
         // A path that filled the buffer to its last character leaves no two NULs side by
-        // side; its own terminator still ends it, so FileName names the chosen file.
-        lngCut = strFileName.indexOf(NUL);
+        // side; its own terminator still ends it, so fileName names the chosen file.
+        cut = m_fileName.indexOf(NUL);
     }
-    if (lngCut >= 0) {
-        strFileName.truncate(lngCut);
+    if (cut >= 0) {
+        m_fileName.truncate(cut);
     }
-    strFileTitle = TrimBlanks(reply.strFileTitle);
+    m_fileTitle = trimBlanks(reply.fileTitle);
 }
 
 } // namespace dialogs

@@ -10,71 +10,71 @@
 
 namespace dialogs {
 
-// The common-dialog wrapper: a caller sets properties, runs ShowSave (or ShowOpen) and reads
-// the outcome from CancelButton, FileName and ErrNumber. Nothing is ever reported by a
+// The common-dialog wrapper: a caller sets properties, runs showSave (or showOpen) and reads
+// the outcome from cancelButton, fileName and errNumber. Nothing is ever reported by a
 // return value or an error from the Show methods: a failure ends them quietly.
 // Only the file dialogs are built; colour, font, printer and help are not.
-class cCommonDlg {
+class CommonDialog {
 public:
-    // strCurrentDirectory is the process's current directory now: the InitDir of a new object.
-    cCommonDlg(platform::FileSaveDialog& dialog, QString strCurrentDirectory);
-    Q_DISABLE_COPY_MOVE(cCommonDlg)
+    // currentDirectory is the process's current directory now: the InitDir of a new object.
+    CommonDialog(platform::FileSaveDialog& dialog, QString currentDirectory);
+    Q_DISABLE_COPY_MOVE(CommonDialog)
 
     // The owner window. Without one (never set, or already destroyed) the Show methods end
     // before any dialog is shown.
-    QObject* Form() const { return objForm.data(); }
-    void SetForm(QObject* NewForm);
+    QObject* Form() const { return m_owner.data(); }
+    void setOwner(QObject* owner);
 
     // "description|pattern|description|pattern". False when the text is longer than 32,767
     // characters: Filter then holds the new text while the dialog keeps the previous list.
-    QString Filter() const { return strFilter; }
-    bool SetFilter(const QString& strNewFilter);
+    QString filter() const { return m_filter; }
+    bool setFilter(const QString& newFilter);
 
-    QString FileName() const { return strFileName; }
-    void SetFileName(const QString& strNewFileName) { strFileName = strNewFileName; }
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& newFileName) { m_fileName = newFileName; }
 
-    bool CancelError() const { return bolCancelError; }
-    void SetCancelError(bool bolNewCancelErr) { bolCancelError = bolNewCancelErr; }
+    bool cancelError() const { return m_cancelError; }
+    void setCancelError(bool newCancelErr) { m_cancelError = newCancelErr; }
 
     // Once true it stays true for the life of the object.
-    bool CancelButton() const { return bolCancelButton; }
-    qint32 ErrNumber() const { return lngErrNumber; }
+    bool cancelButton() const { return m_cancelButton; }
+    qint32 errNumber() const { return m_errNumber; }
 
-    // 1 runs ShowOpen, 2 ShowSave; any other number is only stored.
-    qint16 Action() const { return intAction; }
-    void SetAction(qint16 intNewAction);
+    // 1 runs showOpen, 2 showSave; any other number is only stored.
+    qint16 action() const { return m_action; }
+    void setAction(qint16 newAction);
 
-    void SetMaxFileSize(qint32 lngNewMaxFileSize) { lngMaxFileSize = lngNewMaxFileSize; }
-    void SetDialogTitle(const QString& strNewDialogTitle) { strDialogTitle = strNewDialogTitle; }
-    void SetInitDir(const QString& strNewInitDir) { strInitDir = strNewInitDir; }
-    void SetFilterIndex(qint16 intNewFilterIndex) { intFilterIndex = intNewFilterIndex; }
-    void SetFlags(qint32 lngNewFlags) { lngFlags = lngNewFlags; }
-    void SetDefaultExt(const QString& strNewDefaultExt) { strDefaultExt = strNewDefaultExt; }
-    void SetFileTitle(const QString& strNewFileTitle) { strFileTitle = strNewFileTitle; }
+    void setMaxFileSize(qint32 newMaxFileSize) { m_maxFileSize = newMaxFileSize; }
+    void setDialogTitle(const QString& newDialogTitle) { m_dialogTitle = newDialogTitle; }
+    void setInitDir(const QString& newInitDir) { m_initDir = newInitDir; }
+    void setFilterIndex(qint16 newFilterIndex) { m_filterIndex = newFilterIndex; }
+    void setFlags(qint32 newFlags) { m_flags = newFlags; }
+    void setDefaultExt(const QString& newDefaultExt) { m_defaultExt = newDefaultExt; }
+    void setFileTitle(const QString& newFileTitle) { m_fileTitle = newFileTitle; }
 
-    void ShowSave();
-    void ShowOpen();
+    void showSave();
+    void showOpen();
 
 private:
-    void ShowFileDialog(qint16 intDialogAction);
+    void showFileDialog(qint16 dialogAction);
 
     platform::FileSaveDialog& dialog;
-    QPointer<QObject> objForm;
-    qint32 lngResult = 0;
-    qint32 lngErrNumber = 0;
-    bool bolCancelButton = false;
-    qint16 intAction = 0;
-    bool bolCancelError = false;
-    QString strApiFilter;
-    QString strFilter;
-    qint32 lngMaxFileSize = 255;
-    QString strDialogTitle;
-    QString strInitDir;
-    QString strFileName;
-    qint16 intFilterIndex = 0;
-    qint32 lngFlags = 0;
-    QString strDefaultExt;
-    QString strFileTitle;
+    QPointer<QObject> m_owner;
+    qint32 m_result = 0;
+    qint32 m_errNumber = 0;
+    bool m_cancelButton = false;
+    qint16 m_action = 0;
+    bool m_cancelError = false;
+    QString m_apiFilter;
+    QString m_filter;
+    qint32 m_maxFileSize = 255;
+    QString m_dialogTitle;
+    QString m_initDir;
+    QString m_fileName;
+    qint16 m_filterIndex = 0;
+    qint32 m_flags = 0;
+    QString m_defaultExt;
+    QString m_fileTitle;
 };
 
 } // namespace dialogs

@@ -6,77 +6,77 @@
 
 namespace engine {
 
-QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs) {
+QString formatTimeText(qint64 hour, qint64 min, qint64 sec, qint64 ms) {
     // Put together on the stack and copied once: this runs in every update pass, twice.
     char16_t hourDigits[24];
-    int intDigits = 0;
-    quint64 ulngHour = lngHour < 0 ? 0 - quint64(lngHour) : quint64(lngHour);
+    int digits = 0;
+    quint64 absHour = hour < 0 ? 0 - quint64(hour) : quint64(hour);
     do {
-        hourDigits[intDigits++] = char16_t(u'0' + ulngHour % 10);
-        ulngHour /= 10;
-    } while (ulngHour != 0);
-    if (lngHour < 0)
-        hourDigits[intDigits++] = u'-';
-    if (intDigits < 2)
-        hourDigits[intDigits++] = u'0';
+        hourDigits[digits++] = char16_t(u'0' + absHour % 10);
+        absHour /= 10;
+    } while (absHour != 0);
+    if (hour < 0)
+        hourDigits[digits++] = u'-';
+    if (digits < 2)
+        hourDigits[digits++] = u'0';
     char16_t text[std::size(hourDigits) + 10];
-    int intSize = 0;
-    while (intDigits > 0)
-        text[intSize++] = hourDigits[--intDigits];
-    const auto fnTwo = [&](qint64 lngValue) {
-        text[intSize++] = char16_t(u'0' + lngValue / 10 % 10);
-        text[intSize++] = char16_t(u'0' + lngValue % 10);
+    int size = 0;
+    while (digits > 0)
+        text[size++] = hourDigits[--digits];
+    const auto two = [&](qint64 value) {
+        text[size++] = char16_t(u'0' + value / 10 % 10);
+        text[size++] = char16_t(u'0' + value % 10);
     };
-    text[intSize++] = u':';
-    fnTwo(lngMin);
-    text[intSize++] = u'\'';
-    fnTwo(lngSec);
-    text[intSize++] = u'"';
-    text[intSize++] = char16_t(u'0' + lngMs / 100 % 10);
-    fnTwo(lngMs);
-    return QString(reinterpret_cast<const QChar*>(text), intSize);
+    text[size++] = u':';
+    two(min);
+    text[size++] = u'\'';
+    two(sec);
+    text[size++] = u'"';
+    text[size++] = char16_t(u'0' + ms / 100 % 10);
+    two(ms);
+    return QString(reinterpret_cast<const QChar*>(text), size);
 }
 
-QString TimeText(qint64 elapsedMs) {
+QString timeText(qint64 elapsedMs) {
     const qint64 seconds = std::max<qint64>(elapsedMs, 0) / 1000;
-    return FormatTimeText(seconds / 3600, seconds / 60 % 60, seconds % 60,
+    return formatTimeText(seconds / 3600, seconds / 60 % 60, seconds % 60,
                           std::max<qint64>(elapsedMs, 0) % 1000);
 }
 
-void cTimeChannel::UpdateChannel(qint64 lngNow) {
-    lngElapsed = lngCarry + (lngNow - lngStart);
-    if (lngElapsed < 0)
-        lngElapsed = 0; // a tick read before lngStart (two separate readings): not yet started
-    ShowElapsed();
+void TimeChannel::updateChannel(qint64 now) {
+    elapsedMs = carriedMs + (now - startTick);
+    if (elapsedMs < 0)
+        elapsedMs = 0; // a tick read before startTick (two separate readings): not yet started
+    showElapsed();
 }
 
-void cTimeChannel::ShiftBy(qint64 lngShiftMs) {
-    if (lngShiftMs == 0)
+void TimeChannel::shiftBy(qint64 shiftMs) {
+    if (shiftMs == 0)
         return;
-    lngCarry += lngShiftMs;
-    lngElapsed = std::max<qint64>(lngElapsed + lngShiftMs, 0);
-    ShowElapsed();
+    carriedMs += shiftMs;
+    elapsedMs = std::max<qint64>(elapsedMs + shiftMs, 0);
+    showElapsed();
 }
 
-void cTimeChannel::ShowElapsed() {
-    lngMs = lngElapsed % 1000;
-    lngSecNow = lngElapsed / 1000;
-    lngSec = lngSecNow % 60;
-    lngMin = lngSecNow / 60 % 60;
-    lngHour = lngSecNow / 3600;
-    strText = FormatTimeText(lngHour, lngMin, lngSec, lngMs);
+void TimeChannel::showElapsed() {
+    ms = elapsedMs % 1000;
+    wholeSeconds = elapsedMs / 1000;
+    sec = wholeSeconds % 60;
+    min = wholeSeconds / 60 % 60;
+    hour = wholeSeconds / 3600;
+    text = formatTimeText(hour, min, sec, ms);
 }
 
-void cTimeChannel::Resume(qint64 lngTick) {
-    lngCarry = lngElapsed;
-    lngStart = lngTick;
+void TimeChannel::resume(qint64 tick) {
+    carriedMs = elapsedMs;
+    startTick = tick;
 }
 
-void cTimeChannel::Restart(qint64 lngTick) {
-    lngStart = lngTick;
-    lngCarry = 0;
-    lngElapsed = 0;
-    lngSecNow = lngSec = lngMin = lngHour = lngMs = 0;
+void TimeChannel::restart(qint64 tick) {
+    startTick = tick;
+    carriedMs = 0;
+    elapsedMs = 0;
+    wholeSeconds = sec = min = hour = ms = 0;
 }
 
 } // namespace engine

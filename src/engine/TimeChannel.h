@@ -10,38 +10,38 @@ namespace engine {
 inline constexpr char16_t ZERO_TEXT[] = u"00:00'00\"000";
 
 // Hours at least two digits (more as they grow), minutes and seconds two, milliseconds three.
-QString FormatTimeText(qint64 lngHour, qint64 lngMin, qint64 lngSec, qint64 lngMs);
+QString formatTimeText(qint64 hour, qint64 min, qint64 sec, qint64 ms);
 // The time text of an elapsed time (negative counts as 0).
-QString TimeText(qint64 elapsedMs);
+QString timeText(qint64 elapsedMs);
 
 // One elapsed-time channel (split or lap). The shown time is always derived from the true
 // elapsed milliseconds: the time carried over from earlier running stretches plus the
-// current stretch since lngStart. Ticks are 64-bit milliseconds that never wrap.
-class cTimeChannel {
+// current stretch since startTick. Ticks are 64-bit milliseconds that never wrap.
+class TimeChannel {
 public:
-    qint64 lngStart = 0;   // tick at which the current running stretch began
-    qint64 lngCarry = 0;   // elapsed ms of the stretches before it (resume after Stop)
-    qint64 lngElapsed = 0; // total elapsed ms at the latest update
-    qint64 lngSecNow = 0;  // whole seconds of lngElapsed
-    qint64 lngSec = 0;
-    qint64 lngMin = 0;
-    qint64 lngHour = 0;
-    qint64 lngMs = 0;
-    QString strText = QString::fromUtf16(ZERO_TEXT);
+    qint64 startTick = 0;   // tick at which the current running stretch began
+    qint64 carriedMs = 0;   // elapsed ms of the stretches before it (resume after Stop)
+    qint64 elapsedMs = 0; // total elapsed ms at the latest update
+    qint64 wholeSeconds = 0;  // whole seconds of elapsedMs
+    qint64 sec = 0;
+    qint64 min = 0;
+    qint64 hour = 0;
+    qint64 ms = 0;
+    QString text = QString::fromUtf16(ZERO_TEXT);
 
-    // Advances the channel to the tick lngNow and rebuilds strText.
-    void UpdateChannel(qint64 lngNow);
-    // Start: go on from the time shown at the latest update, measuring from lngTick.
-    void Resume(qint64 lngTick);
-    // Reset or lap mark: all numbers zero, measuring from lngTick; strText is kept.
-    void Restart(qint64 lngTick);
-    // Undo or redo of a Reset: lngMs more (or less) elapsed, now and from here on; strText
+    // Advances the channel to the tick now and rebuilds text.
+    void updateChannel(qint64 now);
+    // Start: go on from the time shown at the latest update, measuring from tick.
+    void resume(qint64 tick);
+    // Reset or lap mark: all numbers zero, measuring from tick; text is kept.
+    void restart(qint64 tick);
+    // Undo or redo of a Reset: ms more (or less) elapsed, now and from here on; text
     // shows it at once.
-    void ShiftBy(qint64 lngMs);
+    void shiftBy(qint64 ms);
 
 private:
-    // The counters and strText of lngElapsed.
-    void ShowElapsed();
+    // The counters and text of elapsedMs.
+    void showElapsed();
 };
 
 } // namespace engine

@@ -5,12 +5,12 @@
 
 namespace engine {
 
-QString RunningTitle(qint64 lngSplitMs, const QString& strTitle) {
-    const qint64 lngSeconds = lngSplitMs / 1000;
+QString runningTitle(qint64 splitMs, const QString& title) {
+    const qint64 seconds = splitMs / 1000;
     // The time text without its milliseconds ("\"mmm").
-    const QString strTime =
-        FormatTimeText(lngSeconds / 3600, lngSeconds / 60 % 60, lngSeconds % 60, 0).chopped(4);
-    return strTime + u' ' + strTitle;
+    const QString time =
+        formatTimeText(seconds / 3600, seconds / 60 % 60, seconds % 60, 0).chopped(4);
+    return time + u' ' + title;
 }
 
 } // namespace engine

@@ -14,44 +14,44 @@ namespace platform {
 EventPump::EventPump(QWidget* window) : m_window(window) {
     // Watched once: a running loop pumps every frame, and installing and removing the
     // filter (and the frame subscription below) each time showed up in profiles.
-    m_intWatch = ApplicationEvents::Watch(
+    m_watch = ApplicationEvents::watch(
         {QEvent::Expose, QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease,
          QEvent::MouseButtonRelease},
         [this](QObject* watched, QEvent* event) { return eventFilter(watched, event); });
 }
 
 EventPump::~EventPump() {
-    ApplicationEvents::Unwatch(m_intWatch);
-    if (m_intFrame != 0)
-        FrameTicker::Instance().Unsubscribe(m_intFrame);
+    ApplicationEvents::unwatch(m_watch);
+    if (m_frame != 0)
+        FrameTicker::instance().unsubscribe(m_frame);
 }
 
-bool EventPump::Unseen() const {
+bool EventPump::unseen() const {
     return m_window && m_window->isVisible() && m_window->windowHandle() != nullptr &&
            !m_window->windowHandle()->isExposed();
 }
 
-void EventPump::Run() {
-    ++m_intDepth;
-    m_bolWake = false;
-    if (s_bolSpin) {
+void EventPump::run() {
+    ++m_depth;
+    m_wake = false;
+    if (m_s_spin) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else {
         // The subscription outlives a Run: the loop makes its pass and is back here within
         // the frame. A tick that finds no Run waiting, or nothing to be seen, ends it.
-        if (m_intFrame == 0 && !Unseen()) {
-            m_intFrame = FrameTicker::Instance().Subscribe([this] {
-                m_bolWake = true;
-                if (m_intDepth == 0 || Unseen()) {
-                    FrameTicker::Instance().Unsubscribe(m_intFrame);
-                    m_intFrame = 0;
+        if (m_frame == 0 && !unseen()) {
+            m_frame = FrameTicker::instance().subscribe([this] {
+                m_wake = true;
+                if (m_depth == 0 || unseen()) {
+                    FrameTicker::instance().unsubscribe(m_frame);
+                    m_frame = 0;
                 }
             });
         }
-        while (!m_bolWake)
+        while (!m_wake)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    --m_intDepth;
+    --m_depth;
 }
 
 bool EventPump::eventFilter(QObject* watched, QEvent* event) {
@@ -63,12 +63,12 @@ bool EventPump::eventFilter(QObject* watched, QEvent* event) {
         if (handle == nullptr || watched != handle)
             break;
         if (!handle->isExposed()) {
-            if (!std::exchange(m_bolHidden, true))
-                emit Unexposed();
-        } else if (std::exchange(m_bolHidden, false)) {
-            if (m_intDepth > 0)
-                m_bolWake = true; // back to the loop, which asks for frames again
-            emit Exposed();
+            if (!std::exchange(m_hidden, true))
+                emit unexposed();
+        } else if (std::exchange(m_hidden, false)) {
+            if (m_depth > 0)
+                m_wake = true; // back to the loop, which asks for frames again
+            emit exposed();
         }
         break;
     }
@@ -76,7 +76,7 @@ bool EventPump::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease: {
-        if (m_intDepth == 0)
+        if (m_depth == 0)
             break; // no loop is running
         // Only input that reaches the window itself: while a modal window or dialog opened
         // from a handler is up, the loop is held and makes no passes.
@@ -84,7 +84,7 @@ bool EventPump::eventFilter(QObject* watched, QEvent* event) {
         if (widget && m_window && widget->window() == m_window &&
             QApplication::activeModalWidget() == nullptr &&
             QApplication::activePopupWidget() == nullptr) {
-            m_bolWake = true;
+            m_wake = true;
         }
         break;
     }

@@ -19,26 +19,26 @@ public:
     explicit EventPump(QWidget* window);
     ~EventPump() override;
 
-    void Run();
+    void run();
     // Makes every running Run() return as soon as its current event is handled.
-    void Interrupt() { m_bolWake = true; }
-    int Depth() const { return m_intDepth; }
+    void interrupt() { m_wake = true; }
+    int depth() const { return m_depth; }
     // The window is shown but nothing of it can be seen.
-    bool Unseen() const;
+    bool unseen() const;
     // It was seen and is no longer: Exposed is sure to come when it is seen again (before
     // the first expose after a show there is no such promise).
-    bool HiddenSinceSeen() const { return m_bolHidden; }
+    bool hiddenSinceSeen() const { return m_hidden; }
     // Benchmarks only: every Run() handles what is pending and returns at once, the busy
     // loop that waiting replaced, kept so that its cost can be measured beside it.
-    static void SetSpin(bool bolSpin) { s_bolSpin = bolSpin; }
-    static bool Spinning() { return s_bolSpin; }
+    static void setSpin(bool spin) { m_s_spin = spin; }
+    static bool spinning() { return m_s_spin; }
 
 signals:
     // The window has just become exposed again after being hidden, before it paints: the moment to
     // bring what it shows up to date.
-    void Exposed();
+    void exposed();
     // The window has just stopped being seen (minimized, covered by another desktop).
-    void Unexposed();
+    void unexposed();
 
 protected:
     // Sees the events of every object of the application.
@@ -46,12 +46,12 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    bool m_bolWake = false;
-    bool m_bolHidden = false; // the window was unexposed since it was last exposed
-    int m_intDepth = 0;
-    int m_intFrame = 0; // the frame subscription, 0 when none
-    int m_intWatch = 0;
-    static inline bool s_bolSpin = false;
+    bool m_wake = false;
+    bool m_hidden = false; // the window was unexposed since it was last exposed
+    int m_depth = 0;
+    int m_frame = 0; // the frame subscription, 0 when none
+    int m_watch = 0;
+    static inline bool m_s_spin = false;
 };
 
 } // namespace platform

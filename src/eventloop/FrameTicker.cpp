@@ -9,7 +9,7 @@
 
 namespace platform {
 
-FrameTicker& FrameTicker::Instance() {
+FrameTicker& FrameTicker::instance() {
     static FrameTicker* ticker = new FrameTicker; // lives as long as the program
     return *ticker;
 }
@@ -19,94 +19,94 @@ FrameTicker::FrameTicker() {
     // 62.5 ticks a second on a 60 Hz screen, one frame in sixteen painted twice.
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &FrameTicker::OnTimeout);
+    connect(&m_timer, &QTimer::timeout, this, &FrameTicker::onTimeout);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::primaryScreenChanged, this, &FrameTicker::WatchScreen);
-    WatchScreen();
+        connect(app, &QGuiApplication::primaryScreenChanged, this, &FrameTicker::watchScreen);
+    watchScreen();
     m_clock.start();
 }
 
-void FrameTicker::SetPeriodMs(double dblMs) {
-    m_bolFixedPeriod = true;
-    m_dblPeriodMs = std::max(1.0, dblMs);
+void FrameTicker::setPeriodMs(double ms) {
+    m_fixedPeriod = true;
+    m_periodMs = std::max(1.0, ms);
 }
 
-double FrameTicker::PeriodForRate(double dblRateHz) {
+double FrameTicker::periodForRate(double rateHz) {
     // Below 10 Hz the figure is not a real refresh rate (Xvfb and VNC report 0).
-    if (!(dblRateHz >= 10.0))
+    if (!(rateHz >= 10.0))
         return 1000.0 / MAX_RATE_HZ;
-    return 1000.0 / std::min(dblRateHz, MAX_RATE_HZ);
+    return 1000.0 / std::min(rateHz, MAX_RATE_HZ);
 }
 
-void FrameTicker::SetRefreshRateSource(RefreshRateSource source) {
+void FrameTicker::setRefreshRateSource(RefreshRateSource source) {
     m_refreshRate = std::move(source);
-    m_bolFixedPeriod = false;
-    FollowRefreshRate();
+    m_fixedPeriod = false;
+    followRefreshRate();
 }
 
-void FrameTicker::WatchScreen() {
+void FrameTicker::watchScreen() {
     disconnect(m_screenRate);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_screenRate =
-            connect(screen, &QScreen::refreshRateChanged, this, &FrameTicker::FollowRefreshRate);
-    FollowRefreshRate();
+            connect(screen, &QScreen::refreshRateChanged, this, &FrameTicker::followRefreshRate);
+    followRefreshRate();
 }
 
-void FrameTicker::FollowRefreshRate() {
-    if (m_bolFixedPeriod)
+void FrameTicker::followRefreshRate() {
+    if (m_fixedPeriod)
         return;
-    double dblRate = 0;
+    double rate = 0;
     if (m_refreshRate) {
-        dblRate = m_refreshRate();
+        rate = m_refreshRate();
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        dblRate = screen->refreshRate();
+        rate = screen->refreshRate();
     }
     // A running ticker keeps the deadline it has; the ones after it follow the new period.
-    m_dblPeriodMs = PeriodForRate(dblRate);
+    m_periodMs = periodForRate(rate);
 }
 
-int FrameTicker::Subscribe(std::function<void()> fnTick) {
-    const int intId = m_intNextId++;
-    m_subscribers.push_back({intId, std::move(fnTick)});
+int FrameTicker::subscribe(std::function<void()> onTick) {
+    const int id = m_nextId++;
+    m_subscribers.push_back({id, std::move(onTick)});
     if (!m_timer.isActive()) {
-        m_dblNextDueMs = double(m_clock.nsecsElapsed()) / 1e6 + m_dblPeriodMs;
-        ArmNext();
+        m_nextDueMs = double(m_clock.nsecsElapsed()) / 1e6 + m_periodMs;
+        armNext();
     }
-    return intId;
+    return id;
 }
 
-void FrameTicker::ArmNext() {
-    const double dblNow = double(m_clock.nsecsElapsed()) / 1e6;
-    m_timer.start(std::max(0, int(std::lround(m_dblNextDueMs - dblNow))));
+void FrameTicker::armNext() {
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    m_timer.start(std::max(0, int(std::lround(m_nextDueMs - now))));
 }
 
-void FrameTicker::Unsubscribe(int intId) {
+void FrameTicker::unsubscribe(int id) {
     // The timer keeps running until a tick finds nobody, so that a subscriber that leaves
     // and comes back at once (the update loop's pump) keeps the frame phase.
-    std::erase_if(m_subscribers, [intId](const Subscriber& s) { return s.intId == intId; });
+    std::erase_if(m_subscribers, [id](const Subscriber& s) { return s.id == id; });
 }
 
-void FrameTicker::OnTimeout() {
+void FrameTicker::onTimeout() {
     if (m_subscribers.empty())
         return; // nobody came back: the ticker rests
     // The next deadline is one period after this one; after a stall (a busy handler, a
     // suspended machine) start again from now instead of firing the missed frames.
-    const double dblNow = double(m_clock.nsecsElapsed()) / 1e6;
-    m_dblNextDueMs += m_dblPeriodMs;
-    if (m_dblNextDueMs < dblNow)
-        m_dblNextDueMs = dblNow + m_dblPeriodMs;
-    ArmNext();
-    ++m_lngFrame;
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    m_nextDueMs += m_periodMs;
+    if (m_nextDueMs < now)
+        m_nextDueMs = now + m_periodMs;
+    armNext();
+    ++m_frame;
     // A subscriber may subscribe or leave from inside its tick; walk a snapshot of ids
     // (on the stack: this runs every frame).
     QVarLengthArray<int, 16> ids;
     for (const Subscriber& s : m_subscribers)
-        ids.push_back(s.intId);
-    for (int intId : ids) {
+        ids.push_back(s.id);
+    for (int id : ids) {
         auto it = std::find_if(m_subscribers.begin(), m_subscribers.end(),
-                               [intId](const Subscriber& s) { return s.intId == intId; });
+                               [id](const Subscriber& s) { return s.id == id; });
         if (it != m_subscribers.end()) {
-            auto fn = it->fnTick; // the call may erase the entry
+            auto fn = it->onTick; // the call may erase the entry
             fn();
         }
     }

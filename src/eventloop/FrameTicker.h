@@ -17,19 +17,19 @@ namespace platform {
 class FrameTicker : public QObject {
     Q_OBJECT
 public:
-    static FrameTicker& Instance();
+    static FrameTicker& instance();
 
-    int Subscribe(std::function<void()> fnTick);
-    void Unsubscribe(int intId);
+    int subscribe(std::function<void()> onTick);
+    void unsubscribe(int id);
     // The frame period in milliseconds, from the primary screen's refresh rate.
-    double PeriodMs() const { return m_dblPeriodMs; }
+    double periodMs() const { return m_periodMs; }
     // Whether a tick is due: false once nobody has wanted one for a tick.
-    bool Ticking() const { return m_timer.isActive(); }
+    bool ticking() const { return m_timer.isActive(); }
     // The number of the latest tick that reached a subscriber: what happened under one
     // number happened within one frame.
-    qint64 Frame() const { return m_lngFrame; }
+    qint64 frame() const { return m_frame; }
     // Tests and benchmarks may set another cadence.
-    void SetPeriodMs(double dblMs);
+    void setPeriodMs(double ms);
 
     // The fastest cadence, whatever the screen.
     static constexpr double MAX_RATE_HZ = 60.0;
@@ -37,30 +37,30 @@ public:
     // (tests, benchmarks). An empty function goes back to the screen. Either way the period
     // follows at once, and again whenever the screen reports a change.
     using RefreshRateSource = std::function<double()>;
-    void SetRefreshRateSource(RefreshRateSource source);
-    // The period for a screen refreshing dblRateHz times a second.
-    static double PeriodForRate(double dblRateHz);
+    void setRefreshRateSource(RefreshRateSource source);
+    // The period for a screen refreshing rateHz times a second.
+    static double periodForRate(double rateHz);
 
 private:
     FrameTicker();
-    void OnTimeout();
-    void ArmNext();
-    void FollowRefreshRate();
-    void WatchScreen();
+    void onTimeout();
+    void armNext();
+    void followRefreshRate();
+    void watchScreen();
 
     struct Subscriber {
-        int intId;
-        std::function<void()> fnTick;
+        int id;
+        std::function<void()> onTick;
     };
     std::vector<Subscriber> m_subscribers;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    double m_dblPeriodMs = 1000.0 / 60.0;
-    double m_dblNextDueMs = 0; // on m_clock
-    int m_intNextId = 1;
-    qint64 m_lngFrame = 0;
+    double m_periodMs = 1000.0 / 60.0;
+    double m_nextDueMs = 0; // on m_clock
+    int m_nextId = 1;
+    qint64 m_frame = 0;
     RefreshRateSource m_refreshRate;
-    bool m_bolFixedPeriod = false; // SetPeriodMs was called: the screen is not followed
+    bool m_fixedPeriod = false; // setPeriodMs was called: the screen is not followed
     QMetaObject::Connection m_screenRate;
 };
 

@@ -9,78 +9,78 @@ Timer::Timer(QObject* parent) : QObject(parent) {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_sleep.setTimerType(Qt::PreciseTimer);
     m_sleep.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &Timer::TimerEvent);
-    connect(&m_sleep, &QTimer::timeout, this, &Timer::OnSleepEnd);
+    connect(&m_timer, &QTimer::timeout, this, &Timer::timeout);
+    connect(&m_sleep, &QTimer::timeout, this, &Timer::onSleepEnd);
 }
 
 Timer::~Timer() {
-    Disarm();
+    disarm();
 }
 
-void Timer::SetEnabled(bool bolEnabled) {
-    if (bolEnabled == m_bolEnabled)
+void Timer::setEnabled(bool enabled) {
+    if (enabled == m_enabled)
         return;
-    m_bolEnabled = bolEnabled;
-    m_bolSleeping = false;
-    Arm();
+    m_enabled = enabled;
+    m_sleeping = false;
+    arm();
 }
 
-void Timer::SetInterval(int intMs) {
-    if (intMs == m_intInterval)
+void Timer::setInterval(int ms) {
+    if (ms == m_interval)
         return;
-    m_intInterval = intMs;
-    Arm();
+    m_interval = ms;
+    arm();
 }
 
-void Timer::SleepFor(int intMs) {
-    m_bolSleeping = true;
-    m_intSleepMs = intMs < 1 ? 1 : intMs;
-    Arm();
+void Timer::sleepFor(int ms) {
+    m_sleeping = true;
+    m_sleepMs = ms < 1 ? 1 : ms;
+    arm();
 }
 
-void Timer::Rest() {
-    m_bolSleeping = true;
-    m_intSleepMs = 0;
-    Arm();
+void Timer::rest() {
+    m_sleeping = true;
+    m_sleepMs = 0;
+    arm();
 }
 
-void Timer::Wake() {
-    if (!m_bolSleeping)
+void Timer::wake() {
+    if (!m_sleeping)
         return;
-    m_bolSleeping = false;
-    Arm();
+    m_sleeping = false;
+    arm();
 }
 
-void Timer::OnSleepEnd() {
-    m_bolSleeping = false;
-    emit TimerEvent();
+void Timer::onSleepEnd() {
+    m_sleeping = false;
+    emit timeout();
     // The handler may have put it to sleep again or turned it off; only if neither, the usual
     // cadence resumes. Asking for a frame before the handler would start the frame ticker
     // for nothing: one more wake-up a frame later, every time.
-    if (!m_bolSleeping && !m_timer.isActive() && !m_sleep.isActive() && m_intFrameId == 0)
-        Arm();
+    if (!m_sleeping && !m_timer.isActive() && !m_sleep.isActive() && m_frameId == 0)
+        arm();
 }
 
-void Timer::Disarm() {
+void Timer::disarm() {
     m_timer.stop();
     m_sleep.stop();
-    if (m_intFrameId != 0) {
-        FrameTicker::Instance().Unsubscribe(m_intFrameId);
-        m_intFrameId = 0;
+    if (m_frameId != 0) {
+        FrameTicker::instance().unsubscribe(m_frameId);
+        m_frameId = 0;
     }
 }
 
-void Timer::Arm() {
-    Disarm();
-    if (!m_bolEnabled || m_intInterval <= 0)
+void Timer::arm() {
+    disarm();
+    if (!m_enabled || m_interval <= 0)
         return;
-    if (m_bolSleeping) {
-        if (m_intSleepMs > 0)
-            m_sleep.start(m_intSleepMs);
-    } else if (m_intInterval <= 1) {
-        m_intFrameId = FrameTicker::Instance().Subscribe([this] { emit TimerEvent(); });
+    if (m_sleeping) {
+        if (m_sleepMs > 0)
+            m_sleep.start(m_sleepMs);
+    } else if (m_interval <= 1) {
+        m_frameId = FrameTicker::instance().subscribe([this] { emit timeout(); });
     } else {
-        m_timer.start(m_intInterval);
+        m_timer.start(m_interval);
     }
 }
 

@@ -15,33 +15,33 @@ public:
     explicit Timer(QObject* parent = nullptr);
     ~Timer() override;
 
-    bool Enabled() const { return m_bolEnabled; }
-    void SetEnabled(bool bolEnabled);
-    int Interval() const { return m_intInterval; }
-    void SetInterval(int intMs);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    int interval() const { return m_interval; }
+    void setInterval(int ms);
 
-    // The next tick comes after intMs instead of at the usual cadence: for a timer whose
+    // The next tick comes after ms instead of at the usual cadence: for a timer whose
     // output changes only at known moments (the clock read-out while nothing else moves).
-    void SleepFor(int intMs);
+    void sleepFor(int ms);
     // Back to the usual cadence at once.
-    void Wake();
+    void wake();
     // No tick at all until Wake: for a timer whose output nobody can see now.
-    void Rest();
-    bool Resting() const { return m_bolSleeping && m_intSleepMs == 0; }
+    void rest();
+    bool resting() const { return m_sleeping && m_sleepMs == 0; }
 
 signals:
-    void TimerEvent();
+    void timeout();
 
 private:
-    void Arm();
-    void Disarm();
-    void OnSleepEnd();
+    void arm();
+    void disarm();
+    void onSleepEnd();
 
-    bool m_bolEnabled = false;
-    bool m_bolSleeping = false;
-    int m_intInterval = 0;
-    int m_intSleepMs = 0;
-    int m_intFrameId = 0;
+    bool m_enabled = false;
+    bool m_sleeping = false;
+    int m_interval = 0;
+    int m_sleepMs = 0;
+    int m_frameId = 0;
     QTimer m_timer;
     QTimer m_sleep;
 };

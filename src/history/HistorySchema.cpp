@@ -14,13 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace history {
 
-QString HistoryFilePath(const QString& settingsPath) {
+QString historyFilePath(const QString& settingsPath) {
     return QFileInfo(settingsPath).dir().filePath(u"history.sqlite"_s);
 }
 
 namespace {
 
-bool Exec(QSqlDatabase& db, const QString& statement, QString* error) {
+bool exec(QSqlDatabase& db, const QString& statement, QString* error) {
     QSqlQuery query(db);
     if (query.exec(statement))
         return true;
@@ -32,8 +32,8 @@ bool Exec(QSqlDatabase& db, const QString& statement, QString* error) {
 // WAL lets a reader (the history window) go on while another copy writes; it is set only on
 // a file known to be ours, since it rewrites the file's header. A folder where it cannot be
 // had keeps the rollback journal.
-void UseWal(QSqlDatabase& db) {
-    Exec(db, u"PRAGMA journal_mode = WAL"_s, nullptr);
+void useWal(QSqlDatabase& db) {
+    exec(db, u"PRAGMA journal_mode = WAL"_s, nullptr);
 }
 
 const char* const CreateStatements[] = {
@@ -48,21 +48,21 @@ const char* const CreateStatements[] = {
 
 } // namespace
 
-SchemaOutcome PrepareSchema(QSqlDatabase& db, QString* error) {
+SchemaOutcome prepareSchema(QSqlDatabase& db, QString* error) {
     // Read first: a file that is not a database fails here, before anything is written.
     QSqlQuery version(db);
     if (!version.exec(u"PRAGMA user_version"_s) || !version.next()) {
         if (error)
             *error = version.lastError().text();
-        return IsDamage(version.lastError()) ? SchemaOutcome::Damaged : SchemaOutcome::Failed;
+        return isDamage(version.lastError()) ? SchemaOutcome::Damaged : SchemaOutcome::Failed;
     }
     const int found = version.value(0).toInt();
     version.finish();
     if (found > SchemaVersion)
         return SchemaOutcome::TooNew;
 
-    Exec(db, u"PRAGMA busy_timeout = 5000"_s, nullptr);
-    Exec(db, u"PRAGMA foreign_keys = ON"_s, nullptr);
+    exec(db, u"PRAGMA busy_timeout = 5000"_s, nullptr);
+    exec(db, u"PRAGMA foreign_keys = ON"_s, nullptr);
 
     if (found == SchemaVersion) {
         const QStringList tables = db.tables();
@@ -71,42 +71,42 @@ SchemaOutcome PrepareSchema(QSqlDatabase& db, QString* error) {
                 *error = u"version %1 without its tables"_s.arg(found);
             return SchemaOutcome::Damaged;
         }
-        UseWal(db);
+        useWal(db);
         return SchemaOutcome::Ready;
     }
 
     // Version 0: an empty file, or one with tables that are not ours. Looked at under the
     // write lock: another copy may be making the tables right now, and until its commit
     // they would look like another program's.
-    if (!Exec(db, u"BEGIN IMMEDIATE"_s, error))
+    if (!exec(db, u"BEGIN IMMEDIATE"_s, error))
         return SchemaOutcome::Failed;
     QSqlQuery again(db);
     if (again.exec(u"PRAGMA user_version"_s) && again.next() &&
         again.value(0).toInt() == SchemaVersion) {
         again.finish();
-        Exec(db, u"COMMIT"_s, nullptr);
-        UseWal(db);
+        exec(db, u"COMMIT"_s, nullptr);
+        useWal(db);
         return SchemaOutcome::Ready;
     }
     again.finish();
     if (!db.tables().isEmpty()) {
-        Exec(db, u"ROLLBACK"_s, nullptr);
+        exec(db, u"ROLLBACK"_s, nullptr);
         if (error)
             *error = u"tables of another program"_s;
         return SchemaOutcome::Damaged;
     }
     for (const char* statement : CreateStatements) {
-        if (!Exec(db, QString::fromLatin1(statement), error)) {
-            Exec(db, u"ROLLBACK"_s, nullptr);
+        if (!exec(db, QString::fromLatin1(statement), error)) {
+            exec(db, u"ROLLBACK"_s, nullptr);
             return SchemaOutcome::Failed;
         }
     }
-    if (!Exec(db, u"PRAGMA user_version = %1"_s.arg(SchemaVersion), error) ||
-        !Exec(db, u"COMMIT"_s, error)) {
-        Exec(db, u"ROLLBACK"_s, nullptr);
+    if (!exec(db, u"PRAGMA user_version = %1"_s.arg(SchemaVersion), error) ||
+        !exec(db, u"COMMIT"_s, error)) {
+        exec(db, u"ROLLBACK"_s, nullptr);
         return SchemaOutcome::Failed;
     }
-    UseWal(db);
+    useWal(db);
     return SchemaOutcome::Ready;
 }
 

@@ -29,7 +29,7 @@ namespace history {
 // Version 0 is a file without the tables (a new or empty file).
 constexpr int SchemaVersion = 1;
 
-QString HistoryFilePath(const QString& settingsPath);
+QString historyFilePath(const QString& settingsPath);
 
 enum class SchemaOutcome {
     Ready,   // the tables are there at SchemaVersion (made now or found)
@@ -41,6 +41,6 @@ enum class SchemaOutcome {
 // Brings an open connection's file to SchemaVersion inside one transaction: a version 0
 // file gets the tables; a failure leaves the file as it was. Also sets the connection up
 // for several writers (WAL, a busy timeout, foreign keys). *error gets SQLite's text.
-SchemaOutcome PrepareSchema(QSqlDatabase& db, QString* error = nullptr);
+SchemaOutcome prepareSchema(QSqlDatabase& db, QString* error = nullptr);
 
 } // namespace history

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace history {
 
-bool IsDamage(const QSqlError& error) {
+bool isDamage(const QSqlError& error) {
     const QString code = error.nativeErrorCode();
     return code == u"26"_s || code == u"11"_s;
 }

@@ -39,6 +39,6 @@ private:
 };
 
 // SQLite's "file is not a database" and "database disk image is malformed".
-bool IsDamage(const QSqlError& error);
+bool isDamage(const QSqlError& error);
 
 } // namespace history

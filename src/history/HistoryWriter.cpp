@@ -120,7 +120,7 @@ private:
                 emit written();
                 return result;
             }
-            if (!IsDamage(error)) {
+            if (!isDamage(error)) {
                 failed(error.text());
                 return 0;
             }
@@ -140,7 +140,7 @@ private:
             QString error;
             SchemaOutcome outcome = SchemaOutcome::Failed;
             if (m_db.open())
-                outcome = PrepareSchema(m_db, &error);
+                outcome = prepareSchema(m_db, &error);
             else
                 error = m_db.lastError().text();
             switch (outcome) {
@@ -184,8 +184,8 @@ private:
         qCWarning(lcHistory).noquote()
             << "The history file" << m_path << "is damaged (" << error << "); moved aside";
         // The log and its index belong to the damaged file, not to the fresh one.
-        if (record::MoveToBadName(m_path) || !QFile::exists(m_path)) {
-            record::MoveToBadName(m_path + u"-wal"_s);
+        if (record::moveToBadName(m_path) || !QFile::exists(m_path)) {
+            record::moveToBadName(m_path + u"-wal"_s);
             QFile::remove(m_path + u"-shm"_s);
         }
         emit trouble(WriteTrouble::Damaged);

@@ -28,7 +28,7 @@ std::optional<qint64> lapDifference(const KeptRun& run, int number, const KeptRu
 
 QString differenceText(qint64 ms) {
     const QChar sign = ms > 0 ? QChar(u'+') : ms < 0 ? QChar(u'\u2212') : QChar(u'\u00B1');
-    return sign + engine::TimeText(ms < 0 ? -ms : ms);
+    return sign + engine::timeText(ms < 0 ? -ms : ms);
 }
 
 } // namespace history

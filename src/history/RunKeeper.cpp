@@ -5,36 +5,36 @@ namespace history {
 
 namespace {
 
-RunStart StartAt(const QDateTime& at) {
+RunStart startAt(const QDateTime& at) {
     return {at.toMSecsSinceEpoch(), at.offsetFromUtc()};
 }
 
 // The run a Reset step of a record kept: its laps are the step's listed ones.
-KeptRun RunOfStep(const record::UndoRecord& step) {
+KeptRun runOfStep(const record::UndoRecord& step) {
     KeptRun run{0,
-                step.kept->lngStartedWallMs,
-                step.kept->intStartedOffsetS,
-                step.kept->lngEndedWallMs,
-                step.lngSplitMs,
+                step.kept->startedWallMs,
+                step.kept->startedOffsetS,
+                step.kept->endedWallMs,
+                step.splitMs,
                 {}};
     run.laps.reserve(step.listed.size());
     for (const int lap : step.listed) {
         const record::UndoLapRecord& times = step.laps[lap - 1];
-        if (!times.lngSplitMs || !times.lngLapMs)
+        if (!times.splitMs || !times.lapMs)
             continue;
-        run.laps.append({lap, *times.lngSplitMs, *times.lngLapMs, times.lngMarkWallMs.value_or(0)});
+        run.laps.append({lap, *times.splitMs, *times.lapMs, times.markWallMs.value_or(0)});
     }
     return run;
 }
 
 } // namespace
 
-KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional<RunStart>& start,
+KeptRun makeKeptRun(const run::RunModel& model, qint64 tick, const std::optional<RunStart>& start,
                     const QDateTime& endedAt) {
     KeptRun run;
     run.splitMs = std::max<qint64>(model.stopwatch().splitElapsedAt(tick), 0);
     run.endedMs = endedAt.toMSecsSinceEpoch();
-    const RunStart from = start.value_or(StartAt(endedAt.addMSecs(-run.splitMs)));
+    const RunStart from = start.value_or(startAt(endedAt.addMSecs(-run.splitMs)));
     run.startedMs = from.wallMs;
     run.utcOffsetS = from.utcOffsetS;
     run.laps.reserve(model.listedLaps().size());
@@ -48,11 +48,11 @@ KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional
     return run;
 }
 
-bool IsWorthKeeping(const run::RunModel& model, qint64 tick) {
+bool isWorthKeeping(const run::RunModel& model, qint64 tick) {
     return !model.listedLaps().isEmpty() || model.stopwatch().splitElapsedAt(tick) > 0;
 }
 
-record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
+record::UnkeptRunRecord toUnkeptRecord(const KeptRun& run) {
     record::UnkeptRunRecord rec{run.startedMs, run.utcOffsetS, run.endedMs, run.splitMs, {}};
     rec.laps.reserve(run.laps.size());
     for (const KeptLap& lap : run.laps)
@@ -60,37 +60,37 @@ record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run) {
     return rec;
 }
 
-QList<record::UnkeptRunRecord> ToUnkeptRecords(const QList<KeptRun>& unkept) {
+QList<record::UnkeptRunRecord> toUnkeptRecords(const QList<KeptRun>& unkept) {
     QList<record::UnkeptRunRecord> records;
     for (qsizetype i = std::max<qsizetype>(0, unkept.size() - record::RECORD_MAX_UNKEPT);
          i < unkept.size(); ++i)
-        records.append(ToUnkeptRecord(unkept[i]));
+        records.append(toUnkeptRecord(unkept[i]));
     return records;
 }
 
-KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec) {
-    KeptRun run{0, rec.lngStartedWallMs, rec.intStartedOffsetS, rec.lngEndedWallMs, rec.lngSplitMs,
+KeptRun fromUnkeptRecord(const record::UnkeptRunRecord& rec) {
+    KeptRun run{0, rec.startedWallMs, rec.startedOffsetS, rec.endedWallMs, rec.splitMs,
                 {}};
     run.laps.reserve(rec.laps.size());
     for (const record::UnkeptRunRecord::Lap& lap : rec.laps)
-        run.laps.append({lap.intNumber, lap.lngSplitMs, lap.lngLapMs, lap.lngMarkWallMs});
+        run.laps.append({lap.number, lap.splitMs, lap.lapMs, lap.markWallMs});
     return run;
 }
 
-std::optional<RunStart> RecordedStart(const record::RunRecord& rec) {
-    if (!rec.lngStartedWallMs)
+std::optional<RunStart> recordedStart(const record::RunRecord& rec) {
+    if (!rec.startedWallMs)
         return std::nullopt;
-    return RunStart{*rec.lngStartedWallMs, rec.intStartedOffsetS};
+    return RunStart{*rec.startedWallMs, rec.startedOffsetS};
 }
 
-void RecordStart(record::RunRecord& rec, const std::optional<RunStart>& start) {
-    rec.lngStartedWallMs = start ? std::optional(start->wallMs) : std::nullopt;
-    rec.intStartedOffsetS = start ? start->utcOffsetS : 0;
+void recordStart(record::RunRecord& rec, const std::optional<RunStart>& start) {
+    rec.startedWallMs = start ? std::optional(start->wallMs) : std::nullopt;
+    rec.startedOffsetS = start ? start->utcOffsetS : 0;
 }
 
 void RunKeeper::starting(const run::RunModel& model, const QDateTime& now) {
     if (!model.isRunning() && model.stopwatch().isAtZero() && model.lapCount() == 0)
-        m_start = StartAt(now);
+        m_start = startAt(now);
 }
 
 void RunKeeper::resetting(const run::RunModel& model, qint64 tick, const QDateTime& now) {
@@ -100,14 +100,14 @@ void RunKeeper::resetting(const run::RunModel& model, qint64 tick, const QDateTi
                           stopwatch.splitElapsedAt(tick) > 0 || stopwatch.lapElapsedAt(tick) > 0;
     const std::optional<RunStart> start = m_start;
     // A running run goes on from zero: a new run begins with the Reset.
-    m_start = model.isRunning() ? std::optional(StartAt(now)) : std::nullopt;
+    m_start = model.isRunning() ? std::optional(startAt(now)) : std::nullopt;
     if (!undoable)
         return;
     Step step;
     step.start = start;
-    step.worth = IsWorthKeeping(model, tick);
+    step.worth = isWorthKeeping(model, tick);
     if (step.worth) {
-        step.run = MakeKeptRun(model, tick, start, now);
+        step.run = makeKeptRun(model, tick, start, now);
         step.ticket = m_writer.keep(step.run);
     }
     m_undo.append(step);
@@ -117,8 +117,8 @@ void RunKeeper::resetting(const run::RunModel& model, qint64 tick, const QDateTi
 }
 
 void RunKeeper::ending(const run::RunModel& model, qint64 tick, const QDateTime& now) {
-    if (IsWorthKeeping(model, tick))
-        m_writer.keep(MakeKeptRun(model, tick, m_start, now));
+    if (isWorthKeeping(model, tick))
+        m_writer.keep(makeKeptRun(model, tick, m_start, now));
 }
 
 void RunKeeper::resetUndone() {
@@ -173,13 +173,13 @@ void RunKeeper::restoreFrom(const record::RunRecord& rec) {
     m_undo.clear();
     m_redo.clear();
     for (const bool toUndo : {true, false}) {
-        for (const record::UndoRecord& recStep : toUndo ? rec.undo : rec.redo) {
-            if (recStep.command != record::UndoCommand::Reset)
+        for (const record::UndoRecord& stepRecord : toUndo ? rec.undo : rec.redo) {
+            if (stepRecord.command != record::UndoCommand::Reset)
                 continue;
             Step step;
-            step.worth = recStep.kept.has_value();
+            step.worth = stepRecord.kept.has_value();
             if (step.worth) {
-                step.run = RunOfStep(recStep);
+                step.run = runOfStep(stepRecord);
                 step.start = RunStart{step.run.startedMs, step.run.utcOffsetS};
                 // Found, not kept again: the record's unkept runs were handed over before
                 // this, and a run deleted from the history since stays deleted.

@@ -22,19 +22,19 @@ struct RunStart {
 // The run as the history keeps it, at tick (its split then) and ended at endedAt: the laps
 // of the list in list order, numbered as the log numbers them. Without a known start, the
 // start is taken as the end less the split.
-KeptRun MakeKeptRun(const run::RunModel& model, qint64 tick, const std::optional<RunStart>& start,
+KeptRun makeKeptRun(const run::RunModel& model, qint64 tick, const std::optional<RunStart>& start,
                     const QDateTime& endedAt);
 // A run worth keeping: a lap in the list or time on the split.
-bool IsWorthKeeping(const run::RunModel& model, qint64 tick);
+bool isWorthKeeping(const run::RunModel& model, qint64 tick);
 
 // A run not yet in the file, as the run record keeps it, and back.
-record::UnkeptRunRecord ToUnkeptRecord(const KeptRun& run);
+record::UnkeptRunRecord toUnkeptRecord(const KeptRun& run);
 // The latest runs of unkept (oldest first), as many as a record holds, for the record.
-QList<record::UnkeptRunRecord> ToUnkeptRecords(const QList<KeptRun>& unkept);
-KeptRun FromUnkeptRecord(const record::UnkeptRunRecord& rec);
+QList<record::UnkeptRunRecord> toUnkeptRecords(const QList<KeptRun>& unkept);
+KeptRun fromUnkeptRecord(const record::UnkeptRunRecord& rec);
 // The start a record keeps, and the record's fields for a start.
-std::optional<RunStart> RecordedStart(const record::RunRecord& rec);
-void RecordStart(record::RunRecord& rec, const std::optional<RunStart>& start);
+std::optional<RunStart> recordedStart(const record::RunRecord& rec);
+void recordStart(record::RunRecord& rec, const std::optional<RunStart>& start);
 
 // The history's side of the run commands: when a run began, which run each Reset kept (so
 // that its undo takes it out again and its redo keeps it again), and the hand-over to the

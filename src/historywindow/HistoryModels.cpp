@@ -15,7 +15,7 @@ namespace historywindow {
 namespace {
 
 QString timeOrBlank(const std::optional<qint64>& ms) {
-    return ms ? engine::TimeText(*ms) : QString();
+    return ms ? engine::timeText(*ms) : QString();
 }
 
 constexpr Qt::Alignment NumberAlignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -53,7 +53,7 @@ RunListModel::Row RunListModel::makeRow(const history::RunSummary& summary, bool
     row.summary = summary;
     row.texts[Started] = current ? u"現在の計測"_s : startedText(summary);
     row.texts[Laps] = QString::number(summary.lapCount);
-    row.texts[Total] = engine::TimeText(summary.splitMs);
+    row.texts[Total] = engine::timeText(summary.splitMs);
     row.texts[FastestLap] = timeOrBlank(summary.fastestLapMs);
     row.texts[MeanLap] = timeOrBlank(summary.meanLapMs());
     return row;
@@ -204,8 +204,8 @@ void LapListModel::setRun(const history::KeptRun& run,
         const std::optional<qint64> difference =
             against ? history::lapDifference(m_run, lap.number, *against) : std::nullopt;
         m_differences.append(difference);
-        m_texts.append({QString::number(lap.number), engine::TimeText(lap.splitMs),
-                        engine::TimeText(lap.lapMs),
+        m_texts.append({QString::number(lap.number), engine::timeText(lap.splitMs),
+                        engine::timeText(lap.lapMs),
                         difference ? differenceCellText(*difference) : QString()});
     }
     endResetModel();
@@ -252,12 +252,12 @@ StatisticsModel::StatisticsModel(QObject* parent) : QAbstractTableModel(parent) 
 
 void StatisticsModel::setStatistics(const history::LapStatistics& stats) {
     const auto ofLap = [&stats](qint64 ms, int lap) {
-        return stats.lapCount ? u"%1 (ラップ %2)"_s.arg(engine::TimeText(ms)).arg(lap) : QString();
+        return stats.lapCount ? u"%1 (ラップ %2)"_s.arg(engine::timeText(ms)).arg(lap) : QString();
     };
     beginResetModel();
     m_rows = {
         {u"ラップ数"_s, QString::number(stats.lapCount)},
-        {u"合計"_s, engine::TimeText(stats.totalMs)},
+        {u"合計"_s, engine::timeText(stats.totalMs)},
         {u"平均"_s, timeOrBlank(stats.meanMs)},
         {u"中央値"_s, timeOrBlank(stats.medianMs)},
         {u"標準偏差"_s, timeOrBlank(stats.stdDevMs)},

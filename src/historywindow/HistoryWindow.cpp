@@ -88,7 +88,7 @@ HistoryWindow::HistoryWindow(platform::MessageBoxes& messages, const QString& fi
     : QWidget(parent, Qt::Window), m_messages(messages), m_path(filePath),
       m_runs(new RunListModel(this)), m_laps(new LapListModel(this)),
       m_statistics(new StatisticsModel(this)) {
-    setObjectName(u"frmHistory"_s);
+    setObjectName(u"historyWindow"_s);
     setWindowTitle(u"履歴"_s);
 
     runView = makeTable(this, m_runs, u"計測一覧"_s);
@@ -226,7 +226,7 @@ void HistoryWindow::openFile(int rows) {
     m_db.setDatabaseName(m_path);
     history::SchemaOutcome outcome = history::SchemaOutcome::Failed;
     if (m_db.open())
-        outcome = history::PrepareSchema(m_db);
+        outcome = history::prepareSchema(m_db);
     // A file of a later version is read, never written; a damaged one is the writer's to
     // move aside, and meanwhile shows nothing.
     if (outcome != history::SchemaOutcome::Ready && outcome != history::SchemaOutcome::TooNew) {
@@ -357,7 +357,7 @@ void HistoryWindow::compareWithChosen() {
 void HistoryWindow::copyForSheet() {
     settleSelection();
     const QString text =
-        laps::LapSheetText(history::lapTimesOf(m_shown), history::lapNumbersOf(m_shown));
+        laps::lapSheetText(history::lapTimesOf(m_shown), history::lapNumbersOf(m_shown));
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
 }
@@ -365,7 +365,7 @@ void HistoryWindow::copyForSheet() {
 void HistoryWindow::saveCsv() {
     settleSelection();
     emit csvSaveRequested(
-        laps::LapCsvBytes(history::lapTimesOf(m_shown), history::lapNumbersOf(m_shown)));
+        laps::lapCsvBytes(history::lapTimesOf(m_shown), history::lapNumbersOf(m_shown)));
 }
 
 void HistoryWindow::deleteRun() {
@@ -377,11 +377,11 @@ void HistoryWindow::deleteRun() {
     const QString question =
         u"%1 の計測 (ラップ %2 個) を履歴から削除しますか?"_s.arg(startedText(run))
             .arg(run.lapCount);
-    if (!m_messages.AskYesNo(this, question))
+    if (!m_messages.askYesNo(this, question))
         return;
     QString error;
     if (!history::HistoryReader(m_db).deleteRun(run.id, &error)) {
-        m_messages.Show(this, u"計測を削除できませんでした: %1"_s.arg(error),
+        m_messages.show(this, u"計測を削除できませんでした: %1"_s.arg(error),
                         platform::MessageIcon::Information);
         return;
     }

@@ -3,14 +3,14 @@
 
 namespace laps {
 
-bool cLapSlots::CanRecord() const {
-    return bytLapCount < MAX_LAPS;
+bool LapSlots::canRecord() const {
+    return lapCount < MAX_LAPS;
 }
 
-void cLapSlots::DeleteAll() {
-    for (QString& strSlot : strEntry)
-        strSlot.clear();
-    bytLapCount = 0;
+void LapSlots::deleteAll() {
+    for (QString& slot : entry)
+        slot.clear();
+    lapCount = 0;
 }
 
 } // namespace laps

@@ -24,19 +24,19 @@ using LapTimesTable = std::array<LapTimes, MAX_LAPS + 1>;
 
 // The slot tables of the lap log, indexed by lap number 1..MAX_LAPS. Slot 0 exists
 // only so that the lap number is the index; it is never written.
-struct cLapSlots {
-    quint8 bytLapCount = 0;
-    std::array<QString, MAX_LAPS + 1> strEntry;
-    std::array<QString, MAX_LAPS + 1> strLapAt;
-    std::array<QString, MAX_LAPS + 1> strSplitAt;
+struct LapSlots {
+    quint8 lapCount = 0;
+    std::array<QString, MAX_LAPS + 1> entry;
+    std::array<QString, MAX_LAPS + 1> lapAt;
+    std::array<QString, MAX_LAPS + 1> splitAt;
     // Beside them: the wall-clock time of each mark, at the UTC offset of that moment.
-    std::array<QDateTime, MAX_LAPS + 1> dtmMarkedAt;
+    std::array<QDateTime, MAX_LAPS + 1> markedAt;
 
-    // Another lap fits: bytLapCount is below MAX_LAPS.
-    bool CanRecord() const;
+    // Another lap fits: lapCount is below MAX_LAPS.
+    bool canRecord() const;
     // Empties every entry text and sets the count back to 0. The recorded times stay, so
     // recall keeps showing them until they are overwritten.
-    void DeleteAll();
+    void deleteAll();
 };
 
 } // namespace laps

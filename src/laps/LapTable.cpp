@@ -11,135 +11,135 @@ const QString CRLF = u"\r\n"_s;
 // The most hours whose time still fits 2^53 ms, the largest integer a JSON number keeps.
 constexpr qint64 MAX_HOURS = (qint64(1) << 53) / 3'600'000 - 1;
 
-QString TwoDigits(qint64 lngValue) {
-    return QString::number(lngValue).rightJustified(2, u'0');
+QString twoDigits(qint64 value) {
+    return QString::number(value).rightJustified(2, u'0');
 }
 
 } // namespace
 
-std::optional<qint64> TimeTextMs(const QString& strText) {
+std::optional<qint64> timeTextMs(const QString& text) {
     // hh...:mm'ss"mmm: the hours take what stands before the last ten characters.
-    const qsizetype intHourDigits = strText.size() - 10;
-    if (intHourDigits < 2 || intHourDigits > 15)
+    const qsizetype hourDigits = text.size() - 10;
+    if (hourDigits < 2 || hourDigits > 15)
         return std::nullopt;
-    const auto number = [&](qsizetype intFrom, qsizetype intLength) -> std::optional<qint64> {
-        qint64 lngValue = 0;
-        for (qsizetype i = intFrom; i < intFrom + intLength; ++i) {
-            const char16_t ch = strText[i].unicode();
+    const auto number = [&](qsizetype from, qsizetype length) -> std::optional<qint64> {
+        qint64 value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t ch = text[i].unicode();
             if (ch < u'0' || ch > u'9')
                 return std::nullopt;
-            lngValue = lngValue * 10 + (ch - u'0');
+            value = value * 10 + (ch - u'0');
         }
-        return lngValue;
+        return value;
     };
-    const qsizetype p = intHourDigits;
-    if (strText[p] != u':' || strText[p + 3] != u'\'' || strText[p + 6] != u'"')
+    const qsizetype p = hourDigits;
+    if (text[p] != u':' || text[p + 3] != u'\'' || text[p + 6] != u'"')
         return std::nullopt;
-    const auto lngHour = number(0, intHourDigits);
-    const auto lngMin = number(p + 1, 2);
-    const auto lngSec = number(p + 4, 2);
-    const auto lngMs = number(p + 7, 3);
-    if (!lngHour || !lngMin || !lngSec || !lngMs || *lngMin >= 60 || *lngSec >= 60 ||
-        *lngHour > MAX_HOURS)
+    const auto hour = number(0, hourDigits);
+    const auto min = number(p + 1, 2);
+    const auto sec = number(p + 4, 2);
+    const auto ms = number(p + 7, 3);
+    if (!hour || !min || !sec || !ms || *min >= 60 || *sec >= 60 ||
+        *hour > MAX_HOURS)
         return std::nullopt;
-    return ((*lngHour * 60 + *lngMin) * 60 + *lngSec) * 1000 + *lngMs;
+    return ((*hour * 60 + *min) * 60 + *sec) * 1000 + *ms;
 }
 
-cLapMarks FindLapMarks(const LapTimesTable& times, const QList<int>& lapNumbers) {
-    cLapMarks marks;
-    std::optional<qint64> lngFastest;
-    std::optional<qint64> lngSlowest;
-    int intTimed = 0;
+LapMarks findLapMarks(const LapTimesTable& times, const QList<int>& lapNumbers) {
+    LapMarks marks;
+    std::optional<qint64> fastestMs;
+    std::optional<qint64> slowestMs;
+    int timed = 0;
     for (qsizetype i = 0; i < lapNumbers.size(); ++i) {
-        const int intLap = lapNumbers[i];
-        if (intLap < 1 || intLap > MAX_LAPS)
+        const int lapNumber = lapNumbers[i];
+        if (lapNumber < 1 || lapNumber > MAX_LAPS)
             continue;
-        const std::optional<qint64> lngLap = times[size_t(intLap)].lapMs;
-        if (!lngLap)
+        const std::optional<qint64> lapMs = times[size_t(lapNumber)].lapMs;
+        if (!lapMs)
             continue;
-        ++intTimed;
+        ++timed;
         // Strictly faster or slower only: a tie keeps the earlier entry.
-        if (!lngFastest || *lngLap < *lngFastest) {
-            lngFastest = lngLap;
-            marks.intFastest = int(i);
+        if (!fastestMs || *lapMs < *fastestMs) {
+            fastestMs = lapMs;
+            marks.fastest = int(i);
         }
-        if (!lngSlowest || *lngLap > *lngSlowest) {
-            lngSlowest = lngLap;
-            marks.intSlowest = int(i);
+        if (!slowestMs || *lapMs > *slowestMs) {
+            slowestMs = lapMs;
+            marks.slowest = int(i);
         }
     }
     // One lap, or laps that are all equal, have no fastest and no slowest.
-    if (intTimed < 2 || *lngFastest == *lngSlowest)
+    if (timed < 2 || *fastestMs == *slowestMs)
         return {};
     return marks;
 }
 
-QString TableTimeText(qint64 lngMs) {
-    const qint64 lngSeconds = lngMs / 1000;
-    return TwoDigits(lngSeconds / 3600) + u':' + TwoDigits(lngSeconds / 60 % 60) + u':' +
-           TwoDigits(lngSeconds % 60) + u'.' +
-           QString::number(lngMs % 1000).rightJustified(3, u'0');
+QString tableTimeText(qint64 ms) {
+    const qint64 seconds = ms / 1000;
+    return twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
+           twoDigits(seconds % 60) + u'.' +
+           QString::number(ms % 1000).rightJustified(3, u'0');
 }
 
-QString MarkedAtText(const QDateTime& dtmMarkedAt) {
-    if (!dtmMarkedAt.isValid())
+QString markedAtText(const QDateTime& markedAt) {
+    if (!markedAt.isValid())
         return {};
     // Written by hand: Qt writes "Z" for a zero offset, and nothing for local time.
-    const int intOffset = dtmMarkedAt.offsetFromUtc();
-    const QDateTime dtmThere = dtmMarkedAt.toUTC().addSecs(intOffset);
-    const int intMinutes = qAbs(intOffset) / 60;
-    return dtmThere.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s) + (intOffset < 0 ? u'-' : u'+') +
-           TwoDigits(intMinutes / 60) + u':' + TwoDigits(intMinutes % 60);
+    const int offset = markedAt.offsetFromUtc();
+    const QDateTime there = markedAt.toUTC().addSecs(offset);
+    const int minutes = qAbs(offset) / 60;
+    return there.toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s) + (offset < 0 ? u'-' : u'+') +
+           twoDigits(minutes / 60) + u':' + twoDigits(minutes % 60);
 }
 
-QString MarkedLocalText(const QDateTime& dtmMarkedAt) {
-    if (!dtmMarkedAt.isValid())
+QString markedLocalText(const QDateTime& markedAt) {
+    if (!markedAt.isValid())
         return {};
-    return dtmMarkedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    return markedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
 }
 
-QString LapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar chSeparator) {
-    const QStringList colHeader = {u"lap"_s,    u"split"_s,     u"lap_time"_s,    u"split_ms"_s,
+QString lapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar separator) {
+    const QStringList header = {u"lap"_s,    u"split"_s,     u"lap_time"_s,    u"split_ms"_s,
                                    u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s};
-    QString strTable = colHeader.join(chSeparator) + CRLF;
-    for (const int intLap : lapNumbers) {
-        if (intLap < 1 || intLap > MAX_LAPS)
+    QString table = header.join(separator) + CRLF;
+    for (const int lapNumber : lapNumbers) {
+        if (lapNumber < 1 || lapNumber > MAX_LAPS)
             continue;
-        const LapTimes& lap = times[size_t(intLap)];
-        const std::optional<qint64>& lngSplit = lap.splitMs;
-        const std::optional<qint64>& lngLap = lap.lapMs;
-        const QStringList colFields = {
-            QString::number(intLap),
-            lngSplit ? TableTimeText(*lngSplit) : QString(),
-            lngLap ? TableTimeText(*lngLap) : QString(),
-            lngSplit ? QString::number(*lngSplit) : QString(),
-            lngLap ? QString::number(*lngLap) : QString(),
-            MarkedAtText(lap.markedAt),
-            MarkedLocalText(lap.markedAt),
+        const LapTimes& lap = times[size_t(lapNumber)];
+        const std::optional<qint64>& split = lap.splitMs;
+        const std::optional<qint64>& lapMs = lap.lapMs;
+        const QStringList fields = {
+            QString::number(lapNumber),
+            split ? tableTimeText(*split) : QString(),
+            lapMs ? tableTimeText(*lapMs) : QString(),
+            split ? QString::number(*split) : QString(),
+            lapMs ? QString::number(*lapMs) : QString(),
+            markedAtText(lap.markedAt),
+            markedLocalText(lap.markedAt),
         };
-        strTable += colFields.join(chSeparator) + CRLF;
+        table += fields.join(separator) + CRLF;
     }
-    return strTable;
+    return table;
 }
 
-QByteArray LapCsvBytes(const LapTimesTable& times, const QList<int>& lapNumbers) {
-    return LapTableText(times, lapNumbers, u',').toUtf8();
+QByteArray lapCsvBytes(const LapTimesTable& times, const QList<int>& lapNumbers) {
+    return lapTableText(times, lapNumbers, u',').toUtf8();
 }
 
-QString LapSheetText(const LapTimesTable& times, const QList<int>& lapNumbers) {
-    return LapTableText(times, lapNumbers, u'\t');
+QString lapSheetText(const LapTimesTable& times, const QList<int>& lapNumbers) {
+    return lapTableText(times, lapNumbers, u'\t');
 }
 
-QString WithExtension(const QString& strPath, const QString& strExtension) {
-    const QString strName = strPath.mid(strPath.lastIndexOf(u'/') + 1);
-    const qsizetype intDot = strName.lastIndexOf(u'.');
-    if (intDot > 0 && intDot < strName.size() - 1)
-        return strPath;
-    return strPath + u'.' + strExtension;
+QString withExtension(const QString& path, const QString& extension) {
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dot < name.size() - 1)
+        return path;
+    return path + u'.' + extension;
 }
 
-QString WithCsvExtension(const QString& strPath) {
-    return WithExtension(strPath, u"csv"_s);
+QString withCsvExtension(const QString& path) {
+    return withExtension(path, u"csv"_s);
 }
 
 } // namespace laps

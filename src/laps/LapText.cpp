@@ -11,7 +11,7 @@ namespace {
 
 const QString CRLF = u"\r\n"_s;
 
-QChar ToAsciiForm(QChar ch) {
+QChar toAsciiForm(QChar ch) {
     const char16_t c = ch.unicode();
     if (c >= u'\uFF10' && c <= u'\uFF19')
         return QChar(char16_t(u'0' + (c - u'\uFF10')));
@@ -32,54 +32,54 @@ QChar ToAsciiForm(QChar ch) {
 
 } // namespace
 
-std::optional<QString> MakeEntryText(int intLap, const QString& strSplit, const QString& strLap,
-                                     int intShowSplit, int intShowLap) {
-    const QString strNumber = QString::number(intLap);
-    if (intShowSplit == 1 && intShowLap == 1)
-        return strNumber + u" | Split "_s + strSplit + u" | Lap "_s + strLap;
-    if (intShowSplit == 0 && intShowLap == 1)
-        return strNumber + u" | Lap "_s + strLap;
-    if (intShowSplit == 1 && intShowLap == 0)
-        return strNumber + u" | Split "_s + strSplit;
+std::optional<QString> makeEntryText(int lap, const QString& splitText, const QString& lapText,
+                                     int showSplit, int showLap) {
+    const QString numberText = QString::number(lap);
+    if (showSplit == 1 && showLap == 1)
+        return numberText + u" | Split "_s + splitText + u" | Lap "_s + lapText;
+    if (showSplit == 0 && showLap == 1)
+        return numberText + u" | Lap "_s + lapText;
+    if (showSplit == 1 && showLap == 0)
+        return numberText + u" | Split "_s + splitText;
     return std::nullopt;
 }
 
-std::optional<int> SearchIndex(const QString& strText) {
-    QString strAscii = strText;
-    for (QChar& ch : strAscii)
-        ch = ToAsciiForm(ch);
-    const std::optional<double> dblNumber = platform::TextToDouble(strAscii);
-    if (!dblNumber)
+std::optional<int> searchIndex(const QString& text) {
+    QString ascii = text;
+    for (QChar& ch : ascii)
+        ch = toAsciiForm(ch);
+    const std::optional<double> number = platform::textToDouble(ascii);
+    if (!number)
         return std::nullopt;
-    const std::optional<qint16> intIndex = platform::DoubleToInt16(*dblNumber - 1.0);
-    if (!intIndex)
+    const std::optional<qint16> index = platform::doubleToInt16(*number - 1.0);
+    if (!index)
         return std::nullopt;
-    return int(*intIndex);
+    return int(*index);
 }
 
-QString CopyAllText(const QStringList& entries) {
-    QString strText;
-    for (const QString& strEntry : entries) {
-        strText += strEntry;
-        strText += CRLF;
+QString copyAllText(const QStringList& entries) {
+    QString text;
+    for (const QString& entry : entries) {
+        text += entry;
+        text += CRLF;
     }
-    return strText;
+    return text;
 }
 
-QByteArray SaveOneFileBytes(const QString& strSelected) {
-    return (strSelected + CRLF).toUtf8();
+QByteArray saveOneFileBytes(const QString& selected) {
+    return (selected + CRLF).toUtf8();
 }
 
-QByteArray SaveAllFileBytes(const QStringList& entries) {
-    return (CopyAllText(entries) + CRLF).toUtf8();
+QByteArray saveAllFileBytes(const QStringList& entries) {
+    return (copyAllText(entries) + CRLF).toUtf8();
 }
 
-QString WithTxtExtension(const QString& strPath) {
-    const QString strExtension = u".txt"_s;
+QString withTxtExtension(const QString& path) {
+    const QString extension = u".txt"_s;
     // right() gives the whole path when it is shorter than four characters.
-    if (strPath.right(strExtension.size()) == strExtension)
-        return strPath;
-    return strPath + strExtension;
+    if (path.right(extension.size()) == extension)
+        return path;
+    return path + extension;
 }
 
 } // namespace laps

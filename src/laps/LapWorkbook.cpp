@@ -16,30 +16,30 @@ namespace {
 
 constexpr double MS_PER_DAY = 86'400'000.0;
 
-std::optional<QByteArray> Failed(QString* pstrReason, const QString& strReason) {
+std::optional<QByteArray> failed(QString* pstrReason, const QString& reason) {
     if (pstrReason != nullptr)
-        *pstrReason = strReason;
+        *pstrReason = reason;
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<QByteArray> LapWorkbookBytes(const LapTimesTable& times, const QList<int>& lapNumbers,
-                                           QString* pstrReason, const QString& strTempFolder) {
+std::optional<QByteArray> lapWorkbookBytes(const LapTimesTable& times, const QList<int>& lapNumbers,
+                                           QString* pstrReason, const QString& tempFolder) {
     // The library writes only to a named file: one in a private folder, read back whole, so
     // the caller replaces the chosen file as it does any other.
-    QTemporaryDir dir = strTempFolder.isEmpty()
+    QTemporaryDir dir = tempFolder.isEmpty()
                             ? QTemporaryDir()
-                            : QTemporaryDir(strTempFolder + u"/zoraki-j-XXXXXX"_s);
+                            : QTemporaryDir(tempFolder + u"/zoraki-j-XXXXXX"_s);
     if (!dir.isValid())
-        return Failed(pstrReason, dir.errorString());
-    const QByteArray bytPath = QFile::encodeName(dir.filePath(u"laps.xlsx"_s));
-    QByteArray bytTmpDir = QFile::encodeName(dir.path());
+        return failed(pstrReason, dir.errorString());
+    const QByteArray pathBytes = QFile::encodeName(dir.filePath(u"laps.xlsx"_s));
+    QByteArray tmpDir = QFile::encodeName(dir.path());
     lxw_workbook_options options = {};
-    options.tmpdir = bytTmpDir.data();
-    lxw_workbook* workbook = workbook_new_opt(bytPath.constData(), &options);
+    options.tmpdir = tmpDir.data();
+    lxw_workbook* workbook = workbook_new_opt(pathBytes.constData(), &options);
     if (workbook == nullptr)
-        return Failed(pstrReason, u"the workbook could not be created"_s);
+        return failed(pstrReason, u"the workbook could not be created"_s);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "laps");
     lxw_format* header = workbook_add_format(workbook);
     format_set_bold(header);
@@ -56,25 +56,25 @@ std::optional<QByteArray> LapWorkbookBytes(const LapTimesTable& times, const QLi
     worksheet_freeze_panes(sheet, 1, 0);
 
     lxw_row_t row = 1;
-    for (const int intLap : lapNumbers) {
-        if (intLap < 1 || intLap > MAX_LAPS)
+    for (const int lap : lapNumbers) {
+        if (lap < 1 || lap > MAX_LAPS)
             continue;
-        const size_t n = size_t(intLap);
-        worksheet_write_number(sheet, row, 0, intLap, nullptr);
-        if (const std::optional<qint64> lngSplit = times[n].splitMs) {
-            worksheet_write_number(sheet, row, 1, double(*lngSplit) / MS_PER_DAY, duration);
-            worksheet_write_number(sheet, row, 3, double(*lngSplit), nullptr);
+        const size_t n = size_t(lap);
+        worksheet_write_number(sheet, row, 0, lap, nullptr);
+        if (const std::optional<qint64> split = times[n].splitMs) {
+            worksheet_write_number(sheet, row, 1, double(*split) / MS_PER_DAY, duration);
+            worksheet_write_number(sheet, row, 3, double(*split), nullptr);
         }
-        if (const std::optional<qint64> lngLap = times[n].lapMs) {
-            worksheet_write_number(sheet, row, 2, double(*lngLap) / MS_PER_DAY, duration);
-            worksheet_write_number(sheet, row, 4, double(*lngLap), nullptr);
+        if (const std::optional<qint64> lapMs = times[n].lapMs) {
+            worksheet_write_number(sheet, row, 2, double(*lapMs) / MS_PER_DAY, duration);
+            worksheet_write_number(sheet, row, 4, double(*lapMs), nullptr);
         }
-        const QDateTime dtmLocal = times[n].markedAt.toLocalTime();
-        if (dtmLocal.isValid() && dtmLocal.date().year() >= 1900 &&
-            dtmLocal.date().year() <= 9999) {
-            const QTime time = dtmLocal.time();
-            lxw_datetime at = {dtmLocal.date().year(), dtmLocal.date().month(),
-                               dtmLocal.date().day(),  time.hour(),
+        const QDateTime local = times[n].markedAt.toLocalTime();
+        if (local.isValid() && local.date().year() >= 1900 &&
+            local.date().year() <= 9999) {
+            const QTime time = local.time();
+            lxw_datetime at = {local.date().year(), local.date().month(),
+                               local.date().day(),  time.hour(),
                                time.minute(),          time.second() + time.msec() / 1000.0};
             worksheet_write_datetime(sheet, row, 5, &at, moment);
         }
@@ -82,15 +82,15 @@ std::optional<QByteArray> LapWorkbookBytes(const LapTimesTable& times, const QLi
     }
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR)
-        return Failed(pstrReason, QString::fromUtf8(lxw_strerror(error)));
-    QFile file(QFile::decodeName(bytPath));
+        return failed(pstrReason, QString::fromUtf8(lxw_strerror(error)));
+    QFile file(QFile::decodeName(pathBytes));
     if (!file.open(QIODevice::ReadOnly))
-        return Failed(pstrReason, file.errorString());
+        return failed(pstrReason, file.errorString());
     return file.readAll();
 }
 
-QString WithXlsxExtension(const QString& strPath) {
-    return WithExtension(strPath, u"xlsx"_s);
+QString withXlsxExtension(const QString& path) {
+    return withExtension(path, u"xlsx"_s);
 }
 
 } // namespace laps

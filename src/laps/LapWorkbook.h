@@ -15,12 +15,12 @@ namespace laps {
 // numbers and milliseconds are numbers, split and lap durations shown [h]:mm:ss.000, the
 // mark a date-time in local time with milliseconds. Cells of a slot without times stay
 // empty. Nothing, with the reason in *pstrReason, when the library fails. The work files go
-// into a private folder under strTempFolder (the system's by default).
-std::optional<QByteArray> LapWorkbookBytes(const LapTimesTable& times, const QList<int>& lapNumbers,
+// into a private folder under tempFolder (the system's by default).
+std::optional<QByteArray> lapWorkbookBytes(const LapTimesTable& times, const QList<int>& lapNumbers,
                                            QString* pstrReason = nullptr,
-                                           const QString& strTempFolder = {});
+                                           const QString& tempFolder = {});
 
 // Appends ".xlsx" unless the file name has an extension of its own.
-QString WithXlsxExtension(const QString& strPath);
+QString withXlsxExtension(const QString& path);
 
 } // namespace laps

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-ApplicationEvents* ApplicationEvents::Instance() {
+ApplicationEvents* ApplicationEvents::instance() {
     // One per application object: a test's second application gets a filter of its own.
     static QPointer<ApplicationEvents> instance;
     if (!instance) {
@@ -18,47 +18,47 @@ ApplicationEvents* ApplicationEvents::Instance() {
     return instance;
 }
 
-int ApplicationEvents::Watch(std::initializer_list<QEvent::Type> types, Handler fnHandler) {
-    ApplicationEvents* self = Instance();
+int ApplicationEvents::watch(std::initializer_list<QEvent::Type> types, Handler handler) {
+    ApplicationEvents* self = instance();
     auto entry = std::make_shared<Entry>();
-    entry->intId = self->m_intNextId++;
+    entry->id = self->m_nextId++;
     for (QEvent::Type type : types) {
         if (type >= 0 && type < TYPES)
             entry->types.set(size_t(type));
     }
-    entry->fnHandler = std::move(fnHandler);
+    entry->handler = std::move(handler);
     self->m_entries.push_back(std::move(entry));
-    self->Update();
-    return self->m_entries.back()->intId;
+    self->update();
+    return self->m_entries.back()->id;
 }
 
-void ApplicationEvents::Unwatch(int intId) {
+void ApplicationEvents::unwatch(int id) {
     if (QCoreApplication::instance() == nullptr)
         return; // gone with the application
-    ApplicationEvents* self = Instance();
-    std::erase_if(self->m_entries, [intId](const auto& e) { return e->intId == intId; });
-    self->Update();
+    ApplicationEvents* self = instance();
+    std::erase_if(self->m_entries, [id](const auto& e) { return e->id == id; });
+    self->update();
 }
 
-void ApplicationEvents::Update() {
+void ApplicationEvents::update() {
     m_watched.reset();
     for (const auto& e : m_entries)
         m_watched |= e->types;
 }
 
 bool ApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
-    const int intType = event->type();
-    if (intType >= TYPES || !m_watched.test(size_t(intType)))
+    const int type = event->type();
+    if (type >= TYPES || !m_watched.test(size_t(type)))
         return false; // every frame's events end here
     // A handler may add or remove handlers, itself included, and send events that come
     // back here: walk a snapshot, each entry kept alive until its call returns.
     const std::vector<std::shared_ptr<const Entry>> entries = m_entries;
     for (const auto& e : entries) {
-        if (!e->types.test(size_t(intType)))
+        if (!e->types.test(size_t(type)))
             continue;
-        const bool bolStillWatching =
+        const bool stillWatching =
             std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& o) { return o == e; });
-        if (bolStillWatching && e->fnHandler(watched, event))
+        if (stillWatching && e->handler(watched, event))
             return true;
     }
     return false;

@@ -20,12 +20,12 @@ class ApplicationEvents : public QObject {
 public:
     // Returns true to stop the event, as an event filter does.
     using Handler = std::function<bool(QObject* watched, QEvent* event)>;
-    // Calls fnHandler with every event of these types sent to an object of the main
+    // Calls handler with every event of these types sent to an object of the main
     // thread, until Unwatch. Handlers are called in the order they were added. Types from
     // QEvent::User on are not watched.
-    static int Watch(std::initializer_list<QEvent::Type> types, Handler fnHandler);
+    static int watch(std::initializer_list<QEvent::Type> types, Handler handler);
     // Safe from inside a handler, its own included.
-    static void Unwatch(int intId);
+    static void unwatch(int id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,16 +34,16 @@ private:
     static constexpr int TYPES = QEvent::User;
     using Types = std::bitset<TYPES>;
     struct Entry {
-        int intId;
+        int id;
         Types types;
-        Handler fnHandler;
+        Handler handler;
     };
-    static ApplicationEvents* Instance();
-    void Update();
+    static ApplicationEvents* instance();
+    void update();
 
     std::vector<std::shared_ptr<const Entry>> m_entries;
     Types m_watched; // every entry's types
-    int m_intNextId = 1;
+    int m_nextId = 1;
 };
 
 } // namespace platform

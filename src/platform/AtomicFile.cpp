@@ -13,56 +13,56 @@ namespace platform {
 
 namespace {
 
-bool Failed(const QString& strPath, const QString& strReason, QString* pstrReason) {
+bool failed(const QString& path, const QString& reason, QString* pstrReason) {
     if (pstrReason)
-        *pstrReason = strReason;
+        *pstrReason = reason;
     else
-        qCWarning(lcFiles).nospace().noquote() << "Cannot write " << strPath << ": " << strReason;
+        qCWarning(lcFiles).nospace().noquote() << "Cannot write " << path << ": " << reason;
     return false;
 }
 
 } // namespace
 
-bool WriteFileAtomically(const QString& strPath, const QByteArray& bytContent,
+bool writeFileAtomically(const QString& path, const QByteArray& content,
                          QString* pstrReason) {
-    QSaveFile file(strPath);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Failed(strPath, file.errorString(), pstrReason);
+        return failed(path, file.errorString(), pstrReason);
     // commit() in Qt 6.4 does not notice a final flush that wrote only part of the buffer
     // (a full disk, a file size limit) and would rename the cut-off file over the old one:
     // flush first and give up on any shortfall.
-    if (file.write(bytContent) != bytContent.size() || !file.flush()) {
-        const QString strReason = file.errorString();
+    if (file.write(content) != content.size() || !file.flush()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return Failed(strPath, strReason, pstrReason);
+        return failed(path, reason, pstrReason);
     }
     if (!file.commit())
-        return Failed(strPath, file.errorString(), pstrReason);
+        return failed(path, file.errorString(), pstrReason);
     return true;
 }
 
-int RemoveLeftTemporaries(const QString& strPath, qint64 intMinAgeMs) {
-    const QFileInfo info(strPath);
-    const QString strName = info.fileName();
+int removeLeftTemporaries(const QString& path, qint64 minAgeMs) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
     // The temporary name QSaveFile gives: the file's own name, a dot and six random letters
     // or digits.
     const QRegularExpression reTemporary(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(strName) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+        QRegularExpression::escape(name) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
     const QDir dir = info.dir();
-    const QDateTime dtmNow = QDateTime::currentDateTimeUtc();
-    int intRemoved = 0;
-    const QStringList lstNames = dir.entryList({strName + QStringLiteral(".??????")},
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int removed = 0;
+    const QStringList names = dir.entryList({name + QStringLiteral(".??????")},
                                                QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& strCandidate : lstNames) {
-        if (!reTemporary.match(strCandidate).hasMatch())
+    for (const QString& candidate : names) {
+        if (!reTemporary.match(candidate).hasMatch())
             continue;
-        const QFileInfo infoTemp(dir.filePath(strCandidate));
-        if (intMinAgeMs > 0 && infoTemp.lastModified().toUTC().msecsTo(dtmNow) < intMinAgeMs)
+        const QFileInfo infoTemp(dir.filePath(candidate));
+        if (minAgeMs > 0 && infoTemp.lastModified().toUTC().msecsTo(now) < minAgeMs)
             continue;
         if (QFile::remove(infoTemp.filePath()))
-            ++intRemoved;
+            ++removed;
     }
-    return intRemoved;
+    return removed;
 }
 
 } // namespace platform

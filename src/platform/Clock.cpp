@@ -11,9 +11,9 @@ QDateTime wallClockAt(Clock& clock, qint64 tick) {
     qint64 span = 0;
     qint64 at = 0;
     for (int i = 0; i < tries; ++i) {
-        const qint64 before = clock.Tick();
-        const QDateTime reading = clock.WallClock();
-        const qint64 after = clock.Tick();
+        const qint64 before = clock.tick();
+        const QDateTime reading = clock.wallClock();
+        const qint64 after = clock.tick();
         if (i == 0 || after - before < span) {
             wall = reading;
             span = after - before;
@@ -26,23 +26,23 @@ QDateTime wallClockAt(Clock& clock, qint64 tick) {
     return wall.addMSecs(tick - at);
 }
 
-qint64 SystemClock::Tick() {
+qint64 SystemClock::tick() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-QTime SystemClock::TimeOfDay() {
+QTime SystemClock::timeOfDay() {
     return QTime::currentTime();
 }
 
-QDateTime SystemClock::WallClock() {
-    const QDateTime dtmNow = QDateTime::currentDateTime();
-    return dtmNow.toOffsetFromUtc(dtmNow.offsetFromUtc());
+QDateTime SystemClock::wallClock() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc());
 }
 
-std::optional<qint64> SystemClock::InputStampOffsetUs() {
-    if (!m_bolInputStamps)
+std::optional<qint64> SystemClock::inputStampOffsetUs() {
+    if (!m_inputStamps)
         return std::nullopt;
     timespec tsBoot{};
     timespec tsMono{};

@@ -9,18 +9,18 @@
 namespace platform {
 
 // The stopwatch's time base. Tick() is a signed 64-bit millisecond count that never wraps
-// and never goes back; TimeOfDay() is the wall clock shown by the clock read-out.
+// and never goes back; timeOfDay() is the wall clock shown by the clock read-out.
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual qint64 Tick() = 0;
-    virtual QTime TimeOfDay() = 0;
+    virtual qint64 tick() = 0;
+    virtual QTime timeOfDay() = 0;
     // The date and time now, at the local UTC offset in force now (a fixed offset, so that
     // a stored reading keeps the offset it was taken at).
-    virtual QDateTime WallClock() = 0;
+    virtual QDateTime wallClock() = 0;
     // How far the tick runs ahead of the clock that stamps input events, in microseconds,
     // measured now; nothing where input events carry no stamps of a known clock.
-    virtual std::optional<qint64> InputStampOffsetUs() = 0;
+    virtual std::optional<qint64> inputStampOffsetUs() = 0;
 };
 
 // The wall clock at `tick`. It is read between two ticks, as a preemption between a wall-clock
@@ -33,14 +33,14 @@ QDateTime wallClockAt(Clock& clock, qint64 tick);
 // Wayland), count CLOCK_MONOTONIC.
 class SystemClock final : public Clock {
 public:
-    explicit SystemClock(bool bolInputStamps) : m_bolInputStamps(bolInputStamps) {}
-    qint64 Tick() override;
-    QTime TimeOfDay() override;
-    QDateTime WallClock() override;
-    std::optional<qint64> InputStampOffsetUs() override;
+    explicit SystemClock(bool inputStamps) : m_inputStamps(inputStamps) {}
+    qint64 tick() override;
+    QTime timeOfDay() override;
+    QDateTime wallClock() override;
+    std::optional<qint64> inputStampOffsetUs() override;
 
 private:
-    bool m_bolInputStamps;
+    bool m_inputStamps;
 };
 
 } // namespace platform

@@ -9,11 +9,11 @@
 namespace platform {
 
 CommandTime::CommandTime(Clock& clock)
-    : m_clock(clock), m_floorTick(clock.Tick()), m_commandTick(m_floorTick),
+    : m_clock(clock), m_floorTick(clock.tick()), m_commandTick(m_floorTick),
       m_waitTick(m_floorTick) {}
 
 qint64 CommandTime::take(quint64 inputStamp, std::optional<qint64> arrivalTick) {
-    const qint64 deliveryTick = m_clock.Tick();
+    const qint64 deliveryTick = m_clock.tick();
     seeContinues(deliveryTick);
     qint64 tick = deliveryTick;
     if (arrivalTick) {
@@ -21,10 +21,10 @@ qint64 CommandTime::take(quint64 inputStamp, std::optional<qint64> arrivalTick) 
         // command held while a dialog was open keeps its arrival, also where the tick
         // timer's passes have shown later times meanwhile.
         tick = std::max(m_commandTick, std::min(*arrivalTick, deliveryTick));
-    } else if (const std::optional<qint64> offsetUs = m_clock.InputStampOffsetUs()) {
+    } else if (const std::optional<qint64> offsetUs = m_clock.inputStampOffsetUs()) {
         const qint64 stampFloor = std::max(m_commandTick, earliestInput(deliveryTick));
         tick =
-            InputStampTick(inputStamp, deliveryTick, *offsetUs, stampFloor).value_or(deliveryTick);
+            inputStampTick(inputStamp, deliveryTick, *offsetUs, stampFloor).value_or(deliveryTick);
     }
     restored(tick);
     return tick;
@@ -40,7 +40,7 @@ void CommandTime::restored(qint64 tick) {
 }
 
 qint64 CommandTime::now() {
-    restored(m_clock.Tick());
+    restored(m_clock.tick());
     return m_floorTick;
 }
 
@@ -49,15 +49,15 @@ void CommandTime::loopWaits(qint64 tick) {
     m_waitTick = std::max(m_waitTick, tick);
 }
 
-void CommandTime::watchContinues(std::function<quint64()> fnContinues) {
-    m_fnContinues = std::move(fnContinues);
-    m_continues = m_fnContinues ? m_fnContinues() : 0;
+void CommandTime::watchContinues(std::function<quint64()> continues) {
+    m_continuesFn = std::move(continues);
+    m_continues = m_continuesFn ? m_continuesFn() : 0;
 }
 
 void CommandTime::seeContinues(qint64 tick) {
-    if (!m_fnContinues)
+    if (!m_continuesFn)
         return;
-    const quint64 continues = m_fnContinues();
+    const quint64 continues = m_continuesFn();
     if (std::exchange(m_continues, continues) == continues)
         return;
     // Stopped at some moment after the loop last began to wait, continued before now.

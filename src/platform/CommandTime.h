@@ -13,7 +13,7 @@ namespace platform {
 // the tick at which it arrived where the caller knows it (a call on the session bus, an
 // accessible action; a command held while a dialog is open keeps it), else
 // the display server's timestamp of the key or click where that maps onto the tick (see
-// InputStampTick), else the tick at delivery. Commands stay in order: none is older than the
+// inputStampTick), else the tick at delivery. Commands stay in order: none is older than the
 // previous command (or restore), and none is newer than now.
 //
 // A stamp is trusted only as far back as the program can prove that it could not have read
@@ -57,7 +57,7 @@ public:
     void loopWaits(qint64 tick);
     // How many times the process has been continued after a stop; read at every wait and
     // command, so a change shows the stall it ended.
-    void watchContinues(std::function<quint64()> fnContinues);
+    void watchContinues(std::function<quint64()> continues);
 
 private:
     struct Stall {
@@ -73,7 +73,7 @@ private:
     qint64 m_commandTick; // the latest command or restore
     qint64 m_waitTick;    // the latest time the loop began to wait
     std::optional<Stall> m_stall;
-    std::function<quint64()> m_fnContinues;
+    std::function<quint64()> m_continuesFn;
     quint64 m_continues = 0;
 };
 

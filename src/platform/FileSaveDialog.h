@@ -9,35 +9,35 @@ namespace platform {
 // What the save/open file dialog receives: the fields of the classic file-name record, with
 // texts as the wrapper builds them (NULs included).
 struct FileDialogRequest {
-    int intAction = 2;           // 1 open, 2 save
-    QObject* objOwner = nullptr; // the owner window (a QWidget in the Qt implementation)
-    QString strFilter;           // "description NUL pattern NUL ... NUL"
-    qint32 lngFilterIndex = 0;   // 1-based entry of strFilter, 0 for the first
-    QString strFile;             // buffer of lngMaxFile characters: preset name, NULs
-    qint32 lngMaxFile = 0;
-    QString strFileTitle; // buffer for the chosen name without folder
-    qint32 lngMaxFileTitle = 0;
-    QString strInitialDir;
-    QString strTitle;
-    qint32 lngFlags = 0;
-    QString strDefExt;
+    int action = 2;           // 1 open, 2 save
+    QObject* ownerObject = nullptr; // the owner window (a QWidget in the Qt implementation)
+    QString filter;           // "description NUL pattern NUL ... NUL"
+    qint32 filterIndex = 0;   // 1-based entry of filter, 0 for the first
+    QString fileText;             // buffer of maxFile characters: preset name, NULs
+    qint32 maxFile = 0;
+    QString fileTitle; // buffer for the chosen name without folder
+    qint32 maxFileTitle = 0;
+    QString initialDir;
+    QString title;
+    qint32 flags = 0;
+    QString defExt;
 };
 
-// What it answers: 1 with the chosen path at the start of strFile (NUL-terminated, the rest
-// of the buffer as it was) and the name at the start of strFileTitle, or 0 for a cancel or a
+// What it answers: 1 with the chosen path at the start of fileText (NUL-terminated, the rest
+// of the buffer as it was) and the name at the start of fileTitle, or 0 for a cancel or a
 // failed dialog.
 struct FileDialogReply {
-    qint32 lngResult = 0;
-    QString strFile;
-    QString strFileTitle;
-    qint32 lngExtendedError = 0; // for results other than 0 and 1
+    qint32 result = 0;
+    QString fileText;
+    QString fileTitle;
+    qint32 extendedError = 0; // for results other than 0 and 1
 };
 
 // The platform's modal file dialog.
 class FileSaveDialog {
 public:
     virtual ~FileSaveDialog() = default;
-    virtual FileDialogReply Run(const FileDialogRequest& request) = 0;
+    virtual FileDialogReply run(const FileDialogRequest& request) = 0;
 };
 
 // Flags of the request that the dialog honours.

@@ -11,24 +11,24 @@ namespace {
 std::atomic<quint64> s_continues{0};
 static_assert(std::atomic<quint64>::is_always_lock_free, "read and written by a signal handler");
 
-void OnContinue(int) {
+void onContinue(int) {
     s_continues.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace
 
-void CountProcessContinues() {
-    static const bool bolInstalled = [] {
+void countProcessContinues() {
+    static const bool installed = [] {
         struct sigaction action {};
-        action.sa_handler = OnContinue;
+        action.sa_handler = onContinue;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         return ::sigaction(SIGCONT, &action, nullptr) == 0;
     }();
-    Q_UNUSED(bolInstalled);
+    Q_UNUSED(installed);
 }
 
-quint64 ProcessContinues() {
+quint64 processContinues() {
     return s_continues.load(std::memory_order_relaxed);
 }
 

@@ -7,8 +7,8 @@ namespace platform {
 
 // Counts the SIGCONTs the process receives: each one ends a stop (SIGSTOP, SIGTSTP, a
 // debugger), during which nothing of the program ran. The first call installs the handler.
-void CountProcessContinues();
+void countProcessContinues();
 // How many continues were counted so far.
-quint64 ProcessContinues();
+quint64 processContinues();
 
 } // namespace platform

@@ -6,17 +6,17 @@
 namespace platform {
 
 QtEnvironmentDefaults::QtEnvironmentDefaults() {
-    for (const char* strName : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
-        if (!qEnvironmentVariableIsSet(strName)) {
-            qputenv(strName, "1");
-            m_names.append(strName);
+    for (const char* name : {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"}) {
+        if (!qEnvironmentVariableIsSet(name)) {
+            qputenv(name, "1");
+            m_names.append(name);
         }
     }
 }
 
-void QtEnvironmentDefaults::Restore() {
-    for (const char* strName : m_names)
-        qunsetenv(strName);
+void QtEnvironmentDefaults::restore() {
+    for (const char* name : m_names)
+        qunsetenv(name);
     m_names.clear();
 }
 

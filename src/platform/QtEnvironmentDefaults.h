@@ -15,7 +15,7 @@ public:
     QtEnvironmentDefaults();
     // Takes out what the constructor put in, once Qt has read it, so that programs started
     // from here (the browser, the mailer) do not inherit it.
-    void Restore();
+    void restore();
 
 private:
     QList<const char*> m_names;

@@ -5,60 +5,60 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(QChar ch) {
+bool isBlank(QChar ch) {
     return ch == u' ' || ch == u'\t';
 }
-bool IsLineEnd(QChar ch) {
+bool isLineEnd(QChar ch) {
     return ch == u'\r' || ch == u'\n';
 }
 
 } // namespace
 
-void SequentialInput::SkipSeparator() {
-    const qsizetype n = m_strText.size();
-    while (m_intPos < n && IsBlank(m_strText[m_intPos]))
-        ++m_intPos;
-    if (m_intPos >= n)
+void SequentialInput::skipSeparator() {
+    const qsizetype n = m_text.size();
+    while (m_pos < n && isBlank(m_text[m_pos]))
+        ++m_pos;
+    if (m_pos >= n)
         return;
-    if (m_strText[m_intPos] == u',') {
-        ++m_intPos;
-    } else if (m_strText[m_intPos] == u'\r') {
-        ++m_intPos;
-        if (m_intPos < n && m_strText[m_intPos] == u'\n')
-            ++m_intPos;
-    } else if (m_strText[m_intPos] == u'\n') {
-        ++m_intPos;
+    if (m_text[m_pos] == u',') {
+        ++m_pos;
+    } else if (m_text[m_pos] == u'\r') {
+        ++m_pos;
+        if (m_pos < n && m_text[m_pos] == u'\n')
+            ++m_pos;
+    } else if (m_text[m_pos] == u'\n') {
+        ++m_pos;
     }
 }
 
-std::optional<QString> SequentialInput::ReadField() {
-    const qsizetype n = m_strText.size();
-    while (m_intPos < n && IsBlank(m_strText[m_intPos]))
-        ++m_intPos;
-    if (m_intPos >= n)
+std::optional<QString> SequentialInput::readField() {
+    const qsizetype n = m_text.size();
+    while (m_pos < n && isBlank(m_text[m_pos]))
+        ++m_pos;
+    if (m_pos >= n)
         return std::nullopt;
 
-    QString strField;
-    if (m_strText[m_intPos] == u'"') {
-        ++m_intPos;
-        const qsizetype intClose = m_strText.indexOf(u'"', m_intPos);
-        const qsizetype intEnd = intClose < 0 ? n : intClose;
-        strField = m_strText.mid(m_intPos, intEnd - m_intPos);
-        m_intPos = intClose < 0 ? n : intClose + 1;
+    QString field;
+    if (m_text[m_pos] == u'"') {
+        ++m_pos;
+        const qsizetype close = m_text.indexOf(u'"', m_pos);
+        const qsizetype end = close < 0 ? n : close;
+        field = m_text.mid(m_pos, end - m_pos);
+        m_pos = close < 0 ? n : close + 1;
         // Whatever stands between the closing quote and the separator is not part of it.
-        while (m_intPos < n && m_strText[m_intPos] != u',' && !IsLineEnd(m_strText[m_intPos]))
-            ++m_intPos;
+        while (m_pos < n && m_text[m_pos] != u',' && !isLineEnd(m_text[m_pos]))
+            ++m_pos;
     } else {
-        const qsizetype intStart = m_intPos;
-        while (m_intPos < n && m_strText[m_intPos] != u',' && !IsLineEnd(m_strText[m_intPos]))
-            ++m_intPos;
-        qsizetype intEnd = m_intPos;
-        while (intEnd > intStart && IsBlank(m_strText[intEnd - 1]))
-            --intEnd;
-        strField = m_strText.mid(intStart, intEnd - intStart);
+        const qsizetype start = m_pos;
+        while (m_pos < n && m_text[m_pos] != u',' && !isLineEnd(m_text[m_pos]))
+            ++m_pos;
+        qsizetype end = m_pos;
+        while (end > start && isBlank(m_text[end - 1]))
+            --end;
+        field = m_text.mid(start, end - start);
     }
-    SkipSeparator();
-    return strField;
+    skipSeparator();
+    return field;
 }
 
 } // namespace platform

@@ -12,15 +12,15 @@ namespace platform {
 // dropped. Reading past the end gives nothing.
 class SequentialInput {
 public:
-    explicit SequentialInput(QString strText) : m_strText(std::move(strText)) {}
-    std::optional<QString> ReadField();
-    bool AtEnd() const { return m_intPos >= m_strText.size(); }
+    explicit SequentialInput(QString text) : m_text(std::move(text)) {}
+    std::optional<QString> readField();
+    bool atEnd() const { return m_pos >= m_text.size(); }
 
 private:
-    void SkipSeparator();
+    void skipSeparator();
 
-    QString m_strText;
-    qsizetype m_intPos = 0;
+    QString m_text;
+    qsizetype m_pos = 0;
 };
 
 } // namespace platform

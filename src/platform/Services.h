@@ -14,7 +14,7 @@ namespace platform {
 class Sound {
 public:
     virtual ~Sound() = default;
-    virtual void Play(const QString& strPath) = 0;
+    virtual void play(const QString& path) = 0;
 };
 
 enum class MessageIcon { Critical = 16, Question = 32, Warning = 48, Information = 64 };
@@ -30,13 +30,13 @@ class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // OK only; returns when the user dismissed it.
-    virtual void Show(QObject* objOwner, const QString& strText, MessageIcon icon) = 0;
+    virtual void show(QObject* ownerObject, const QString& text, MessageIcon icon) = 0;
     // Yes and No, with the question icon; true for Yes.
-    virtual bool AskYesNo(QObject* objOwner, const QString& strText,
+    virtual bool askYesNo(QObject* ownerObject, const QString& text,
                           DefaultAnswer answer = DefaultAnswer::No) = 0;
     // Yes and No, with the question icon, where closing the box is an answer of its own.
-    virtual Answer Ask(QObject* objOwner, const QString& strText, DefaultAnswer answer) {
-        return AskYesNo(objOwner, strText, answer) ? Answer::Yes : Answer::No;
+    virtual Answer ask(QObject* ownerObject, const QString& text, DefaultAnswer answer) {
+        return askYesNo(ownerObject, text, answer) ? Answer::Yes : Answer::No;
     }
 };
 
@@ -45,7 +45,7 @@ public:
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    virtual bool Open(const QUrl& url) = 0;
+    virtual bool open(const QUrl& url) = 0;
 };
 
 // Where the program is and where it keeps things.
@@ -53,22 +53,22 @@ class Paths {
 public:
     virtual ~Paths() = default;
     // The folder of the executable, without a trailing separator.
-    virtual QString ProgramFolder() = 0;
+    virtual QString programFolder() = 0;
     // The per-user configuration folder (used when data.ini is not kept beside the program).
-    virtual QString UserConfigFolder() = 0;
+    virtual QString userConfigFolder() = 0;
     // The process's current directory.
-    virtual QString CurrentDirectory() = 0;
+    virtual QString currentDirectory() = 0;
     // Where ss.wav is looked for: beside the program, or in the installed data folder.
-    virtual QString SoundFile() = 0;
+    virtual QString soundFile() = 0;
     // True when the program runs from an installation: its installed data folder holds ss.wav.
-    virtual bool Installed() = 0;
+    virtual bool installed() = 0;
 };
 
 // Ends the program at once: no handler runs after it, a running update loop never resumes.
 class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;
-    virtual void EndProgram() = 0;
+    virtual void endProgram() = 0;
 };
 
 } // namespace platform

@@ -8,64 +8,64 @@ namespace platform {
 
 namespace {
 
-bool IsBlank(QChar ch) {
+bool isBlank(QChar ch) {
     return ch == u' ' || ch == u'\t';
 }
-bool IsDigit(QChar ch) {
+bool isDigit(QChar ch) {
     return ch >= u'0' && ch <= u'9';
 }
 
 } // namespace
 
-std::optional<double> TextToDouble(const QString& strText) {
+std::optional<double> textToDouble(const QString& text) {
     qsizetype i = 0;
-    const qsizetype n = strText.size();
-    while (i < n && IsBlank(strText[i]))
+    const qsizetype n = text.size();
+    while (i < n && isBlank(text[i]))
         ++i;
-    QString strNumber;
-    if (i < n && (strText[i] == u'+' || strText[i] == u'-')) {
-        if (strText[i] == u'-')
-            strNumber += u'-';
+    QString number;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            number += u'-';
         ++i;
-        while (i < n && IsBlank(strText[i]))
+        while (i < n && isBlank(text[i]))
             ++i;
     }
-    int intDigits = 0;
-    while (i < n && IsDigit(strText[i])) {
-        strNumber += strText[i++];
-        ++intDigits;
+    int digits = 0;
+    while (i < n && isDigit(text[i])) {
+        number += text[i++];
+        ++digits;
     }
-    if (i < n && strText[i] == u'.') {
-        strNumber += u'.';
+    if (i < n && text[i] == u'.') {
+        number += u'.';
         ++i;
-        while (i < n && IsDigit(strText[i])) {
-            strNumber += strText[i++];
-            ++intDigits;
+        while (i < n && isDigit(text[i])) {
+            number += text[i++];
+            ++digits;
         }
     }
-    while (i < n && IsBlank(strText[i]))
+    while (i < n && isBlank(text[i]))
         ++i;
-    if (intDigits == 0 || i != n)
+    if (digits == 0 || i != n)
         return std::nullopt;
-    bool bolOk = false;
-    const double dbl = strNumber.toDouble(&bolOk);
-    if (!bolOk || !std::isfinite(dbl))
+    bool ok = false;
+    const double dbl = number.toDouble(&ok);
+    if (!ok || !std::isfinite(dbl))
         return std::nullopt;
     return dbl;
 }
 
-std::optional<qint16> DoubleToInt16(double dblValue) {
-    if (!std::isfinite(dblValue))
+std::optional<qint16> doubleToInt16(double value) {
+    if (!std::isfinite(value))
         return std::nullopt;
     // nearbyint follows the current rounding mode, which is round-half-to-even by default;
     // set it explicitly so that a caller's mode cannot change the result.
-    const int intOldMode = std::fegetround();
+    const int oldMode = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const double dblRounded = std::nearbyint(dblValue);
-    std::fesetround(intOldMode);
-    if (dblRounded < -32768.0 || dblRounded > 32767.0)
+    const double rounded = std::nearbyint(value);
+    std::fesetround(oldMode);
+    if (rounded < -32768.0 || rounded > 32767.0)
         return std::nullopt;
-    return static_cast<qint16>(dblRounded);
+    return static_cast<qint16>(rounded);
 }
 
 } // namespace platform

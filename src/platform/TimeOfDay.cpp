@@ -5,24 +5,24 @@ using namespace Qt::StringLiterals;
 
 namespace platform {
 
-QString TimeFormatWithSeconds(const QLocale& locale) {
-    QString strFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (strFormat.contains(u's'))
-        return strFormat;
-    const qsizetype intMinutes = strFormat.lastIndexOf(u"mm");
-    if (intMinutes >= 0) {
+QString timeFormatWithSeconds(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (format.contains(u's'))
+        return format;
+    const qsizetype minutes = format.lastIndexOf(u"mm");
+    if (minutes >= 0) {
         // Reuse the separator that stands before the minutes, as the locale writes it.
-        QString strSeparator = u":"_s;
-        if (intMinutes > 0 && !strFormat[intMinutes - 1].isLetter())
-            strSeparator = strFormat[intMinutes - 1];
-        strFormat.insert(intMinutes + 2, strSeparator + u"ss"_s);
-        return strFormat;
+        QString separator = u":"_s;
+        if (minutes > 0 && !format[minutes - 1].isLetter())
+            separator = format[minutes - 1];
+        format.insert(minutes + 2, separator + u"ss"_s);
+        return format;
     }
     return u"HH:mm:ss"_s;
 }
 
-QString TimeOfDayText(const QTime& time, const QLocale& locale) {
-    return locale.toString(time, TimeFormatWithSeconds(locale));
+QString timeOfDayText(const QTime& time, const QLocale& locale) {
+    return locale.toString(time, timeFormatWithSeconds(locale));
 }
 
 } // namespace platform

@@ -9,9 +9,9 @@ namespace platform {
 
 // The locale's short time format with seconds added where it has none ("H:mm" becomes
 // "H:mm:ss"); the clock read-out shows the time of day with seconds.
-QString TimeFormatWithSeconds(const QLocale& locale);
+QString timeFormatWithSeconds(const QLocale& locale);
 
 // The time of day in that format.
-QString TimeOfDayText(const QTime& time, const QLocale& locale);
+QString timeOfDayText(const QTime& time, const QLocale& locale);
 
 } // namespace platform

@@ -7,15 +7,15 @@ using namespace Qt::StringLiterals;
 
 namespace record {
 
-QString SystemBootInfo::BootId() {
+QString SystemBootInfo::bootId() {
     // The id does not change while the process lives: read it once.
-    if (!m_bolRead) {
-        m_bolRead = true;
+    if (!m_read) {
+        m_read = true;
         QFile file(u"/proc/sys/kernel/random/boot_id"_s);
         if (file.open(QIODevice::ReadOnly))
-            m_strBootId = QString::fromLatin1(file.read(64).trimmed());
+            m_bootId = QString::fromLatin1(file.read(64).trimmed());
     }
-    return m_strBootId;
+    return m_bootId;
 }
 
 } // namespace record

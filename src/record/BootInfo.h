@@ -13,17 +13,17 @@ class BootInfo {
 public:
     virtual ~BootInfo() = default;
     // The boot's id; empty when it cannot be read.
-    virtual QString BootId() = 0;
+    virtual QString bootId() = 0;
 };
 
 // /proc/sys/kernel/random/boot_id and the system's real-time clock.
 class SystemBootInfo final : public BootInfo {
 public:
-    QString BootId() override;
+    QString bootId() override;
 
 private:
-    bool m_bolRead = false;
-    QString m_strBootId;
+    bool m_read = false;
+    QString m_bootId;
 };
 
 } // namespace record

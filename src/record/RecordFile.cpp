@@ -21,114 +21,114 @@ namespace record {
 
 namespace {
 
-QString Stem(const QString& strSettingsPath, int intNumber) {
-    const QString strFolder = QFileInfo(strSettingsPath).path();
-    const QString strName = intNumber <= 1 ? u"run-record"_s : u"run-record-%1"_s.arg(intNumber);
-    return QDir(strFolder).filePath(strName);
+QString stem(const QString& settingsPath, int number) {
+    const QString folder = QFileInfo(settingsPath).path();
+    const QString name = number <= 1 ? u"run-record"_s : u"run-record-%1"_s.arg(number);
+    return QDir(folder).filePath(name);
 }
 
 // True when something, even a dangling link, stands under the name.
-bool Present(const QString& strPath) {
-    const QFileInfo info(strPath);
+bool present(const QString& path) {
+    const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
 // Never blocks: a folder, a pipe or a device under the record's name reads as Bad.
-RecordRead ReadPath(const QString& strPath) {
-    if (!Present(strPath))
+RecordRead readPath(const QString& path) {
+    if (!present(path))
         return {};
     RecordRead read;
     read.outcome = ReadOutcome::Bad;
     // Checked before opening: opening a pipe would wait for a writer.
-    if (!QFileInfo(strPath).isFile())
+    if (!QFileInfo(path).isFile())
         return read;
-    QFile file(strPath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return read;
-    const QByteArray bytContent = file.read(MAX_RECORD_BYTES + 1);
+    const QByteArray content = file.read(MAX_RECORD_BYTES + 1);
     if (file.error() != QFileDevice::NoError)
         return read;
-    if (std::optional<RunRecord> rec = ParseRecord(bytContent)) {
+    if (std::optional<RunRecord> rec = parseRecord(content)) {
         read.outcome = ReadOutcome::Good;
         read.rec = std::move(*rec);
     }
     return read;
 }
 
-bool MoveAsidePath(const QString& strPath) {
-    if (MoveToBadName(strPath))
+bool moveAsidePath(const QString& path) {
+    if (moveToBadName(path))
         return true;
     qCWarning(platform::lcFiles).nospace().noquote()
-        << "Cannot move the unreadable run record " << strPath << " aside";
+        << "Cannot move the unreadable run record " << path << " aside";
     return false;
 }
 
-std::unique_ptr<RecordLock> LockOf(const QString& strSettingsPath, int intNumber) {
-    return std::make_unique<RecordLock>(Stem(strSettingsPath, intNumber) + u".lock"_s);
+std::unique_ptr<RecordLock> lockOf(const QString& settingsPath, int number) {
+    return std::make_unique<RecordLock>(stem(settingsPath, number) + u".lock"_s);
 }
 
 } // namespace
 
-QString RecordFilePath(const QString& strSettingsPath, int intNumber) {
-    return Stem(strSettingsPath, intNumber) + u".json"_s;
+QString recordFilePath(const QString& settingsPath, int number) {
+    return stem(settingsPath, number) + u".json"_s;
 }
 
 // One thread that formats and writes the newest record handed to it. The texts it reads are
 // the window's own, shared: QString's reference count is atomic.
-struct cRecordFile::Writer {
+struct RecordFile::Writer {
     std::mutex mtx;
     std::condition_variable cv;
-    QString strPath;
-    std::optional<RunRecord> recPending;
-    std::function<void(RunRecord&)> fnPendingComplete; // for recPending
-    bool bolRemovePending = false; // instead of a record: remove it
-    bool bolBusy = false;
-    bool bolStop = false;
-    QPointer<QObject> objContext;
-    std::function<void(bool, const QString&)> fnWritten;
+    QString path;
+    std::optional<RunRecord> pending;
+    std::function<void(RunRecord&)> pendingComplete; // for pending
+    bool removePending = false; // instead of a record: remove it
+    bool busy = false;
+    bool stop = false;
+    QPointer<QObject> context;
+    std::function<void(bool, const QString&)> writtenFn;
     std::thread thread;
 
-    void Run() {
+    void run() {
         std::unique_lock lock(mtx);
         for (;;) {
-            cv.wait(lock, [this] { return bolStop || recPending || bolRemovePending; });
-            if (!recPending && !bolRemovePending)
+            cv.wait(lock, [this] { return stop || pending || removePending; });
+            if (!pending && !removePending)
                 return; // stopped, nothing left to write
             {
                 // The lock is held only to take the record and to say it is done, so that
                 // the window, handing over the next one, never waits for this thread.
-                std::optional<RunRecord> rec = std::move(recPending);
-                recPending.reset();
-                const std::function<void(RunRecord&)> fnComplete =
-                    std::exchange(fnPendingComplete, nullptr);
-                bolRemovePending = false;
-                bolBusy = true;
-                const QString strTarget = strPath;
-                const QPointer<QObject> objTold = objContext;
-                const auto fnTell = fnWritten;
+                std::optional<RunRecord> rec = std::move(pending);
+                pending.reset();
+                const std::function<void(RunRecord&)> complete =
+                    std::exchange(pendingComplete, nullptr);
+                removePending = false;
+                busy = true;
+                const QString target = path;
+                const QPointer<QObject> told = context;
+                const auto tell = writtenFn;
                 lock.unlock();
-                QString strReason;
-                bool bolWritten = false;
+                QString reason;
+                bool written = false;
                 if (rec) {
-                    if (fnComplete)
-                        fnComplete(*rec);
-                    bolWritten =
-                        platform::WriteFileAtomically(strTarget, FormatRecord(*rec), &strReason);
+                    if (complete)
+                        complete(*rec);
+                    written =
+                        platform::writeFileAtomically(target, formatRecord(*rec), &reason);
                 } else {
-                    bolWritten = !Present(strTarget) || QFile::remove(strTarget);
-                    if (!bolWritten)
-                        strReason = u"cannot remove it"_s;
+                    written = !present(target) || QFile::remove(target);
+                    if (!written)
+                        reason = u"cannot remove it"_s;
                 }
                 // Posted before Flush can return: the outcome is in the window's queue then.
-                if (objTold && fnTell) {
+                if (told && tell) {
                     QMetaObject::invokeMethod(
-                        objTold.data(),
-                        [fnTell, bolWritten, strReason] { fnTell(bolWritten, strReason); },
+                        told.data(),
+                        [tell, written, reason] { tell(written, reason); },
                         Qt::QueuedConnection);
                 }
             }
             lock.lock();
-            bolBusy = false;
+            busy = false;
             lock.unlock();
             cv.notify_all();
             lock.lock();
@@ -136,199 +136,199 @@ struct cRecordFile::Writer {
     }
 
     // With mtx held: until nothing waits and nothing is being written.
-    void WaitIdle(std::unique_lock<std::mutex>& lock) {
-        cv.wait(lock, [this] { return !recPending && !bolRemovePending && !bolBusy; });
+    void waitIdle(std::unique_lock<std::mutex>& lock) {
+        cv.wait(lock, [this] { return !pending && !removePending && !busy; });
     }
 };
 
-cRecordFile::cRecordFile() : m_writer(std::make_unique<Writer>()) {}
+RecordFile::RecordFile() : m_writer(std::make_unique<Writer>()) {}
 
-cRecordFile::~cRecordFile() {
+RecordFile::~RecordFile() {
     // What was handed over is still written: a window dropped without closing leaves the
     // record of its last command, as a killed program does.
     {
         const std::lock_guard lock(m_writer->mtx);
-        m_writer->bolStop = true;
+        m_writer->stop = true;
     }
     m_writer->cv.notify_all();
     if (m_writer->thread.joinable())
         m_writer->thread.join();
 }
 
-void cRecordFile::SetReport(QObject* objContext,
-                            std::function<void(bool, const QString&)> fnWritten) {
+void RecordFile::setReport(QObject* context,
+                            std::function<void(bool, const QString&)> writtenFn) {
     const std::lock_guard lock(m_writer->mtx);
-    m_writer->objContext = objContext;
-    m_writer->fnWritten = std::move(fnWritten);
+    m_writer->context = context;
+    m_writer->writtenFn = std::move(writtenFn);
 }
 
-void cRecordFile::WriteLater(RunRecord rec, std::function<void(RunRecord&)> fnComplete) {
-    if (!Claimed())
+void RecordFile::writeLater(RunRecord rec, std::function<void(RunRecord&)> complete) {
+    if (!claimed())
         return;
     {
         const std::lock_guard lock(m_writer->mtx);
-        m_writer->strPath = m_strPath;
-        m_writer->recPending = std::move(rec);
-        m_writer->fnPendingComplete = std::move(fnComplete);
-        m_writer->bolRemovePending = false;
-        StartWriter();
+        m_writer->path = m_path;
+        m_writer->pending = std::move(rec);
+        m_writer->pendingComplete = std::move(complete);
+        m_writer->removePending = false;
+        startWriter();
     }
     m_writer->cv.notify_all();
 }
 
-void cRecordFile::RemoveLater() {
-    if (!Claimed())
+void RecordFile::removeLater() {
+    if (!claimed())
         return;
     {
         const std::lock_guard lock(m_writer->mtx);
-        m_writer->strPath = m_strPath;
-        m_writer->recPending.reset();
-        m_writer->fnPendingComplete = nullptr;
-        m_writer->bolRemovePending = true;
-        StartWriter();
+        m_writer->path = m_path;
+        m_writer->pending.reset();
+        m_writer->pendingComplete = nullptr;
+        m_writer->removePending = true;
+        startWriter();
     }
     m_writer->cv.notify_all();
 }
 
-void cRecordFile::StartWriter() {
+void RecordFile::startWriter() {
     if (!m_writer->thread.joinable())
-        m_writer->thread = std::thread([writer = m_writer.get()] { writer->Run(); });
+        m_writer->thread = std::thread([writer = m_writer.get()] { writer->run(); });
 }
 
-void cRecordFile::Flush() {
+void RecordFile::flush() {
     std::unique_lock lock(m_writer->mtx);
-    m_writer->WaitIdle(lock);
+    m_writer->waitIdle(lock);
 }
 
-bool cRecordFile::Claim(const QString& strSettingsPath) {
-    Release();
-    m_strSettingsPath = strSettingsPath;
-    const QString strFolder = QFileInfo(strSettingsPath).absolutePath();
-    if (!QDir().mkpath(strFolder))
+bool RecordFile::claim(const QString& settingsPath) {
+    release();
+    m_settingsPath = settingsPath;
+    const QString folder = QFileInfo(settingsPath).absolutePath();
+    if (!QDir().mkpath(folder))
         return false;
     for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
-        if (Present(RecordFilePath(strSettingsPath, n)))
+        if (present(recordFilePath(settingsPath, n)))
             continue; // a running copy's, or one left to offer
-        std::unique_ptr<RecordLock> lock = LockOf(strSettingsPath, n);
-        if (lock->TryLock() == RecordLock::Outcome::Taken &&
-            !Present(RecordFilePath(strSettingsPath, n))) {
+        std::unique_ptr<RecordLock> lock = lockOf(settingsPath, n);
+        if (lock->tryLock() == RecordLock::Outcome::Taken &&
+            !present(recordFilePath(settingsPath, n))) {
             m_lock = std::move(lock);
-            m_strPath = RecordFilePath(strSettingsPath, n);
-            m_intNumber = n;
-            platform::RemoveLeftTemporaries(m_strPath);
+            m_path = recordFilePath(settingsPath, n);
+            m_number = n;
+            platform::removeLeftTemporaries(m_path);
             return true;
         }
     }
     return false;
 }
 
-QString cRecordFile::NumberPath(int intNumber) const {
-    return RecordFilePath(m_strSettingsPath, intNumber);
+QString RecordFile::numberPath(int number) const {
+    return recordFilePath(m_settingsPath, number);
 }
 
-QList<int> cRecordFile::TakeLeftRecords() {
-    ReleaseLeft();
-    QList<int> lstNumbers;
-    if (m_strSettingsPath.isEmpty())
-        return lstNumbers;
+QList<int> RecordFile::takeLeftRecords() {
+    releaseLeft();
+    QList<int> numbers;
+    if (m_settingsPath.isEmpty())
+        return numbers;
     for (int n = 1; n <= MAX_RECORD_FILES; ++n) {
-        const QString strPath = NumberPath(n);
-        if (n == m_intNumber || !Present(strPath))
+        const QString path = numberPath(n);
+        if (n == m_number || !present(path))
             continue;
-        std::unique_ptr<RecordLock> lock = LockOf(m_strSettingsPath, n);
-        const RecordLock::Outcome outcome = lock->TryLock();
+        std::unique_ptr<RecordLock> lock = lockOf(m_settingsPath, n);
+        const RecordLock::Outcome outcome = lock->tryLock();
         if (outcome == RecordLock::Outcome::Busy)
             continue; // a running copy's own record
         if (outcome == RecordLock::Outcome::Taken)
-            platform::RemoveLeftTemporaries(strPath);
-        else if (lock->HeldByOther())
+            platform::removeLeftTemporaries(path);
+        else if (lock->heldByOther())
             continue;
         else
             lock.reset(); // readable, but not ours to write or remove for sure
-        if (!Present(strPath))
+        if (!present(path))
             continue; // the lock goes with the unique_ptr
         m_left[n] = std::move(lock);
-        lstNumbers.append(n);
+        numbers.append(n);
     }
-    return lstNumbers;
+    return numbers;
 }
 
-RecordRead cRecordFile::ReadNumber(int intNumber) const {
-    if (m_strSettingsPath.isEmpty())
+RecordRead RecordFile::readNumber(int number) const {
+    if (m_settingsPath.isEmpty())
         return {};
-    return ReadPath(NumberPath(intNumber));
+    return readPath(numberPath(number));
 }
 
-bool cRecordFile::MoveAsideNumber(int intNumber) const {
-    return !m_strSettingsPath.isEmpty() && MoveAsidePath(NumberPath(intNumber));
+bool RecordFile::moveAsideNumber(int number) const {
+    return !m_settingsPath.isEmpty() && moveAsidePath(numberPath(number));
 }
 
-bool cRecordFile::RemoveNumber(int intNumber) {
-    if (intNumber == m_intNumber)
-        return Remove();
-    const QString strPath = NumberPath(intNumber);
-    return m_strSettingsPath.isEmpty() || !Present(strPath) || QFile::remove(strPath);
+bool RecordFile::removeNumber(int number) {
+    if (number == m_number)
+        return remove();
+    const QString path = numberPath(number);
+    return m_settingsPath.isEmpty() || !present(path) || QFile::remove(path);
 }
 
-bool cRecordFile::Adopt(int intNumber) {
-    MoveTo(intNumber);
-    ReleaseLeft();
-    return Claimed();
+bool RecordFile::adopt(int number) {
+    moveTo(number);
+    releaseLeft();
+    return claimed();
 }
 
-bool cRecordFile::MoveTo(int intNumber) {
-    auto it = m_left.find(intNumber);
-    if (intNumber != m_intNumber && it != m_left.end() && it->second) {
-        Release();
+bool RecordFile::moveTo(int number) {
+    auto it = m_left.find(number);
+    if (number != m_number && it != m_left.end() && it->second) {
+        release();
         m_lock = std::move(it->second);
         m_left.erase(it);
-        m_strPath = NumberPath(intNumber);
-        m_intNumber = intNumber;
+        m_path = numberPath(number);
+        m_number = number;
     }
-    return Claimed();
+    return claimed();
 }
 
-void cRecordFile::ReleaseLeft() {
+void RecordFile::releaseLeft() {
     m_left.clear(); // each lock removes its file: the records stay
 }
 
-RecordRead cRecordFile::Read() const {
-    if (!Claimed())
+RecordRead RecordFile::read() const {
+    if (!claimed())
         return {};
-    return ReadPath(m_strPath);
+    return readPath(m_path);
 }
 
-bool cRecordFile::MoveAside() const {
-    return Claimed() && MoveAsidePath(m_strPath);
+bool RecordFile::moveAside() const {
+    return claimed() && moveAsidePath(m_path);
 }
 
-bool cRecordFile::Write(const RunRecord& rec, QString* pstrReason) const {
-    if (!Claimed()) {
+bool RecordFile::write(const RunRecord& rec, QString* pstrReason) const {
+    if (!claimed()) {
         if (pstrReason)
             *pstrReason = u"no record file"_s;
         return false;
     }
-    return platform::WriteFileAtomically(m_strPath, FormatRecord(rec), pstrReason);
+    return platform::writeFileAtomically(m_path, formatRecord(rec), pstrReason);
 }
 
-bool cRecordFile::Remove() {
+bool RecordFile::remove() {
     {
         std::unique_lock lock(m_writer->mtx);
-        m_writer->recPending.reset();
-        m_writer->fnPendingComplete = nullptr;
-        m_writer->bolRemovePending = false;
-        m_writer->WaitIdle(lock);
+        m_writer->pending.reset();
+        m_writer->pendingComplete = nullptr;
+        m_writer->removePending = false;
+        m_writer->waitIdle(lock);
     }
-    if (!Claimed() || !Present(m_strPath))
+    if (!claimed() || !present(m_path))
         return true;
-    return QFile::remove(m_strPath);
+    return QFile::remove(m_path);
 }
 
-void cRecordFile::Release() {
-    Flush();
+void RecordFile::release() {
+    flush();
     m_lock.reset();
-    m_intNumber = 0;
-    m_strPath.clear();
+    m_number = 0;
+    m_path.clear();
 }
 
 } // namespace record

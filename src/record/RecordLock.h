@@ -16,29 +16,29 @@ public:
         Failed, // no lock can be had here (a read-only folder without the file, no locks)
     };
 
-    explicit RecordLock(QString strPath);
+    explicit RecordLock(QString path);
     ~RecordLock();
     RecordLock(const RecordLock&) = delete;
     RecordLock& operator=(const RecordLock&) = delete;
 
     // Something under the lock's name that cannot be a held lock (a folder, a link, a pipe, a
     // file this user may not open) is set aside to ".bad" first: no live copy leaves that.
-    Outcome TryLock();
-    bool Locked() const { return m_intFd >= 0; }
+    Outcome tryLock();
+    bool locked() const { return m_fd >= 0; }
     // Removes the lock file and drops the lock.
-    void Unlock();
+    void unlock();
     // True when a running process holds the lock; takes nothing and writes nothing, so it
     // also answers in a full or read-only folder.
-    bool HeldByOther() const;
+    bool heldByOther() const;
 
 private:
-    QString m_strPath;
-    int m_intFd = -1;
+    QString m_path;
+    int m_fd = -1;
 };
 
-// Moves whatever stands under strPath, as it is, to strPath + ".bad" (".bad.2" up to ".bad.9"
+// Moves whatever stands under path, as it is, to path + ".bad" (".bad.2" up to ".bad.9"
 // when taken), so that nothing is lost. False when nothing moved; *pbolGone tells whether
 // the name was empty already.
-bool MoveToBadName(const QString& strPath, bool* pbolGone = nullptr);
+bool moveToBadName(const QString& path, bool* pbolGone = nullptr);
 
 } // namespace record

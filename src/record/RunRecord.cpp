@@ -25,46 +25,46 @@ constexpr qsizetype MAX_TEXT = 256;
 // that any text the reader accepted (a lone surrogate included) reads back the same.
 class JsonOut {
 public:
-    JsonOut() { m_bytOut.reserve(64 * 1024); }
-    QByteArray Take() { return std::move(m_bytOut); }
+    JsonOut() { m_out.reserve(64 * 1024); }
+    QByteArray take() { return std::move(m_out); }
 
-    JsonOut& Raw(const char* szText) {
-        m_bytOut += szText;
+    JsonOut& raw(const char* textText) {
+        m_out += textText;
         return *this;
     }
-    JsonOut& Key(const char* szKey) {
-        Comma();
-        m_bytOut += '"';
-        m_bytOut += szKey;
-        m_bytOut += "\":";
-        m_bolFirst = true; // the value that follows takes no comma
+    JsonOut& key(const char* keyText) {
+        comma();
+        m_out += '"';
+        m_out += keyText;
+        m_out += "\":";
+        m_first = true; // the value that follows takes no comma
         return *this;
     }
-    JsonOut& Number(qint64 lng) {
-        Comma();
+    JsonOut& number(qint64 lng) {
+        comma();
         // Straight into the buffer: a full record with its undo steps holds thousands.
-        char szDigits[24];
-        const auto result = std::to_chars(szDigits, szDigits + sizeof szDigits, lng);
-        m_bytOut.append(szDigits, result.ptr - szDigits);
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, lng);
+        m_out.append(digits, result.ptr - digits);
         return *this;
     }
-    JsonOut& Null() {
-        Comma();
-        m_bytOut += "null";
+    JsonOut& null() {
+        comma();
+        m_out += "null";
         return *this;
     }
-    JsonOut& Bool(bool bol) {
-        Comma();
-        m_bytOut += bol ? "true" : "false";
+    JsonOut& boolean(bool bol) {
+        comma();
+        m_out += bol ? "true" : "false";
         return *this;
     }
-    JsonOut& Text(const QString& str) {
+    JsonOut& text(const QString& str) {
         static const char HEX[] = "0123456789abcdef";
-        Comma();
+        comma();
         // Written straight into room for the longest form (six bytes a character), then cut.
-        const qsizetype intStart = m_bytOut.size();
-        m_bytOut.resize(intStart + 2 + 6 * str.size());
-        char* p = m_bytOut.data() + intStart;
+        const qsizetype start = m_out.size();
+        m_out.resize(start + 2 + 6 * str.size());
+        char* p = m_out.data() + start;
         *p++ = '"';
         for (const QChar ch : str) {
             const char16_t u = ch.unicode();
@@ -83,41 +83,41 @@ public:
             }
         }
         *p++ = '"';
-        m_bytOut.truncate(p - m_bytOut.constData());
+        m_out.truncate(p - m_out.constData());
         return *this;
     }
-    JsonOut& Open(char chBracket) {
-        Comma();
-        m_bytOut += chBracket;
-        m_bolFirst = true;
+    JsonOut& open(char bracket) {
+        comma();
+        m_out += bracket;
+        m_first = true;
         return *this;
     }
-    JsonOut& Close(char chBracket) {
-        m_bytOut += chBracket;
-        m_bolFirst = false;
+    JsonOut& close(char bracket) {
+        m_out += bracket;
+        m_first = false;
         return *this;
     }
 
 private:
-    void Comma() {
-        if (!m_bolFirst)
-            m_bytOut += ',';
-        m_bolFirst = false;
+    void comma() {
+        if (!m_first)
+            m_out += ',';
+        m_first = false;
     }
-    QByteArray m_bytOut;
-    bool m_bolFirst = true;
+    QByteArray m_out;
+    bool m_first = true;
 };
 
-void WriteChannel(JsonOut& out, const char* szKey, const ChannelRecord& ch) {
-    out.Key(szKey).Open('{');
-    out.Key("start").Number(ch.lngStart);
-    out.Key("carry").Number(ch.lngCarry);
-    out.Key("elapsed").Number(ch.lngElapsed);
-    out.Key("text").Text(ch.strText);
-    out.Close('}');
+void writeChannel(JsonOut& out, const char* keyText, const ChannelRecord& ch) {
+    out.key(keyText).open('{');
+    out.key("start").number(ch.startTick);
+    out.key("carry").number(ch.carriedMs);
+    out.key("elapsed").number(ch.elapsedMs);
+    out.key("text").text(ch.text);
+    out.close('}');
 }
 
-const char* CommandName(UndoCommand command) {
+const char* commandName(UndoCommand command) {
     switch (command) {
     case UndoCommand::Delete:
         return "delete";
@@ -129,72 +129,72 @@ const char* CommandName(UndoCommand command) {
     return "delete";
 }
 
-void WriteOptional(JsonOut& out, const std::optional<qint64>& lng) {
+void writeOptional(JsonOut& out, const std::optional<qint64>& lng) {
     if (lng)
-        out.Number(*lng);
+        out.number(*lng);
     else
-        out.Null();
+        out.null();
 }
 
-void WriteSteps(JsonOut& out, const char* szKey, const QList<UndoRecord>& steps) {
-    out.Key(szKey).Open('[');
+void writeSteps(JsonOut& out, const char* keyText, const QList<UndoRecord>& steps) {
+    out.key(keyText).open('[');
     for (const UndoRecord& step : steps) {
-        out.Open('{');
-        out.Key("command").Text(QString::fromLatin1(CommandName(step.command)));
-        out.Key("position").Number(step.intPosition);
-        out.Key("lap").Number(step.intLap);
-        out.Key("lap_count").Number(step.intLapCount);
-        out.Key("list").Open('[');
-        for (const int intLap : step.listed)
-            out.Number(intLap);
-        out.Close(']');
-        out.Key("recall").Number(step.intRecallLap);
-        out.Key("selected").Number(step.intSelected);
-        out.Key("split_ms").Number(step.lngSplitMs);
-        out.Key("lap_ms").Number(step.lngLapMs);
-        out.Key("later_laps").Number(step.intLaterLaps);
+        out.open('{');
+        out.key("command").text(QString::fromLatin1(commandName(step.command)));
+        out.key("position").number(step.position);
+        out.key("lap").number(step.lap);
+        out.key("lap_count").number(step.lapCount);
+        out.key("list").open('[');
+        for (const int lapNumber : step.listed)
+            out.number(lapNumber);
+        out.close(']');
+        out.key("recall").number(step.recallLap);
+        out.key("selected").number(step.selected);
+        out.key("split_ms").number(step.splitMs);
+        out.key("lap_ms").number(step.lapMs);
+        out.key("later_laps").number(step.laterLaps);
         if (step.kept) {
-            out.Key("kept").Open('{');
-            out.Key("started_ms").Number(step.kept->lngStartedWallMs);
-            out.Key("utc_offset_s").Number(step.kept->intStartedOffsetS);
-            out.Key("ended_ms").Number(step.kept->lngEndedWallMs);
-            out.Close('}');
+            out.key("kept").open('{');
+            out.key("started_ms").number(step.kept->startedWallMs);
+            out.key("utc_offset_s").number(step.kept->startedOffsetS);
+            out.key("ended_ms").number(step.kept->endedWallMs);
+            out.close('}');
         }
-        out.Key("laps").Open('[');
+        out.key("laps").open('[');
         // Each lap an array: 255 of them in each of 20 steps stay small.
         for (const UndoLapRecord& lap : step.laps) {
-            out.Open('[');
-            WriteOptional(out, lap.lngSplitMs);
-            WriteOptional(out, lap.lngLapMs);
-            WriteOptional(out, lap.lngMarkWallMs);
-            out.Number(lap.intMarkOffsetS).Number(lap.intShowSplit).Number(lap.intShowLap);
-            if (!lap.strEntry.isEmpty())
-                out.Text(lap.strEntry);
-            out.Close(']');
+            out.open('[');
+            writeOptional(out, lap.splitMs);
+            writeOptional(out, lap.lapMs);
+            writeOptional(out, lap.markWallMs);
+            out.number(lap.markOffsetS).number(lap.showSplit).number(lap.showLap);
+            if (!lap.entry.isEmpty())
+                out.text(lap.entry);
+            out.close(']');
         }
-        out.Close(']');
-        out.Close('}');
+        out.close(']');
+        out.close('}');
     }
-    out.Close(']');
+    out.close(']');
 }
 
-std::optional<qint64> Integer(const QJsonValue& value, qint64 lngMin, qint64 lngMax) {
+std::optional<qint64> parseInteger(const QJsonValue& value, qint64 min, qint64 maxMs) {
     if (!value.isDouble())
         return std::nullopt;
     const double dbl = value.toDouble();
     if (!std::isfinite(dbl) || std::trunc(dbl) != dbl || std::fabs(dbl) > MAX_EXACT)
         return std::nullopt;
     const auto lng = qint64(dbl);
-    if (lng < lngMin || lng > lngMax)
+    if (lng < min || lng > maxMs)
         return std::nullopt;
     return lng;
 }
 
-std::optional<qint64> AnyInteger(const QJsonValue& value) {
-    return Integer(value, -qint64(MAX_EXACT), qint64(MAX_EXACT));
+std::optional<qint64> parseAnyInteger(const QJsonValue& value) {
+    return parseInteger(value, -qint64(MAX_EXACT), qint64(MAX_EXACT));
 }
 
-std::optional<QString> Text(const QJsonValue& value) {
+std::optional<QString> text(const QJsonValue& value) {
     if (!value.isString())
         return std::nullopt;
     QString str = value.toString();
@@ -203,30 +203,30 @@ std::optional<QString> Text(const QJsonValue& value) {
     return str;
 }
 
-std::optional<ChannelRecord> Channel(const QJsonValue& value) {
+std::optional<ChannelRecord> parseChannel(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject obj = value.toObject();
-    const auto lngStart = AnyInteger(obj[u"start"_s]);
-    const auto lngCarry = Integer(obj[u"carry"_s], 0, qint64(MAX_EXACT));
-    const auto lngElapsed = Integer(obj[u"elapsed"_s], 0, qint64(MAX_EXACT));
-    const auto strText = Text(obj[u"text"_s]);
-    if (!lngStart || !lngCarry || !lngElapsed || !strText)
+    const auto startTick = parseAnyInteger(obj[u"start"_s]);
+    const auto carriedMs = parseInteger(obj[u"carry"_s], 0, qint64(MAX_EXACT));
+    const auto elapsedMs = parseInteger(obj[u"elapsed"_s], 0, qint64(MAX_EXACT));
+    const auto textValue = text(obj[u"text"_s]);
+    if (!startTick || !carriedMs || !elapsedMs || !textValue)
         return std::nullopt;
-    return ChannelRecord{*lngStart, *lngCarry, *lngElapsed, *strText};
+    return ChannelRecord{*startTick, *carriedMs, *elapsedMs, *textValue};
 }
 
 // A number or null (nothing inside); nothing outside for anything else.
-std::optional<std::optional<qint64>> OptionalInteger(const QJsonValue& value, qint64 lngMin) {
+std::optional<std::optional<qint64>> parseOptionalInteger(const QJsonValue& value, qint64 min) {
     if (value.isNull())
         return std::optional<qint64>();
-    const auto lng = Integer(value, lngMin, qint64(MAX_EXACT));
+    const auto lng = parseInteger(value, min, qint64(MAX_EXACT));
     if (!lng)
         return std::nullopt;
     return lng;
 }
 
-std::optional<UndoRecord> Step(const QJsonValue& value) {
+std::optional<UndoRecord> parseStep(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject obj = value.toObject();
@@ -240,70 +240,70 @@ std::optional<UndoRecord> Step(const QJsonValue& value) {
         step.command = UndoCommand::Reset;
     else
         return std::nullopt;
-    const auto intPosition = Integer(obj[u"position"_s], -1, RECORD_MAX_LAPS - 1);
-    const auto intLap = Integer(obj[u"lap"_s], 0, RECORD_MAX_LAPS);
-    const auto intCount = Integer(obj[u"lap_count"_s], 0, RECORD_MAX_LAPS);
-    const auto intRecall = Integer(obj[u"recall"_s], 0, RECORD_MAX_LAPS);
-    const auto intSelected = Integer(obj[u"selected"_s], -1, RECORD_MAX_LAPS - 1);
-    const auto lngSplit = Integer(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
-    const auto lngLap = Integer(obj[u"lap_ms"_s], 0, qint64(MAX_EXACT));
-    const auto intLater = Integer(obj[u"later_laps"_s], 0, RECORD_MAX_LAPS);
+    const auto position = parseInteger(obj[u"position"_s], -1, RECORD_MAX_LAPS - 1);
+    const auto lapNumber = parseInteger(obj[u"lap"_s], 0, RECORD_MAX_LAPS);
+    const auto count = parseInteger(obj[u"lap_count"_s], 0, RECORD_MAX_LAPS);
+    const auto recall = parseInteger(obj[u"recall"_s], 0, RECORD_MAX_LAPS);
+    const auto selected = parseInteger(obj[u"selected"_s], -1, RECORD_MAX_LAPS - 1);
+    const auto split = parseInteger(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
+    const auto stepLapMs = parseInteger(obj[u"lap_ms"_s], 0, qint64(MAX_EXACT));
+    const auto later = parseInteger(obj[u"later_laps"_s], 0, RECORD_MAX_LAPS);
     const QJsonValue list = obj[u"list"_s];
     const QJsonValue laps = obj[u"laps"_s];
-    if (!intPosition || !intLap || !intCount || !intRecall || !intSelected || !lngSplit ||
-        !lngLap || !intLater || !list.isArray() || !laps.isArray() ||
-        list.toArray().size() > RECORD_MAX_LAPS || laps.toArray().size() != *intCount)
+    if (!position || !lapNumber || !count || !recall || !selected || !split ||
+        !stepLapMs || !later || !list.isArray() || !laps.isArray() ||
+        list.toArray().size() > RECORD_MAX_LAPS || laps.toArray().size() != *count)
         return std::nullopt;
-    step.intPosition = int(*intPosition);
-    step.intLap = int(*intLap);
-    step.intLapCount = int(*intCount);
-    step.intRecallLap = int(*intRecall);
-    step.intSelected = int(*intSelected);
-    step.lngSplitMs = *lngSplit;
-    step.lngLapMs = *lngLap;
-    step.intLaterLaps = int(*intLater);
-    for (const QJsonValue& valLap : list.toArray()) {
-        const auto intListed = Integer(valLap, 1, *intCount);
-        if (!intListed)
+    step.position = int(*position);
+    step.lap = int(*lapNumber);
+    step.lapCount = int(*count);
+    step.recallLap = int(*recall);
+    step.selected = int(*selected);
+    step.splitMs = *split;
+    step.lapMs = *stepLapMs;
+    step.laterLaps = int(*later);
+    for (const QJsonValue& lapValue : list.toArray()) {
+        const auto listed = parseInteger(lapValue, 1, *count);
+        if (!listed)
             return std::nullopt;
-        step.listed.append(int(*intListed));
+        step.listed.append(int(*listed));
     }
-    for (const QJsonValue& valLap : laps.toArray()) {
-        const QJsonArray arrLap = valLap.toArray();
-        const auto lngSplitMs = OptionalInteger(arrLap.at(0), 0);
-        const auto lngLapMs = OptionalInteger(arrLap.at(1), 0);
-        const auto lngWallMs = OptionalInteger(arrLap.at(2), -qint64(MAX_EXACT));
-        const auto intOffset = Integer(arrLap.at(3), -18 * 3600, 18 * 3600);
-        const auto intShowSplit = Integer(arrLap.at(4), 0, 2);
-        const auto intShowLap = Integer(arrLap.at(5), 0, 2);
-        const auto strEntry = arrLap.size() == 7 ? Text(arrLap.at(6)) : QString();
-        if (arrLap.size() < 6 || arrLap.size() > 7 || !lngSplitMs || !lngLapMs || !lngWallMs ||
-            !intOffset || !strEntry || !intShowSplit || !intShowLap)
+    for (const QJsonValue& lapValue : laps.toArray()) {
+        const QJsonArray lapArray = lapValue.toArray();
+        const auto splitMs = parseOptionalInteger(lapArray.at(0), 0);
+        const auto lapMs = parseOptionalInteger(lapArray.at(1), 0);
+        const auto wallMs = parseOptionalInteger(lapArray.at(2), -qint64(MAX_EXACT));
+        const auto offset = parseInteger(lapArray.at(3), -18 * 3600, 18 * 3600);
+        const auto showSplit = parseInteger(lapArray.at(4), 0, 2);
+        const auto showLap = parseInteger(lapArray.at(5), 0, 2);
+        const auto entry = lapArray.size() == 7 ? text(lapArray.at(6)) : QString();
+        if (lapArray.size() < 6 || lapArray.size() > 7 || !splitMs || !lapMs || !wallMs ||
+            !offset || !entry || !showSplit || !showLap)
             return std::nullopt;
-        step.laps.append({*lngSplitMs, *lngLapMs, *lngWallMs, int(*intOffset), *strEntry,
-                          int(*intShowSplit), int(*intShowLap)});
+        step.laps.append({*splitMs, *lapMs, *wallMs, int(*offset), *entry,
+                          int(*showSplit), int(*showLap)});
     }
     if (obj.contains(u"kept"_s)) {
-        const QJsonObject objKept = obj[u"kept"_s].toObject();
-        const auto lngStarted = AnyInteger(objKept[u"started_ms"_s]);
-        const auto intOffset = Integer(objKept[u"utc_offset_s"_s], -24 * 3600, 24 * 3600);
-        const auto lngEnded = AnyInteger(objKept[u"ended_ms"_s]);
-        if (step.command != UndoCommand::Reset || !lngStarted || !intOffset || !lngEnded)
+        const QJsonObject kept = obj[u"kept"_s].toObject();
+        const auto started = parseAnyInteger(kept[u"started_ms"_s]);
+        const auto offset = parseInteger(kept[u"utc_offset_s"_s], -24 * 3600, 24 * 3600);
+        const auto ended = parseAnyInteger(kept[u"ended_ms"_s]);
+        if (step.command != UndoCommand::Reset || !started || !offset || !ended)
             return std::nullopt;
-        step.kept = UndoRecord::KeptRun{*lngStarted, int(*intOffset), *lngEnded};
+        step.kept = UndoRecord::KeptRun{*started, int(*offset), *ended};
     }
     return step;
 }
 
-std::optional<QList<UndoRecord>> Steps(const QJsonValue& value) {
+std::optional<QList<UndoRecord>> parseSteps(const QJsonValue& value) {
     // Version 1 kept no steps.
     if (value.isUndefined())
         return QList<UndoRecord>();
     if (!value.isArray() || value.toArray().size() > RECORD_MAX_STEPS)
         return std::nullopt;
     QList<UndoRecord> steps;
-    for (const QJsonValue& valStep : value.toArray()) {
-        std::optional<UndoRecord> step = Step(valStep);
+    for (const QJsonValue& stepValue : value.toArray()) {
+        std::optional<UndoRecord> step = parseStep(stepValue);
         if (!step)
             return std::nullopt;
         steps.append(std::move(*step));
@@ -314,33 +314,33 @@ std::optional<QList<UndoRecord>> Steps(const QJsonValue& value) {
 // Offsets from UTC run from -12 h to +14 h; a day either way is surely not one.
 constexpr qint64 MAX_UTC_OFFSET_S = 24 * 3600;
 
-std::optional<QList<UnkeptRunRecord>> UnkeptRuns(const QJsonValue& value) {
+std::optional<QList<UnkeptRunRecord>> parseUnkeptRuns(const QJsonValue& value) {
     if (!value.isArray() || value.toArray().size() > RECORD_MAX_UNKEPT)
         return std::nullopt;
     QList<UnkeptRunRecord> runs;
-    for (const QJsonValue& valRun : value.toArray()) {
-        const QJsonObject obj = valRun.toObject();
-        const auto lngStarted = AnyInteger(obj[u"started_ms"_s]);
-        const auto intOffset = Integer(obj[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
-        const auto lngEnded = AnyInteger(obj[u"ended_ms"_s]);
-        const auto lngSplit = Integer(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
-        const QJsonValue valLaps = obj[u"laps"_s];
-        if (!lngStarted || !intOffset || !lngEnded || !lngSplit || !valLaps.isArray() ||
-            valLaps.toArray().size() > RECORD_MAX_LAPS)
+    for (const QJsonValue& runValue : value.toArray()) {
+        const QJsonObject obj = runValue.toObject();
+        const auto started = parseAnyInteger(obj[u"started_ms"_s]);
+        const auto offset = parseInteger(obj[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
+        const auto ended = parseAnyInteger(obj[u"ended_ms"_s]);
+        const auto split = parseInteger(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
+        const QJsonValue lapsValue = obj[u"laps"_s];
+        if (!started || !offset || !ended || !split || !lapsValue.isArray() ||
+            lapsValue.toArray().size() > RECORD_MAX_LAPS)
             return std::nullopt;
-        UnkeptRunRecord run{*lngStarted, int(*intOffset), *lngEnded, *lngSplit, {}};
+        UnkeptRunRecord run{*started, int(*offset), *ended, *split, {}};
         std::array<bool, RECORD_MAX_LAPS + 1> seen{};
-        for (const QJsonValue& valLap : valLaps.toArray()) {
-            const QJsonArray arrLap = valLap.toArray();
-            const auto intNumber = Integer(arrLap.at(0), 1, RECORD_MAX_LAPS);
-            const auto lngLapSplit = Integer(arrLap.at(1), 0, qint64(MAX_EXACT));
-            const auto lngLap = Integer(arrLap.at(2), 0, qint64(MAX_EXACT));
-            const auto lngMark = AnyInteger(arrLap.at(3));
-            if (arrLap.size() != 4 || !intNumber || seen[size_t(*intNumber)] || !lngLapSplit ||
-                !lngLap || !lngMark)
+        for (const QJsonValue& lapValue : lapsValue.toArray()) {
+            const QJsonArray lapArray = lapValue.toArray();
+            const auto number = parseInteger(lapArray.at(0), 1, RECORD_MAX_LAPS);
+            const auto lapSplit = parseInteger(lapArray.at(1), 0, qint64(MAX_EXACT));
+            const auto stepLapMs = parseInteger(lapArray.at(2), 0, qint64(MAX_EXACT));
+            const auto mark = parseAnyInteger(lapArray.at(3));
+            if (lapArray.size() != 4 || !number || seen[size_t(*number)] || !lapSplit ||
+                !stepLapMs || !mark)
                 return std::nullopt;
-            seen[size_t(*intNumber)] = true;
-            run.laps.append({int(*intNumber), *lngLapSplit, *lngLap, *lngMark});
+            seen[size_t(*number)] = true;
+            run.laps.append({int(*number), *lapSplit, *stepLapMs, *mark});
         }
         runs.append(run);
     }
@@ -349,192 +349,192 @@ std::optional<QList<UnkeptRunRecord>> UnkeptRuns(const QJsonValue& value) {
 
 } // namespace
 
-QByteArray FormatRecord(const RunRecord& rec) {
+QByteArray formatRecord(const RunRecord& rec) {
     JsonOut out;
-    out.Open('{');
-    out.Key("format").Text(FORMAT_NAME);
-    out.Key("version").Number(RECORD_VERSION);
-    out.Key("running").Bool(rec.bolRunning);
-    out.Key("written").Open('{');
-    out.Key("tick").Number(rec.lngWrittenTick);
-    out.Key("boot_id").Text(rec.strBootId);
-    out.Key("wall_ms").Number(rec.lngWrittenWallMs);
-    out.Close('}');
-    WriteChannel(out, "split", rec.split);
-    WriteChannel(out, "lap", rec.lap);
-    out.Key("lap_count").Number(rec.intLapCount);
-    out.Key("list").Open('[');
+    out.open('{');
+    out.key("format").text(FORMAT_NAME);
+    out.key("version").number(RECORD_VERSION);
+    out.key("running").boolean(rec.running);
+    out.key("written").open('{');
+    out.key("tick").number(rec.writtenTick);
+    out.key("boot_id").text(rec.bootId);
+    out.key("wall_ms").number(rec.writtenWallMs);
+    out.close('}');
+    writeChannel(out, "split", rec.split);
+    writeChannel(out, "lap", rec.lap);
+    out.key("lap_count").number(rec.lapCount);
+    out.key("list").open('[');
     for (const ListEntryRecord& entry : rec.entries) {
-        out.Open('{');
-        out.Key("lap").Number(entry.intLap);
-        out.Key("text").Text(entry.strText);
-        out.Close('}');
+        out.open('{');
+        out.key("lap").number(entry.lap);
+        out.key("text").text(entry.text);
+        out.close('}');
     }
-    out.Close(']');
-    out.Key("selected").Number(rec.intSelected);
-    out.Key("scroll").Open('{');
-    out.Key("max").Number(rec.intScrollMax);
-    out.Key("value").Number(rec.intScrollValue);
-    out.Close('}');
-    out.Key("recall").Open('[').Text(rec.strRecallUpper).Text(rec.strRecallLower).Close(']');
-    out.Key("slots").Open('[');
+    out.close(']');
+    out.key("selected").number(rec.selected);
+    out.key("scroll").open('{');
+    out.key("max").number(rec.scrollMax);
+    out.key("value").number(rec.scrollValue);
+    out.close('}');
+    out.key("recall").open('[').text(rec.recallUpper).text(rec.recallLower).close(']');
+    out.key("slots").open('[');
     for (int n = 1; n <= RECORD_MAX_LAPS; ++n) {
         const SlotRecord& slot = rec.lapSlots[size_t(n)];
-        if (slot.strEntry.isEmpty() && slot.strLapAt.isEmpty() && slot.strSplitAt.isEmpty() &&
-            !slot.lngMarkWallMs)
+        if (slot.entry.isEmpty() && slot.lapAt.isEmpty() && slot.splitAt.isEmpty() &&
+            !slot.markWallMs)
             continue;
-        out.Open('{');
-        out.Key("lap").Number(n);
-        out.Key("entry").Text(slot.strEntry);
-        out.Key("lap_at").Text(slot.strLapAt);
-        out.Key("split_at").Text(slot.strSplitAt);
-        if (slot.lngMarkWallMs)
-            out.Key("mark_wall_ms").Number(*slot.lngMarkWallMs);
-        out.Key("show").Open('[').Number(slot.intShowSplit).Number(slot.intShowLap).Close(']');
-        out.Close('}');
+        out.open('{');
+        out.key("lap").number(n);
+        out.key("entry").text(slot.entry);
+        out.key("lap_at").text(slot.lapAt);
+        out.key("split_at").text(slot.splitAt);
+        if (slot.markWallMs)
+            out.key("mark_wall_ms").number(*slot.markWallMs);
+        out.key("show").open('[').number(slot.showSplit).number(slot.showLap).close(']');
+        out.close('}');
     }
-    out.Close(']');
-    WriteSteps(out, "undo", rec.undo);
-    WriteSteps(out, "redo", rec.redo);
-    if (rec.lngStartedWallMs) {
-        out.Key("started").Open('{');
-        out.Key("wall_ms").Number(*rec.lngStartedWallMs);
-        out.Key("utc_offset_s").Number(rec.intStartedOffsetS);
-        out.Close('}');
+    out.close(']');
+    writeSteps(out, "undo", rec.undo);
+    writeSteps(out, "redo", rec.redo);
+    if (rec.startedWallMs) {
+        out.key("started").open('{');
+        out.key("wall_ms").number(*rec.startedWallMs);
+        out.key("utc_offset_s").number(rec.startedOffsetS);
+        out.close('}');
     }
     if (!rec.unkept.isEmpty()) {
-        out.Key("unkept").Open('[');
+        out.key("unkept").open('[');
         for (const UnkeptRunRecord& run : rec.unkept) {
-            out.Open('{');
-            out.Key("started_ms").Number(run.lngStartedWallMs);
-            out.Key("utc_offset_s").Number(run.intStartedOffsetS);
-            out.Key("ended_ms").Number(run.lngEndedWallMs);
-            out.Key("split_ms").Number(run.lngSplitMs);
-            out.Key("laps").Open('[');
+            out.open('{');
+            out.key("started_ms").number(run.startedWallMs);
+            out.key("utc_offset_s").number(run.startedOffsetS);
+            out.key("ended_ms").number(run.endedWallMs);
+            out.key("split_ms").number(run.splitMs);
+            out.key("laps").open('[');
             for (const UnkeptRunRecord::Lap& lap : run.laps) {
-                out.Open('[').Number(lap.intNumber).Number(lap.lngSplitMs).Number(lap.lngLapMs);
-                out.Number(lap.lngMarkWallMs).Close(']');
+                out.open('[').number(lap.number).number(lap.splitMs).number(lap.lapMs);
+                out.number(lap.markWallMs).close(']');
             }
-            out.Close(']');
-            out.Close('}');
+            out.close(']');
+            out.close('}');
         }
-        out.Close(']');
+        out.close(']');
     }
-    out.Close('}');
-    out.Raw("\n");
-    return out.Take();
+    out.close('}');
+    out.raw("\n");
+    return out.take();
 }
 
-std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {
-    if (bytContent.size() > MAX_RECORD_BYTES)
+std::optional<RunRecord> parseRecord(const QByteArray& content) {
+    if (content.size() > MAX_RECORD_BYTES)
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytContent, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject root = doc.object();
     if (root[u"format"_s] != QJsonValue(FORMAT_NAME))
         return std::nullopt;
     // A newer version may mean something else by the same members.
-    if (!Integer(root[u"version"_s], 1, RECORD_VERSION))
+    if (!parseInteger(root[u"version"_s], 1, RECORD_VERSION))
         return std::nullopt;
 
     RunRecord rec;
     if (!root[u"running"_s].isBool())
         return std::nullopt;
-    rec.bolRunning = root[u"running"_s].toBool();
+    rec.running = root[u"running"_s].toBool();
 
     const QJsonObject written = root[u"written"_s].toObject();
-    const auto lngTick = AnyInteger(written[u"tick"_s]);
-    const auto strBootId = Text(written[u"boot_id"_s]);
-    const auto lngWall = AnyInteger(written[u"wall_ms"_s]);
-    if (!lngTick || !strBootId || !lngWall)
+    const auto tick = parseAnyInteger(written[u"tick"_s]);
+    const auto bootId = text(written[u"boot_id"_s]);
+    const auto wall = parseAnyInteger(written[u"wall_ms"_s]);
+    if (!tick || !bootId || !wall)
         return std::nullopt;
-    rec.lngWrittenTick = *lngTick;
-    rec.strBootId = *strBootId;
-    rec.lngWrittenWallMs = *lngWall;
+    rec.writtenTick = *tick;
+    rec.bootId = *bootId;
+    rec.writtenWallMs = *wall;
 
-    const auto split = Channel(root[u"split"_s]);
-    const auto lap = Channel(root[u"lap"_s]);
+    const auto split = parseChannel(root[u"split"_s]);
+    const auto lap = parseChannel(root[u"lap"_s]);
     if (!split || !lap)
         return std::nullopt;
     rec.split = *split;
     rec.lap = *lap;
 
-    const auto intCount = Integer(root[u"lap_count"_s], 0, RECORD_MAX_LAPS);
-    if (!intCount)
+    const auto count = parseInteger(root[u"lap_count"_s], 0, RECORD_MAX_LAPS);
+    if (!count)
         return std::nullopt;
-    rec.intLapCount = int(*intCount);
+    rec.lapCount = int(*count);
 
     const QJsonValue list = root[u"list"_s];
     if (!list.isArray() || list.toArray().size() > RECORD_MAX_LAPS)
         return std::nullopt;
     for (const QJsonValue& value : list.toArray()) {
         const QJsonObject obj = value.toObject();
-        const auto intLap = Integer(obj[u"lap"_s], 1, RECORD_MAX_LAPS);
-        const auto strText = Text(obj[u"text"_s]);
-        if (!intLap || !strText)
+        const auto lapNumber = parseInteger(obj[u"lap"_s], 1, RECORD_MAX_LAPS);
+        const auto textValue = text(obj[u"text"_s]);
+        if (!lapNumber || !textValue)
             return std::nullopt;
-        rec.entries.append({int(*intLap), *strText});
+        rec.entries.append({int(*lapNumber), *textValue});
     }
 
-    const auto intSelected = Integer(root[u"selected"_s], -1, rec.entries.size() - 1);
-    if (!intSelected)
+    const auto selected = parseInteger(root[u"selected"_s], -1, rec.entries.size() - 1);
+    if (!selected)
         return std::nullopt;
-    rec.intSelected = int(*intSelected);
+    rec.selected = int(*selected);
 
     const QJsonObject scroll = root[u"scroll"_s].toObject();
-    const auto intMax = Integer(scroll[u"max"_s], -1, RECORD_MAX_LAPS);
-    if (!intMax)
+    const auto max = parseInteger(scroll[u"max"_s], -1, RECORD_MAX_LAPS);
+    if (!max)
         return std::nullopt;
-    const auto intValue = Integer(scroll[u"value"_s], -1, *intMax);
-    if (!intValue)
+    const auto scrollValue = parseInteger(scroll[u"value"_s], -1, *max);
+    if (!scrollValue)
         return std::nullopt;
-    rec.intScrollMax = int(*intMax);
-    rec.intScrollValue = int(*intValue);
+    rec.scrollMax = int(*max);
+    rec.scrollValue = int(*scrollValue);
 
     const QJsonArray recall = root[u"recall"_s].toArray();
     if (recall.size() != 2)
         return std::nullopt;
-    const auto strUpper = Text(recall[0]);
-    const auto strLower = Text(recall[1]);
-    if (!strUpper || !strLower)
+    const auto upper = text(recall[0]);
+    const auto lower = text(recall[1]);
+    if (!upper || !lower)
         return std::nullopt;
-    rec.strRecallUpper = *strUpper;
-    rec.strRecallLower = *strLower;
+    rec.recallUpper = *upper;
+    rec.recallLower = *lower;
 
-    const QJsonValue valSlots = root[u"slots"_s];
-    if (!valSlots.isArray())
+    const QJsonValue slotsValue = root[u"slots"_s];
+    if (!slotsValue.isArray())
         return std::nullopt;
     std::array<bool, RECORD_MAX_LAPS + 1> seen{};
-    for (const QJsonValue& value : valSlots.toArray()) {
+    for (const QJsonValue& value : slotsValue.toArray()) {
         const QJsonObject obj = value.toObject();
-        const auto intLap = Integer(obj[u"lap"_s], 1, RECORD_MAX_LAPS);
-        const auto strEntry = Text(obj[u"entry"_s]);
-        const auto strLapAt = Text(obj[u"lap_at"_s]);
-        const auto strSplitAt = Text(obj[u"split_at"_s]);
-        if (!intLap || seen[size_t(*intLap)] || !strEntry || !strLapAt || !strSplitAt)
+        const auto lapNumber = parseInteger(obj[u"lap"_s], 1, RECORD_MAX_LAPS);
+        const auto entry = text(obj[u"entry"_s]);
+        const auto lapAt = text(obj[u"lap_at"_s]);
+        const auto splitAt = text(obj[u"split_at"_s]);
+        if (!lapNumber || seen[size_t(*lapNumber)] || !entry || !lapAt || !splitAt)
             return std::nullopt;
-        seen[size_t(*intLap)] = true;
-        SlotRecord& slot = rec.lapSlots[size_t(*intLap)];
-        slot = {*strEntry, *strLapAt, *strSplitAt, std::nullopt};
+        seen[size_t(*lapNumber)] = true;
+        SlotRecord& slot = rec.lapSlots[size_t(*lapNumber)];
+        slot = {*entry, *lapAt, *splitAt, std::nullopt};
         if (obj.contains(u"mark_wall_ms"_s)) {
-            slot.lngMarkWallMs = AnyInteger(obj[u"mark_wall_ms"_s]);
-            if (!slot.lngMarkWallMs)
+            slot.markWallMs = parseAnyInteger(obj[u"mark_wall_ms"_s]);
+            if (!slot.markWallMs)
                 return std::nullopt;
         }
         if (obj.contains(u"show"_s)) {
             const QJsonArray show = obj[u"show"_s].toArray();
-            const auto intShowSplit = Integer(show.at(0), 0, 2);
-            const auto intShowLap = Integer(show.at(1), 0, 2);
-            if (show.size() != 2 || !intShowSplit || !intShowLap)
+            const auto showSplit = parseInteger(show.at(0), 0, 2);
+            const auto showLap = parseInteger(show.at(1), 0, 2);
+            if (show.size() != 2 || !showSplit || !showLap)
                 return std::nullopt;
-            slot.intShowSplit = int(*intShowSplit);
-            slot.intShowLap = int(*intShowLap);
+            slot.showSplit = int(*showSplit);
+            slot.showLap = int(*showLap);
         }
     }
-    std::optional<QList<UndoRecord>> undo = Steps(root[u"undo"_s]);
-    std::optional<QList<UndoRecord>> redo = Steps(root[u"redo"_s]);
+    std::optional<QList<UndoRecord>> undo = parseSteps(root[u"undo"_s]);
+    std::optional<QList<UndoRecord>> redo = parseSteps(root[u"redo"_s]);
     if (!undo || !redo)
         return std::nullopt;
     // Undo moves steps to redo and a new step empties it: together never more than the most.
@@ -545,15 +545,15 @@ std::optional<RunRecord> ParseRecord(const QByteArray& bytContent) {
 
     if (root.contains(u"started"_s)) {
         const QJsonObject started = root[u"started"_s].toObject();
-        rec.lngStartedWallMs = AnyInteger(started[u"wall_ms"_s]);
-        const auto intOffset =
-            Integer(started[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
-        if (!rec.lngStartedWallMs || !intOffset)
+        rec.startedWallMs = parseAnyInteger(started[u"wall_ms"_s]);
+        const auto offset =
+            parseInteger(started[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
+        if (!rec.startedWallMs || !offset)
             return std::nullopt;
-        rec.intStartedOffsetS = int(*intOffset);
+        rec.startedOffsetS = int(*offset);
     }
     if (root.contains(u"unkept"_s)) {
-        std::optional<QList<UnkeptRunRecord>> unkept = UnkeptRuns(root[u"unkept"_s]);
+        std::optional<QList<UnkeptRunRecord>> unkept = parseUnkeptRuns(root[u"unkept"_s]);
         if (!unkept)
             return std::nullopt;
         rec.unkept = std::move(*unkept);

@@ -65,40 +65,40 @@ inline constexpr qsizetype MAX_RECORD_BYTES = 1024 * 1024;
 inline constexpr int RECORD_MAX_UNKEPT = 20;
 
 struct ChannelRecord {
-    qint64 lngStart = 0;
-    qint64 lngCarry = 0;
-    qint64 lngElapsed = 0;
-    QString strText;
+    qint64 startTick = 0;
+    qint64 carriedMs = 0;
+    qint64 elapsedMs = 0;
+    QString text;
     friend bool operator==(const ChannelRecord&, const ChannelRecord&) = default;
 };
 
 struct ListEntryRecord {
-    int intLap = 0;
-    QString strText;
+    int lap = 0;
+    QString text;
     friend bool operator==(const ListEntryRecord&, const ListEntryRecord&) = default;
 };
 
 struct SlotRecord {
-    QString strEntry;
-    QString strLapAt;
-    QString strSplitAt;
+    QString entry;
+    QString lapAt;
+    QString splitAt;
     // The wall-clock time of the mark, where the program keeps one.
-    std::optional<qint64> lngMarkWallMs;
+    std::optional<qint64> markWallMs;
     // The show options at the mark (version 2: "show"), which make a renumbered entry's form.
-    int intShowSplit = 1;
-    int intShowLap = 1;
+    int showSplit = 1;
+    int showLap = 1;
     friend bool operator==(const SlotRecord&, const SlotRecord&) = default;
 };
 
 // A lap as an undo step keeps it.
 struct UndoLapRecord {
-    std::optional<qint64> lngSplitMs;
-    std::optional<qint64> lngLapMs;
-    std::optional<qint64> lngMarkWallMs;
-    int intMarkOffsetS = 0;
-    QString strEntry;     // empty: the entry its number, times and show options make
-    int intShowSplit = 1; // the show options at the mark: its entry's form
-    int intShowLap = 1;
+    std::optional<qint64> splitMs;
+    std::optional<qint64> lapMs;
+    std::optional<qint64> markWallMs;
+    int markOffsetS = 0;
+    QString entry;     // empty: the entry its number, times and show options make
+    int showSplit = 1; // the show options at the mark: its entry's form
+    int showLap = 1;
     friend bool operator==(const UndoLapRecord&, const UndoLapRecord&) = default;
 };
 
@@ -108,26 +108,26 @@ enum class UndoCommand { Delete, DeleteAll, Reset };
 struct UndoRecord {
     UndoCommand command = UndoCommand::Delete;
     // Delete: the entry's list position and its lap.
-    int intPosition = -1;
-    int intLap = 0;
+    int position = -1;
+    int lap = 0;
     // Delete all and Reset: the lap log before the command (laps 1..lap count), the list,
     // the lap of the recall boxes (0: empty) and the selected list position.
-    int intLapCount = 0;
+    int lapCount = 0;
     QList<int> listed;
     QList<UndoLapRecord> laps;
-    int intRecallLap = 0;
-    int intSelected = -1;
+    int recallLap = 0;
+    int selected = -1;
     // Reset: the split and lap times it threw away.
-    qint64 lngSplitMs = 0;
-    qint64 lngLapMs = 0;
+    qint64 splitMs = 0;
+    qint64 lapMs = 0;
     // A step to redo: the laps recorded after the command, which its undo kept.
-    int intLaterLaps = 0;
+    int laterLaps = 0;
     // Reset: the run it kept in the history, named there by this start and end with the
     // split above and the count of the listed laps; none for a run not worth keeping.
     struct KeptRun {
-        qint64 lngStartedWallMs = 0;
-        int intStartedOffsetS = 0;
-        qint64 lngEndedWallMs = 0;
+        qint64 startedWallMs = 0;
+        int startedOffsetS = 0;
+        qint64 endedWallMs = 0;
         friend bool operator==(const KeptRun&, const KeptRun&) = default;
     };
     std::optional<KeptRun> kept;
@@ -136,15 +136,15 @@ struct UndoRecord {
 
 // A finished run that the history file does not hold yet.
 struct UnkeptRunRecord {
-    qint64 lngStartedWallMs = 0;
-    int intStartedOffsetS = 0;
-    qint64 lngEndedWallMs = 0;
-    qint64 lngSplitMs = 0;
+    qint64 startedWallMs = 0;
+    int startedOffsetS = 0;
+    qint64 endedWallMs = 0;
+    qint64 splitMs = 0;
     struct Lap {
-        int intNumber = 0;
-        qint64 lngSplitMs = 0;
-        qint64 lngLapMs = 0;
-        qint64 lngMarkWallMs = 0; // 0: unknown
+        int number = 0;
+        qint64 splitMs = 0;
+        qint64 lapMs = 0;
+        qint64 markWallMs = 0; // 0: unknown
         friend bool operator==(const Lap&, const Lap&) = default;
     };
     QList<Lap> laps;
@@ -152,33 +152,33 @@ struct UnkeptRunRecord {
 };
 
 struct RunRecord {
-    bool bolRunning = false;
-    qint64 lngWrittenTick = 0;
-    QString strBootId;
-    qint64 lngWrittenWallMs = 0;
+    bool running = false;
+    qint64 writtenTick = 0;
+    QString bootId;
+    qint64 writtenWallMs = 0;
     ChannelRecord split;
     ChannelRecord lap;
-    int intLapCount = 0;
+    int lapCount = 0;
     QList<ListEntryRecord> entries;
-    int intSelected = -1;
-    int intScrollMax = 1;
-    int intScrollValue = 0;
-    QString strRecallUpper;
-    QString strRecallLower;
+    int selected = -1;
+    int scrollMax = 1;
+    int scrollValue = 0;
+    QString recallUpper;
+    QString recallLower;
     std::array<SlotRecord, RECORD_MAX_LAPS + 1> lapSlots; // by lap number; slot 0 unused
     QList<UndoRecord> undo;                               // oldest first
     QList<UndoRecord> redo;                               // the next to redo last
-    std::optional<qint64> lngStartedWallMs;               // when the run began
-    int intStartedOffsetS = 0;
+    std::optional<qint64> startedWallMs;               // when the run began
+    int startedOffsetS = 0;
     QList<UnkeptRunRecord> unkept; // oldest first, at most RECORD_MAX_UNKEPT
     friend bool operator==(const RunRecord&, const RunRecord&) = default;
 };
 
-QByteArray FormatRecord(const RunRecord& rec);
+QByteArray formatRecord(const RunRecord& rec);
 
-// The record in bytContent, or nothing when it is not one this program can read: not JSON,
+// The record in content, or nothing when it is not one this program can read: not JSON,
 // another format, a newer version, a member missing or of the wrong type, a number out of
 // its range.
-std::optional<RunRecord> ParseRecord(const QByteArray& bytContent);
+std::optional<RunRecord> parseRecord(const QByteArray& content);
 
 } // namespace record

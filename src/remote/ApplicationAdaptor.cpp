@@ -25,8 +25,8 @@ void ApplicationAdaptor::ActivateAction(const QString& action, const QVariantLis
                                         const QVariantMap& platformData,
                                         const QDBusMessage& message) {
     // The command's time is its delivery, before anything else runs.
-    const qint64 lngArrival = m_clock.Tick();
-    const std::optional<Command> command = CommandOfOption(action);
+    const qint64 arrival = m_clock.tick();
+    const std::optional<Command> command = commandOfOption(action);
     message.setDelayedReply(true);
     if (!command || !parameter.isEmpty()) {
         m_connection.send(message.createErrorReply(u"org.freedesktop.DBus.Error.InvalidArgs"_s,
@@ -40,7 +40,7 @@ void ApplicationAdaptor::ActivateAction(const QString& action, const QVariantLis
     const LaunchData launch = launchDataOf(platformData);
     if (!launch.startupId.isEmpty() && m_handlers.endStartup)
         m_handlers.endStartup(launch.startupId);
-    m_target.Press(*command, lngArrival);
+    m_target.press(*command, arrival);
 }
 
 void ApplicationAdaptor::present(const QVariantMap& platformData) {

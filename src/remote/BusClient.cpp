@@ -14,19 +14,19 @@ namespace remote {
 
 namespace {
 
-int Fail(const QString& strMessage, int intExit = 1) {
-    std::fputs((strMessage + u'\n').toLocal8Bit().constData(), stderr);
-    return intExit;
+int fail(const QString& message, int exit = 1) {
+    std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
+    return exit;
 }
 
 // The state the command meets, read from the properties; nothing when the call failed.
-std::optional<Snapshot> ReadSnapshot(QDBusConnection& connection, int intTimeoutMs,
+std::optional<Snapshot> readSnapshot(QDBusConnection& connection, int timeoutMs,
                                      QString* pstrError) {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        BusName(), ObjectPath(), u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s);
-    call << InterfaceName();
+        busName(), objectPath(), u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s);
+    call << interfaceName();
     call.setAutoStartService(false);
-    const QDBusMessage reply = connection.call(call, QDBus::Block, intTimeoutMs);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         *pstrError = reply.errorName();
         return std::nullopt;
@@ -40,49 +40,49 @@ std::optional<Snapshot> ReadSnapshot(QDBusConnection& connection, int intTimeout
 
 } // namespace
 
-int SendCommand(QDBusConnection connection, Command command, Language language, int intTimeoutMs,
+int sendCommand(QDBusConnection connection, Command command, Language language, int timeoutMs,
                 const QVariantMap& platformData) {
     if (!connection.isConnected())
-        return Fail(NoBusText(language), EXIT_NO_BUS);
+        return fail(noBusText(language), EXIT_NO_BUS);
     // What the command will meet: the copy acts on one command at a time, in order.
-    QString strError;
-    const std::optional<Snapshot> before = ReadSnapshot(connection, intTimeoutMs, &strError);
-    QDBusMessage call = QDBusMessage::createMethodCall(BusName(), ObjectPath(), InterfaceName(),
-                                                       InfoOf(command).strMethod);
+    QString error;
+    const std::optional<Snapshot> before = readSnapshot(connection, timeoutMs, &error);
+    QDBusMessage call = QDBusMessage::createMethodCall(busName(), objectPath(), interfaceName(),
+                                                       infoOf(command).method);
     if (!platformData.isEmpty()) {
         call = QDBusMessage::createMethodCall(
-            BusName(), ObjectPath(), u"org.freedesktop.Application"_s, u"ActivateAction"_s);
-        call << InfoOf(command).strOption << QVariantList() << platformData;
+            busName(), objectPath(), u"org.freedesktop.Application"_s, u"ActivateAction"_s);
+        call << infoOf(command).option << QVariantList() << platformData;
     }
     // Nothing is started for the call: without a running copy it fails at once.
     call.setAutoStartService(false);
-    const QDBusMessage reply = connection.call(call, QDBus::Block, intTimeoutMs);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
         // Given like a press of the button all the same (the window may sound it). A command
         // that waits behind a dialog or other commands meets a state not known yet.
         if (const std::optional<Unchanged> why =
-                before && !before->bolCommandsWait ? WhyUnchanged(command, *before) : std::nullopt)
-            return Fail(UnchangedText(*why, language), EXIT_UNCHANGED);
+                before && !before->commandsWait ? whyUnchanged(command, *before) : std::nullopt)
+            return fail(unchangedText(*why, language), EXIT_UNCHANGED);
         return 0;
     }
     // No owner of the name, or an owner that is not a running copy of this program.
-    static const QStringList lstNotRunning = {
+    static const QStringList notRunning = {
         u"org.freedesktop.DBus.Error.NameHasNoOwner"_s,
         u"org.freedesktop.DBus.Error.ServiceUnknown"_s,
         u"org.freedesktop.DBus.Error.UnknownObject"_s,
         u"org.freedesktop.DBus.Error.UnknownInterface"_s,
         u"org.freedesktop.DBus.Error.UnknownMethod"_s,
     };
-    if (lstNotRunning.contains(reply.errorName()))
-        return Fail(NotRunningText(language));
-    return Fail(NoAnswerText(language));
+    if (notRunning.contains(reply.errorName()))
+        return fail(notRunningText(language));
+    return fail(noAnswerText(language));
 }
 
-bool CopyRuns(QDBusConnection connection) {
+bool copyRuns(QDBusConnection connection) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                                        u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
-    call << BusName();
+    call << busName();
     const QDBusMessage reply = connection.call(call, QDBus::Block, 1000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().first().toBool();

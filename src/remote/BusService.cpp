@@ -17,98 +17,98 @@ BusService::BusService(CommandTarget& target, platform::Clock& clock, QDBusConne
     qDBusRegisterMetaType<LapRow>();
     qDBusRegisterMetaType<QList<LapRow>>();
     // The launchers' interface (ApplicationAdaptor) sits on the same object.
-    new StrictProperties(this, InterfaceName(), m_connection, {u"org.freedesktop.Application"_s});
+    new StrictProperties(this, interfaceName(), m_connection, {u"org.freedesktop.Application"_s});
 }
 
 BusService::~BusService() {
-    if (m_bolRegistered) {
-        m_connection.unregisterObject(ObjectPath());
-        m_connection.unregisterService(BusName());
+    if (m_registered) {
+        m_connection.unregisterObject(objectPath());
+        m_connection.unregisterService(busName());
     }
 }
 
-bool BusService::Register() {
+bool BusService::registerOnBus() {
     if (!m_connection.isConnected())
         return false;
     // Exported before the name is asked for: the name's first call finds the object.
     if (!m_connection.registerObject(
-            ObjectPath(), this,
+            objectPath(), this,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                 QDBusConnection::ExportAllProperties | QDBusConnection::ExportAdaptors))
         return false;
-    if (!RequestName()) {
-        m_connection.unregisterObject(ObjectPath());
+    if (!requestName()) {
+        m_connection.unregisterObject(objectPath());
         return false;
     }
-    m_bolRegistered = true;
+    m_registered = true;
     return true;
 }
 
-bool BusService::RequestName() {
+bool BusService::requestName() {
     QDBusConnectionInterface* bus = m_connection.interface();
     if (!bus)
         return false;
     // Queued, never replacing: the owner keeps the name for its whole life, and when it ends
     // the bus gives it to the copy that has waited longest.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        bus->registerService(BusName(), QDBusConnectionInterface::QueueService,
+        bus->registerService(busName(), QDBusConnectionInterface::QueueService,
                              QDBusConnectionInterface::DontAllowReplacement);
     return reply.isValid() && (reply.value() == QDBusConnectionInterface::ServiceRegistered ||
                                reply.value() == QDBusConnectionInterface::ServiceQueued);
 }
 
-bool BusService::OwnsName() const {
+bool BusService::ownsName() const {
     QDBusConnectionInterface* bus = m_connection.interface();
-    return m_bolRegistered && bus &&
-           bus->serviceOwner(BusName()).value() == m_connection.baseService();
+    return m_registered && bus &&
+           bus->serviceOwner(busName()).value() == m_connection.baseService();
 }
 
 // The clock is read first, before the call is answered or anything else runs.
 void BusService::Start(const QDBusMessage& message) {
-    Call(Command::Start, m_clock.Tick(), message);
+    call(Command::Start, m_clock.tick(), message);
 }
 void BusService::Stop(const QDBusMessage& message) {
-    Call(Command::Stop, m_clock.Tick(), message);
+    call(Command::Stop, m_clock.tick(), message);
 }
 void BusService::Toggle(const QDBusMessage& message) {
-    Call(Command::Toggle, m_clock.Tick(), message);
+    call(Command::Toggle, m_clock.tick(), message);
 }
 void BusService::Lap(const QDBusMessage& message) {
-    Call(Command::Lap, m_clock.Tick(), message);
+    call(Command::Lap, m_clock.tick(), message);
 }
 void BusService::Reset(const QDBusMessage& message) {
-    Call(Command::Reset, m_clock.Tick(), message);
+    call(Command::Reset, m_clock.tick(), message);
 }
 
 QList<LapRow> BusService::GetLaps(const QDBusMessage& message) {
-    if (RefusedArguments(message))
+    if (refusedArguments(message))
         return {};
-    return m_target.Laps();
+    return m_target.laps();
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const LapRow& row) {
     argument.beginStructure();
-    argument << row.intNumber << row.lngSplitMs << row.lngLapMs << row.strText;
+    argument << row.number << row.splitMs << row.lapMs << row.text;
     argument.endStructure();
     return argument;
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, LapRow& row) {
     argument.beginStructure();
-    argument >> row.intNumber >> row.lngSplitMs >> row.lngLapMs >> row.strText;
+    argument >> row.number >> row.splitMs >> row.lapMs >> row.text;
     argument.endStructure();
     return argument;
 }
 
-void BusService::Call(Command command, qint64 lngArrival, const QDBusMessage& message) {
-    if (RefusedArguments(message))
+void BusService::call(Command command, qint64 arrival, const QDBusMessage& message) {
+    if (refusedArguments(message))
         return;
     message.setDelayedReply(true);
     m_connection.send(message.createReply());
-    m_target.Press(command, lngArrival);
+    m_target.press(command, arrival);
 }
 
-bool BusService::RefusedArguments(const QDBusMessage& message) {
+bool BusService::refusedArguments(const QDBusMessage& message) {
     // QtDBus hands a call with any arguments to a slot that takes only the message.
     if (message.signature().isEmpty())
         return false;
@@ -119,39 +119,39 @@ bool BusService::RefusedArguments(const QDBusMessage& message) {
     return true;
 }
 
-void BusService::OnStarted() {
+void BusService::onStarted() {
     emit Started();
-    EmitPropertiesChanged();
+    emitPropertiesChanged();
 }
 
-void BusService::OnStopped() {
+void BusService::onStopped() {
     emit Stopped();
-    EmitPropertiesChanged();
+    emitPropertiesChanged();
 }
 
-void BusService::OnLapRecorded(int intLap, const QString& strEntry) {
-    emit LapRecorded(intLap, strEntry);
-    EmitPropertiesChanged();
+void BusService::onLapRecorded(int lap, const QString& entry) {
+    emit LapRecorded(lap, entry);
+    emitPropertiesChanged();
 }
 
-void BusService::OnResetDone() {
+void BusService::onResetDone() {
     emit ResetDone();
-    EmitPropertiesChanged();
+    emitPropertiesChanged();
 }
 
-void BusService::EmitPropertiesChanged() {
-    if (!m_bolRegistered)
+void BusService::emitPropertiesChanged() {
+    if (!m_registered)
         return;
-    const Snapshot now = m_target.Now();
+    const Snapshot now = m_target.now();
     const QVariantMap changed = {
-        {u"Running"_s, now.bolRunning},
-        {u"SplitMs"_s, qlonglong(now.lngSplitMs)},
-        {u"LapMs"_s, qlonglong(now.lngLapMs)},
-        {u"LapCount"_s, now.intLapCount},
+        {u"Running"_s, now.running},
+        {u"SplitMs"_s, qlonglong(now.splitMs)},
+        {u"LapMs"_s, qlonglong(now.lapMs)},
+        {u"LapCount"_s, now.lapCount},
     };
     QDBusMessage signal = QDBusMessage::createSignal(
-        ObjectPath(), u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
-    signal << InterfaceName() << changed << QStringList();
+        objectPath(), u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+    signal << interfaceName() << changed << QStringList();
     m_connection.send(signal);
 }
 

@@ -33,22 +33,22 @@ public:
 
     // Exports the object and asks for the bus name, queued behind a copy that owns it: that
     // copy's end hands the name on. False, with nothing exported, without a bus.
-    bool Register();
+    bool registerOnBus();
     // True while this copy owns the bus name (not only queued for it).
-    bool OwnsName() const;
+    bool ownsName() const;
 
-    bool Running() { return m_target.Now().bolRunning; }
-    qlonglong SplitMs() { return m_target.Now().lngSplitMs; }
-    qlonglong LapMs() { return m_target.Now().lngLapMs; }
-    int LapCount() { return m_target.Now().intLapCount; }
-    bool CommandsWait() { return m_target.Now().bolCommandsWait; }
+    bool Running() { return m_target.now().running; }
+    qlonglong SplitMs() { return m_target.now().splitMs; }
+    qlonglong LapMs() { return m_target.now().lapMs; }
+    int LapCount() { return m_target.now().lapCount; }
+    bool CommandsWait() { return m_target.now().commandsWait; }
 
     // What the window tells after a command changed the state; each goes out as its signal
     // and as PropertiesChanged. Not slots: every slot is a method on the bus.
-    void OnStarted();
-    void OnStopped();
-    void OnLapRecorded(int intLap, const QString& strEntry);
-    void OnResetDone();
+    void onStarted();
+    void onStopped();
+    void onLapRecorded(int lap, const QString& entryText);
+    void onResetDone();
 
 public slots:
     void Start(const QDBusMessage& message);
@@ -65,25 +65,25 @@ signals:
     void ResetDone();
 
 private:
-    bool RequestName();
-    void Call(Command command, qint64 lngArrival, const QDBusMessage& message);
-    void EmitPropertiesChanged();
+    bool requestName();
+    void call(Command command, qint64 arrival, const QDBusMessage& message);
+    void emitPropertiesChanged();
     // Answers InvalidArgs to a call that came with arguments; true when it did.
-    bool RefusedArguments(const QDBusMessage& message);
+    bool refusedArguments(const QDBusMessage& message);
 
     CommandTarget& m_target;
     platform::Clock& m_clock;
     QDBusConnection m_connection;
-    bool m_bolRegistered = false;
+    bool m_registered = false;
 };
 
-// Follows what window's commands change: its RunStarted, RunStopped, LapRecorded and
-// ResetDone go out through bus.
-template <typename Window> void FollowWindow(Window& window, BusService& bus) {
-    QObject::connect(&window, &Window::RunStarted, &bus, &BusService::OnStarted);
-    QObject::connect(&window, &Window::RunStopped, &bus, &BusService::OnStopped);
-    QObject::connect(&window, &Window::LapRecorded, &bus, &BusService::OnLapRecorded);
-    QObject::connect(&window, &Window::ResetDone, &bus, &BusService::OnResetDone);
+// Follows what window's commands change: its runStarted, runStopped, lapRecorded and
+// resetDone go out through bus.
+template <typename Window> void followWindow(Window& window, BusService& bus) {
+    QObject::connect(&window, &Window::runStarted, &bus, &BusService::onStarted);
+    QObject::connect(&window, &Window::runStopped, &bus, &BusService::onStopped);
+    QObject::connect(&window, &Window::LapRecorded, &bus, &BusService::onLapRecorded);
+    QObject::connect(&window, &Window::ResetDone, &bus, &BusService::onResetDone);
 }
 
 // Marshalled as (ixxs).

@@ -12,7 +12,7 @@ namespace remote {
 // open. A command that a launcher ran (it left a startup id or an activation token in the
 // environment) with no copy running opens the window instead; launchCommand, when given,
 // is then set to what the window is to do first: Start for the start and toggle actions.
-std::optional<int> RunCommandLine(int argc, char* argv[],
+std::optional<int> runCommandLine(int argc, char* argv[],
                                   std::optional<Command>* launchCommand = nullptr);
 
 } // namespace remote

@@ -26,7 +26,7 @@ class StrictProperties : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Introspection", "  <!-- org.freedesktop.DBus.Properties: see below -->\n")
 public:
     // Answers go out on connection, where the parent is exported.
-    StrictProperties(QObject* parent, QString strInterface, QDBusConnection connection,
+    StrictProperties(QObject* parent, QString interface, QDBusConnection connection,
                      QStringList propertylessInterfaces = {});
 
 public slots:
@@ -37,17 +37,17 @@ public slots:
     void Set(const QDBusMessage& message);
 
 private:
-    // Sends the error for a call without exactly the arguments strSignature or about another
+    // Sends the error for a call without exactly the arguments signature or about another
     // interface; true when it did.
-    bool Refused(const QDBusMessage& message, const QString& strSignature);
+    bool refused(const QDBusMessage& message, const QString& signature);
     // The parent's property of that name, or -1.
-    int PropertyIndex(const QString& strName) const;
-    void SendError(const QDBusMessage& message, QDBusError::ErrorType type, const QString& strText);
+    int propertyIndex(const QString& name) const;
+    void sendError(const QDBusMessage& message, QDBusError::ErrorType type, const QString& text);
 
     // The interface a call names, when it is one of the object's.
-    bool IsOwnInterface(const QDBusMessage& message) const;
+    bool isOwnInterface(const QDBusMessage& message) const;
 
-    QString m_strInterface;
+    QString m_interface;
     QDBusConnection m_connection;
     QStringList m_propertyless;
 };

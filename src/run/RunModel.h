@@ -25,11 +25,11 @@ namespace run {
 class RunModel {
 public:
     RunModel();
-    int lapCount() const { return m_texts.bytLapCount; }
-    bool canRecord() const { return m_texts.CanRecord(); }
+    int lapCount() const { return m_texts.lapCount; }
+    bool canRecord() const { return m_texts.canRecord(); }
     const laps::LapTimes& times(int lap) const { return m_times[size_t(lap)]; }
     // The texts of every slot, made from the numbers.
-    const laps::cLapSlots& texts() const { return m_texts; }
+    const laps::LapSlots& texts() const { return m_texts; }
     const laps::LapTimesTable& timesTable() const { return m_times; }
     const QList<int>& listedLaps() const { return m_listed; }
     // The lap the recall boxes show, 0 for none (both boxes empty).
@@ -72,9 +72,9 @@ public:
     UndoResult undo();
     UndoResult redo();
 
-    laps::cLapMarks marks() const { return laps::FindLapMarks(m_times, m_listed); }
-    QByteArray csvBytes() const { return laps::LapCsvBytes(m_times, m_listed); }
-    QString sheetText() const { return laps::LapSheetText(m_times, m_listed); }
+    laps::LapMarks marks() const { return laps::findLapMarks(m_times, m_listed); }
+    QByteArray csvBytes() const { return laps::lapCsvBytes(m_times, m_listed); }
+    QString sheetText() const { return laps::lapSheetText(m_times, m_listed); }
 
     // The run record's lap and run parts; back, the lap part (the run part comes back with
     // restoreRun, by the restore rule). A record whose times do not read as numbers, or
@@ -114,7 +114,7 @@ private:
     UndoResult redoLog();
 
     laps::LapTimesTable m_times;
-    laps::cLapSlots m_texts;
+    laps::LapSlots m_texts;
     std::array<int, laps::MAX_LAPS + 1> m_showSplit{};
     std::array<int, laps::MAX_LAPS + 1> m_showLap{};
     QList<int> m_listed;
@@ -137,6 +137,6 @@ private:
 
 // What an undo or a redo of command did, as a screen reader says it:
 // "リセットを元に戻しました", "削除をやり直しました".
-QString UndoText(record::UndoCommand command, bool redo);
+QString undoText(record::UndoCommand command, bool redo);
 
 } // namespace run

@@ -7,8 +7,8 @@ namespace {
 
 const QString ZERO = QString::fromUtf16(engine::ZERO_TEXT);
 
-record::ChannelRecord ChannelRecordOf(const engine::cTimeChannel& ch) {
-    return {ch.lngStart, ch.lngCarry, ch.lngElapsed, ch.strText};
+record::ChannelRecord channelRecordOf(const engine::TimeChannel& ch) {
+    return {ch.startTick, ch.carriedMs, ch.elapsedMs, ch.text};
 }
 
 } // namespace
@@ -16,8 +16,8 @@ record::ChannelRecord ChannelRecordOf(const engine::cTimeChannel& ch) {
 bool Stopwatch::start(qint64 tick) {
     if (isRunning())
         return false;
-    m_split.Resume(tick);
-    m_lap.Resume(tick);
+    m_split.resume(tick);
+    m_lap.resume(tick);
     m_state = RunState::Running;
     return true;
 }
@@ -30,36 +30,36 @@ bool Stopwatch::stop() {
 
 void Stopwatch::pass(qint64 tick) {
     m_passTick = tick;
-    m_split.UpdateChannel(tick);
-    m_lap.UpdateChannel(tick);
+    m_split.updateChannel(tick);
+    m_lap.updateChannel(tick);
 }
 
 void Stopwatch::reset(qint64 tick) {
-    m_split.Restart(0);
+    m_split.restart(0);
     m_passTick = 0;
-    m_split.strText = ZERO;
-    m_lap.Restart(0);
+    m_split.text = ZERO;
+    m_lap.restart(0);
     // Also while running: a lap marked before the next pass must not record the time from
     // before the reset.
-    m_lap.strText = ZERO;
+    m_lap.text = ZERO;
     if (isRunning()) {
-        m_split.lngStart = tick;
-        m_lap.lngStart = tick;
+        m_split.startTick = tick;
+        m_lap.startTick = tick;
     }
 }
 
 Stopwatch::Mark Stopwatch::markLap() {
-    const Mark mark{m_split.lngElapsed, m_lap.lngElapsed};
-    m_lap.Restart(m_passTick); // strText keeps the marked pass's time
+    const Mark mark{m_split.elapsedMs, m_lap.elapsedMs};
+    m_lap.restart(m_passTick); // text keeps the marked pass's time
     return mark;
 }
 
 void Stopwatch::shiftBy(qint64 splitMs, qint64 lapMs) {
-    m_split.ShiftBy(splitMs);
-    m_lap.ShiftBy(lapMs);
+    m_split.shiftBy(splitMs);
+    m_lap.shiftBy(lapMs);
 }
 
-void Stopwatch::restore(const engine::cTimeChannel& split, const engine::cTimeChannel& lap,
+void Stopwatch::restore(const engine::TimeChannel& split, const engine::TimeChannel& lap,
                         bool running, qint64 tick) {
     m_split = split;
     m_lap = lap;
@@ -68,17 +68,17 @@ void Stopwatch::restore(const engine::cTimeChannel& split, const engine::cTimeCh
 }
 
 bool Stopwatch::isAtZero() const {
-    return isStopped() && m_split.lngElapsed == 0 && m_lap.lngElapsed == 0;
+    return isStopped() && m_split.elapsedMs == 0 && m_lap.elapsedMs == 0;
 }
 
 void Stopwatch::writeTo(record::RunRecord& rec) const {
-    rec.bolRunning = isRunning();
-    rec.split = ChannelRecordOf(m_split);
-    rec.lap = ChannelRecordOf(m_lap);
+    rec.running = isRunning();
+    rec.split = channelRecordOf(m_split);
+    rec.lap = channelRecordOf(m_lap);
 }
 
-qint64 Stopwatch::elapsedAt(const engine::cTimeChannel& ch, qint64 tick) const {
-    return isRunning() ? ch.lngCarry + (tick - ch.lngStart) : ch.lngElapsed;
+qint64 Stopwatch::elapsedAt(const engine::TimeChannel& ch, qint64 tick) const {
+    return isRunning() ? ch.carriedMs + (tick - ch.startTick) : ch.elapsedMs;
 }
 
 } // namespace run

@@ -20,8 +20,8 @@ public:
     RunState state() const { return m_state; }
     bool isRunning() const { return m_state == RunState::Running; }
     bool isStopped() const { return m_state == RunState::Stopped; }
-    const engine::cTimeChannel& splitChannel() const { return m_split; }
-    const engine::cTimeChannel& lapChannel() const { return m_lap; }
+    const engine::TimeChannel& splitChannel() const { return m_split; }
+    const engine::TimeChannel& lapChannel() const { return m_lap; }
     // The tick of the latest update pass (0 after a Reset).
     qint64 passTick() const { return m_passTick; }
 
@@ -48,7 +48,7 @@ public:
     // Undo or redo of a Reset: this much more (or less) elapsed, shown at once.
     void shiftBy(qint64 splitMs, qint64 lapMs);
     // A restored run: its channels, running or stopped, with tick as its latest pass.
-    void restore(const engine::cTimeChannel& split, const engine::cTimeChannel& lap, bool running,
+    void restore(const engine::TimeChannel& split, const engine::TimeChannel& lap, bool running,
                  qint64 tick);
     // Stopped at zero: nothing a record would keep.
     bool isAtZero() const;
@@ -57,11 +57,11 @@ public:
     void writeTo(record::RunRecord& rec) const;
 
 private:
-    qint64 elapsedAt(const engine::cTimeChannel& ch, qint64 tick) const;
+    qint64 elapsedAt(const engine::TimeChannel& ch, qint64 tick) const;
 
     RunState m_state = RunState::Stopped;
-    engine::cTimeChannel m_split;
-    engine::cTimeChannel m_lap;
+    engine::TimeChannel m_split;
+    engine::TimeChannel m_lap;
     qint64 m_passTick = 0;
 };
 

@@ -22,48 +22,48 @@ using namespace Qt::StringLiterals;
 
 namespace settings {
 
-QString SettingsFilePath(const QString& strProgramFolder, const QString& strUserConfigFolder,
-                         bool bolInstalled) {
-    const QString strName = u"data.ini"_s;
-    const QString strInProgramFolder = QDir(strProgramFolder).filePath(strName);
+QString settingsFilePath(const QString& programFolder, const QString& userConfigFolder,
+                         bool installed) {
+    const QString name = u"data.ini"_s;
+    const QString inProgramFolder = QDir(programFolder).filePath(name);
     // A data.ini that is already there was put there on purpose (a portable copy).
-    if (QFileInfo(strInProgramFolder).isFile())
-        return strInProgramFolder;
-    const QFileInfo infoFolder(strProgramFolder);
-    if (!bolInstalled && infoFolder.isDir() && infoFolder.isWritable())
-        return strInProgramFolder;
+    if (QFileInfo(inProgramFolder).isFile())
+        return inProgramFolder;
+    const QFileInfo infoFolder(programFolder);
+    if (!installed && infoFolder.isDir() && infoFolder.isWritable())
+        return inProgramFolder;
     // Without a configuration folder the program folder is still the better guess than a
     // path relative to whatever the current directory is; a failed write is then reported.
-    if (strUserConfigFolder.isEmpty())
-        return strInProgramFolder;
-    return QDir(strUserConfigFolder).filePath(strName);
+    if (userConfigFolder.isEmpty())
+        return inProgramFolder;
+    return QDir(userConfigFolder).filePath(name);
 }
 
-std::optional<QByteArray> ReadSettingsFile(const QString& strPath) {
+std::optional<QByteArray> readSettingsFile(const QString& path) {
     // A folder, a pipe or a device under that name would fail or block; treat it as missing.
-    if (!QFileInfo(strPath).isFile())
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    QFile file(strPath);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytContent = file.read(MAX_SETTINGS_BYTES);
+    QByteArray content = file.read(MAX_SETTINGS_BYTES);
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return bytContent;
+    return content;
 }
 
-bool WriteSettingsFile(const QString& strPath, const QByteArray& bytRecord) {
-    const QString strFolder = QFileInfo(strPath).absolutePath();
-    if (!QDir().mkpath(strFolder)) {
+bool writeSettingsFile(const QString& path, const QByteArray& recordBytes) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
         qCWarning(platform::lcFiles).nospace().noquote()
-            << "Cannot write " << strPath << ": cannot create the folder " << strFolder;
+            << "Cannot write " << path << ": cannot create the folder " << folder;
         return false;
     }
-    return platform::WriteFileAtomically(strPath, bytRecord);
+    return platform::writeFileAtomically(path, recordBytes);
 }
 
-std::optional<OptionValues> CompleteSettings(const QByteArray& bytContent) {
-    const SettingsRead read = ParseSettings(bytContent);
+std::optional<OptionValues> completeSettings(const QByteArray& content) {
+    const SettingsRead read = parseSettings(content);
     if (read.fields.size() < SETTINGS_FIELDS)
         return std::nullopt;
     OptionValues values{};
@@ -75,10 +75,10 @@ std::optional<OptionValues> CompleteSettings(const QByteArray& bytContent) {
     return values;
 }
 
-std::optional<QByteArray> SettingsToWrite(const std::optional<QByteArray>& bytFileNow,
+std::optional<QByteArray> settingsToWrite(const std::optional<QByteArray>& fileNow,
                                           const OptionValues& atStart, const OptionValues& now) {
     const std::optional<OptionValues> fileValues =
-        bytFileNow ? CompleteSettings(*bytFileNow) : std::nullopt;
+        fileNow ? completeSettings(*fileNow) : std::nullopt;
     OptionValues merged = now;
     if (fileValues) {
         merged = *fileValues;
@@ -91,10 +91,10 @@ std::optional<QByteArray> SettingsToWrite(const std::optional<QByteArray>& bytFi
             merged[1] = now[1];
         }
     }
-    QByteArray bytRecord = FormatSettingsRecord(merged[0], merged[1], merged[2], merged[3]);
-    if (bytFileNow && *bytFileNow == bytRecord)
+    QByteArray recordBytes = formatSettingsRecord(merged[0], merged[1], merged[2], merged[3]);
+    if (fileNow && *fileNow == recordBytes)
         return std::nullopt;
-    return bytRecord;
+    return recordBytes;
 }
 
 namespace {
@@ -104,41 +104,41 @@ namespace {
 // without the lock, as it did before there was one.
 class FolderLock {
 public:
-    explicit FolderLock(const QString& strFolder) {
-        m_intFd =
-            ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_intFd < 0)
+    explicit FolderLock(const QString& folder) {
+        m_fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (::flock(m_intFd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
                 qCWarning(platform::lcFiles).nospace().noquote()
-                    << "Writing the options without the lock of " << strFolder;
+                    << "Writing the options without the lock of " << folder;
                 break;
             }
             QThread::msleep(10);
         }
     }
     ~FolderLock() {
-        if (m_intFd >= 0)
-            ::close(m_intFd); // drops the lock
+        if (m_fd >= 0)
+            ::close(m_fd); // drops the lock
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    int m_intFd = -1;
+    int m_fd = -1;
 };
 
 } // namespace
 
-bool SaveChangedSettings(const QString& strPath, const OptionValues& atStart,
+bool saveChangedSettings(const QString& path, const OptionValues& atStart,
                          const OptionValues& now) {
     // A folder that is not there yet holds no file to merge with, and nothing to lock.
-    const FolderLock lock(QFileInfo(strPath).absolutePath());
-    const std::optional<QByteArray> bytRecord =
-        SettingsToWrite(ReadSettingsFile(strPath), atStart, now);
-    return !bytRecord || WriteSettingsFile(strPath, *bytRecord);
+    const FolderLock lock(QFileInfo(path).absolutePath());
+    const std::optional<QByteArray> recordBytes =
+        settingsToWrite(readSettingsFile(path), atStart, now);
+    return !recordBytes || writeSettingsFile(path, *recordBytes);
 }
 
 } // namespace settings

@@ -6,50 +6,50 @@
 
 namespace settings {
 
-QStringList ReadSettingsFields(const QByteArray& bytContent) {
-    QByteArrayView bytView(bytContent);
-    bytView = bytView.first(qMin(bytView.size(), qsizetype(MAX_SETTINGS_BYTES)));
-    if (bytView.startsWith("\xEF\xBB\xBF"))
-        bytView = bytView.sliced(3);
-    platform::SequentialInput input(QString::fromUtf8(bytView));
+QStringList readSettingsFields(const QByteArray& content) {
+    QByteArrayView view(content);
+    view = view.first(qMin(view.size(), qsizetype(MAX_SETTINGS_BYTES)));
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    platform::SequentialInput input(QString::fromUtf8(view));
     QStringList fields;
     while (fields.size() < SETTINGS_FIELDS) {
-        std::optional<QString> strField = input.ReadField();
-        if (!strField)
+        std::optional<QString> field = input.readField();
+        if (!field)
             break;
-        fields.append(std::move(*strField));
+        fields.append(std::move(*field));
     }
     return fields;
 }
 
-std::optional<int> ConvertOptionValue(const QString& strField) {
-    const std::optional<double> dblNumber = platform::TextToDouble(strField);
-    if (!dblNumber)
+std::optional<int> convertOptionValue(const QString& field) {
+    const std::optional<double> number = platform::textToDouble(field);
+    if (!number)
         return std::nullopt;
-    const std::optional<qint16> intValue = platform::DoubleToInt16(*dblNumber);
-    if (!intValue || *intValue < 0 || *intValue > 2)
+    const std::optional<qint16> value = platform::doubleToInt16(*number);
+    if (!value || *value < 0 || *value > 2)
         return std::nullopt;
-    return int(*intValue);
+    return int(*value);
 }
 
-QByteArray FormatSettingsRecord(int s, int l, int e, int u) {
-    QByteArray bytRecord;
-    bytRecord += QByteArray::number(s);
-    bytRecord += ',';
-    bytRecord += QByteArray::number(l);
-    bytRecord += ',';
-    bytRecord += QByteArray::number(e);
-    bytRecord += ',';
-    bytRecord += QByteArray::number(u);
-    bytRecord += "\r\n";
-    return bytRecord;
+QByteArray formatSettingsRecord(int s, int l, int e, int u) {
+    QByteArray recordBytes;
+    recordBytes += QByteArray::number(s);
+    recordBytes += ',';
+    recordBytes += QByteArray::number(l);
+    recordBytes += ',';
+    recordBytes += QByteArray::number(e);
+    recordBytes += ',';
+    recordBytes += QByteArray::number(u);
+    recordBytes += "\r\n";
+    return recordBytes;
 }
 
-SettingsRead ParseSettings(const QByteArray& bytContent) {
+SettingsRead parseSettings(const QByteArray& content) {
     SettingsRead read;
-    read.fields = ReadSettingsFields(bytContent);
+    read.fields = readSettingsFields(content);
     for (qsizetype i = 0; i < read.fields.size(); ++i)
-        read.values[size_t(i)] = ConvertOptionValue(read.fields[i]);
+        read.values[size_t(i)] = convertOptionValue(read.fields[i]);
     return read;
 }
 

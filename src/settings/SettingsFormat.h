@@ -21,14 +21,14 @@ inline constexpr int SETTINGS_FIELDS = 4;
 // The first four fields of the file content as texts, in file order; fewer when the text
 // ends early. A leading UTF-8 byte-order mark is dropped; only the first MAX_SETTINGS_BYTES
 // bytes are read.
-QStringList ReadSettingsFields(const QByteArray& bytContent);
+QStringList readSettingsFields(const QByteArray& content);
 
 // A field as an option value: a number rounded to the nearest integer (halves to even) that
 // must be 0, 1 or 2.
-std::optional<int> ConvertOptionValue(const QString& strField);
+std::optional<int> convertOptionValue(const QString& field);
 
 // The record written at exit: "s,l,e,u" and CR LF.
-QByteArray FormatSettingsRecord(int s, int l, int e, int u);
+QByteArray formatSettingsRecord(int s, int l, int e, int u);
 
 // The whole read: the fields found and, for each of the four, its converted value when the
 // field exists and is accepted. Start-up applies them field by field and stops at the first
@@ -38,6 +38,6 @@ struct SettingsRead {
     std::array<std::optional<int>, SETTINGS_FIELDS> values;
 };
 
-SettingsRead ParseSettings(const QByteArray& bytContent);
+SettingsRead parseSettings(const QByteArray& content);
 
 } // namespace settings

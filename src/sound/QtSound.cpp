@@ -28,10 +28,10 @@ constexpr std::size_t MaxQueued = 16;
 // a late sound would mark a moment that has passed.
 constexpr std::chrono::seconds MaxDelay{2};
 
-bool IsFileError(int intError) {
-    return intError == CA_ERROR_CORRUPT || intError == CA_ERROR_NOTFOUND ||
-           intError == CA_ERROR_NOTSUPPORTED || intError == CA_ERROR_ACCESS ||
-           intError == CA_ERROR_IO || intError == CA_ERROR_TOOBIG;
+bool isFileError(int error) {
+    return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTFOUND ||
+           error == CA_ERROR_NOTSUPPORTED || error == CA_ERROR_ACCESS ||
+           error == CA_ERROR_IO || error == CA_ERROR_TOOBIG;
 }
 
 } // namespace
@@ -40,9 +40,9 @@ bool IsFileError(int intError) {
 // whose destructor did not wait for a server that hangs.
 struct QtSound::Worker {
     struct Request {
-        bool bolPlay;
-        QByteArray bytPath;
-        QByteArray bytEventId;
+        bool play;
+        QByteArray pathBytes;
+        QByteArray eventId;
         std::chrono::steady_clock::time_point made = std::chrono::steady_clock::now();
     };
 
@@ -50,15 +50,15 @@ struct QtSound::Worker {
     std::condition_variable wake;
     std::condition_variable finished;
     std::deque<Request> queue;
-    bool bolQuit = false;
-    bool bolFinished = false;
+    bool quit = false;
+    bool done = false;
     // Set by the thread when the library refused a file the check let through.
-    std::atomic<bool> bolRejected{false};
-    QByteArray bytAppName;
-    QByteArray bytAppId;
+    std::atomic<bool> rejected{false};
+    QByteArray appName;
+    QByteArray appId;
     std::thread thread;
 
-    void Post(Request request) {
+    void post(Request request) {
         {
             const std::lock_guard lock(mutex);
             if (queue.size() >= MaxQueued)
@@ -68,17 +68,17 @@ struct QtSound::Worker {
         wake.notify_one();
     }
 
-    static void Run(std::shared_ptr<Worker> self) {
+    static void run(std::shared_ptr<Worker> self) {
         ca_context* context = nullptr;
         std::unique_lock lock(self->mutex);
         for (;;) {
-            self->wake.wait(lock, [&] { return self->bolQuit || !self->queue.empty(); });
-            if (self->bolQuit)
+            self->wake.wait(lock, [&] { return self->quit || !self->queue.empty(); });
+            if (self->quit)
                 break;
             Request request = std::move(self->queue.front());
             self->queue.pop_front();
             lock.unlock();
-            self->Serve(context, request);
+            self->serve(context, request);
             lock.lock();
         }
         lock.unlock();
@@ -86,20 +86,20 @@ struct QtSound::Worker {
             ca_context_destroy(context);
         {
             const std::lock_guard done(self->mutex);
-            self->bolFinished = true;
+            self->done = true;
         }
         self->finished.notify_all();
     }
 
-    bool Open(ca_context*& context) {
+    bool open(ca_context*& context) {
         if (context)
             return true;
         if (ca_context_create(&context) < 0) {
             context = nullptr;
             return false;
         }
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, bytAppName.constData(),
-                                CA_PROP_APPLICATION_ID, bytAppId.constData(), nullptr);
+        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, appName.constData(),
+                                CA_PROP_APPLICATION_ID, appId.constData(), nullptr);
         if (ca_context_open(context) < 0) {
             ca_context_destroy(context);
             context = nullptr;
@@ -108,32 +108,32 @@ struct QtSound::Worker {
         return true;
     }
 
-    int Send(ca_context* context, const Request& request, const char* szCache) {
-        if (!request.bolPlay)
-            return ca_context_cache(context, CA_PROP_EVENT_ID, request.bytEventId.constData(),
-                                    CA_PROP_MEDIA_FILENAME, request.bytPath.constData(), nullptr);
-        return ca_context_play(context, 0, CA_PROP_EVENT_ID, request.bytEventId.constData(),
-                               CA_PROP_MEDIA_FILENAME, request.bytPath.constData(),
-                               CA_PROP_CANBERRA_CACHE_CONTROL, szCache, nullptr);
+    int send(ca_context* context, const Request& request, const char* cache) {
+        if (!request.play)
+            return ca_context_cache(context, CA_PROP_EVENT_ID, request.eventId.constData(),
+                                    CA_PROP_MEDIA_FILENAME, request.pathBytes.constData(), nullptr);
+        return ca_context_play(context, 0, CA_PROP_EVENT_ID, request.eventId.constData(),
+                               CA_PROP_MEDIA_FILENAME, request.pathBytes.constData(),
+                               CA_PROP_CANBERRA_CACHE_CONTROL, cache, nullptr);
     }
 
-    void Serve(ca_context*& context, const Request& request) {
-        if (request.bolPlay && std::chrono::steady_clock::now() - request.made > MaxDelay)
+    void serve(ca_context*& context, const Request& request) {
+        if (request.play && std::chrono::steady_clock::now() - request.made > MaxDelay)
             return;
         // A connection that broke (the server went away, perhaps to come back) fails the
         // first call; one fresh connection decides whether the server is there now.
-        for (int intTry = 0; intTry < 2; ++intTry) {
-            if (!Open(context))
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!open(context))
                 return;
             // The sample stays in the server's cache, so later plays cost one short message.
-            int intResult = Send(context, request, "permanent");
-            if (intResult == CA_ERROR_TOOBIG && request.bolPlay)
-                intResult = Send(context, request, "never");
-            if (intResult >= 0)
+            int result = send(context, request, "permanent");
+            if (result == CA_ERROR_TOOBIG && request.play)
+                result = send(context, request, "never");
+            if (result >= 0)
                 return;
-            if (IsFileError(intResult)) {
-                if (request.bolPlay)
-                    bolRejected = true;
+            if (isFileError(result)) {
+                if (request.play)
+                    rejected = true;
                 return;
             }
             ca_context_destroy(context);
@@ -148,12 +148,12 @@ QtSound::~QtSound() {
     if (!m_worker)
         return;
     std::unique_lock lock(m_worker->mutex);
-    m_worker->bolQuit = true;
+    m_worker->quit = true;
     m_worker->wake.notify_one();
     // A server that hangs must not hold up the end of the program: the thread is then left
     // to finish on its own, with the state it shares.
     if (m_worker->finished.wait_for(lock, std::chrono::milliseconds(500),
-                                    [this] { return m_worker->bolFinished; })) {
+                                    [this] { return m_worker->done; })) {
         lock.unlock();
         m_worker->thread.join();
     } else {
@@ -162,46 +162,46 @@ QtSound::~QtSound() {
     }
 }
 
-bool QtSound::Load(const QString& strPath) {
-    if (m_bolLoaded && m_strLoaded == strPath)
-        return m_bolUsable && !(m_worker && m_worker->bolRejected);
-    m_bolLoaded = true;
-    m_strLoaded = strPath;
-    m_bolUsable = false;
-    const QFileInfo info(strPath);
-    QFile file(strPath);
+bool QtSound::load(const QString& path) {
+    if (m_loaded && m_loadedPath == path)
+        return m_usable && !(m_worker && m_worker->rejected);
+    m_loaded = true;
+    m_loadedPath = path;
+    m_usable = false;
+    const QFileInfo info(path);
+    QFile file(path);
     if (!info.isFile() || info.size() > MaxFileBytes || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytFile = file.readAll();
-    if (!ParseWave(bytFile))
+    const QByteArray fileData = file.readAll();
+    if (!parseWave(fileData))
         return false;
-    m_bolUsable = true;
+    m_usable = true;
     // The server's cache is shared by every program: the name says which sound it holds.
-    m_bytEventId =
-        "zoraki-j-" + QCryptographicHash::hash(bytFile, QCryptographicHash::Sha1).toHex().left(16);
+    m_eventId =
+        "zoraki-j-" + QCryptographicHash::hash(fileData, QCryptographicHash::Sha1).toHex().left(16);
     if (!m_worker) {
         m_worker = std::make_shared<Worker>();
-        m_worker->bytAppName = QApplication::applicationName().toUtf8();
-        m_worker->bytAppId = QApplication::desktopFileName().toUtf8();
-        m_worker->thread = std::thread(&Worker::Run, m_worker);
+        m_worker->appName = QApplication::applicationName().toUtf8();
+        m_worker->appId = QApplication::desktopFileName().toUtf8();
+        m_worker->thread = std::thread(&Worker::run, m_worker);
     }
-    m_worker->bolRejected = false;
-    m_bytPath = QFile::encodeName(info.absoluteFilePath());
-    m_worker->Post({false, m_bytPath, m_bytEventId});
+    m_worker->rejected = false;
+    m_path = QFile::encodeName(info.absoluteFilePath());
+    m_worker->post({false, m_path, m_eventId});
     return true;
 }
 
-void QtSound::Preload(const QString& strPath) {
-    Load(strPath);
+void QtSound::preload(const QString& path) {
+    load(path);
 }
 
-void QtSound::Play(const QString& strPath) {
-    if (!Load(strPath)) {
-        ++m_lngBeeps;
+void QtSound::play(const QString& path) {
+    if (!load(path)) {
+        ++m_beeps;
         QApplication::beep();
         return;
     }
-    m_worker->Post({true, m_bytPath, m_bytEventId});
+    m_worker->post({true, m_path, m_eventId});
 }
 
 } // namespace platform

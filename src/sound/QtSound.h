@@ -19,25 +19,25 @@ class QtSound final : public Sound {
 public:
     QtSound();
     ~QtSound() override;
-    void Play(const QString& strPath) override;
+    void play(const QString& path) override;
     // Checks the file and hands it to the server ahead of the first Play (after the window
     // is shown); a Play without it does the same on the spot.
-    void Preload(const QString& strPath);
+    void preload(const QString& path);
     // How often the desktop's beep stood in for the file.
-    qint64 BeepCount() const { return m_lngBeeps; }
+    qint64 beepCount() const { return m_beeps; }
 
 private:
     struct Worker;
 
-    bool Load(const QString& strPath);
+    bool load(const QString& path);
 
     std::shared_ptr<Worker> m_worker;
-    QString m_strLoaded;
-    QByteArray m_bytPath;    // absolute, in the file system's encoding
-    QByteArray m_bytEventId; // the sample's name in the server's cache
-    bool m_bolLoaded = false;
-    bool m_bolUsable = false;
-    qint64 m_lngBeeps = 0;
+    QString m_loadedPath;
+    QByteArray m_path;    // absolute, in the file system's encoding
+    QByteArray m_eventId; // the sample's name in the server's cache
+    bool m_loaded = false;
+    bool m_usable = false;
+    qint64 m_beeps = 0;
 };
 
 } // namespace platform

@@ -16,16 +16,16 @@ namespace platform {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* conn, const char* szName) {
+xcb_atom_t atomOf(xcb_connection_t* conn, const char* nameText) {
     const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(conn, 0, uint16_t(std::strlen(szName)), szName);
+        xcb_intern_atom(conn, 0, uint16_t(std::strlen(nameText)), nameText);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
 
-xcb_window_t SelectionOwner(xcb_connection_t* conn, xcb_atom_t selection) {
+xcb_window_t selectionOwner(xcb_connection_t* conn, xcb_atom_t selection) {
     xcb_get_selection_owner_reply_t* reply =
         xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, selection), nullptr);
     const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
@@ -39,8 +39,8 @@ public:
     ReplyFilter(xcb_window_t window, xcb_atom_t selection, QEventLoop& loop)
         : m_window(window), m_selection(selection), m_loop(loop) {}
 
-    bool nativeEventFilter(const QByteArray& bytType, void* message, qintptr*) override {
-        if (bytType != "xcb_generic_event_t")
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
@@ -48,12 +48,12 @@ public:
         const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
         if (notify->requestor != m_window || notify->selection != m_selection)
             return false;
-        bolReplied = true;
+        replied = true;
         m_loop.quit();
         return true;
     }
 
-    bool bolReplied = false;
+    bool replied = false;
 
 private:
     xcb_window_t m_window;
@@ -63,17 +63,17 @@ private:
 
 } // namespace
 
-bool HandOverClipboard(int intTimeoutMs) {
+bool handOverClipboard(int timeoutMs) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!x11 || !clipboard || !(clipboard->ownsClipboard() || clipboard->ownsSelection()))
         return false;
     xcb_connection_t* conn = x11->connection();
-    const xcb_atom_t atomManager = Atom(conn, "CLIPBOARD_MANAGER");
-    const xcb_atom_t atomSave = Atom(conn, "SAVE_TARGETS");
-    const xcb_atom_t atomProperty = Atom(conn, "_ZORAKI_J_SAVE_TARGETS");
+    const xcb_atom_t atomManager = atomOf(conn, "CLIPBOARD_MANAGER");
+    const xcb_atom_t atomSave = atomOf(conn, "SAVE_TARGETS");
+    const xcb_atom_t atomProperty = atomOf(conn, "_ZORAKI_J_SAVE_TARGETS");
     if (atomManager == XCB_ATOM_NONE || atomSave == XCB_ATOM_NONE ||
-        SelectionOwner(conn, atomManager) == XCB_WINDOW_NONE)
+        selectionOwner(conn, atomManager) == XCB_WINDOW_NONE)
         return false;
 
     // A window of our own to receive the reply, so that nothing of Qt's takes it.
@@ -91,12 +91,12 @@ bool HandOverClipboard(int intTimeoutMs) {
     QEventLoop loop;
     ReplyFilter filter(window, atomManager, loop);
     qGuiApp->installNativeEventFilter(&filter);
-    QTimer::singleShot(intTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     qGuiApp->removeNativeEventFilter(&filter);
     xcb_destroy_window(conn, window);
     xcb_flush(conn);
-    return filter.bolReplied;
+    return filter.replied;
 }
 
 } // namespace platform

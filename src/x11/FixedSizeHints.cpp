@@ -24,25 +24,25 @@ constexpr quint32 P_RESIZE_INC = 1u << 6;
 constexpr quint32 P_BASE_SIZE = 1u << 8;
 constexpr int FIELD_MIN_W = 5, FIELD_MAX_W = 7, FIELD_INC_W = 9, FIELD_BASE_W = 15;
 
-void StripHints(xcb_connection_t* connection, xcb_window_t window) {
+void stripHints(xcb_connection_t* connection, xcb_window_t window) {
     const xcb_get_property_cookie_t cookie = xcb_get_property(
         connection, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, HINT_FIELDS);
     xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
     if (reply == nullptr)
         return;
     std::array<quint32, HINT_FIELDS> fields{};
-    const bool bolRead = reply->format == 32 &&
+    const bool read = reply->format == 32 &&
                          xcb_get_property_value_length(reply) == int(sizeof(quint32) * HINT_FIELDS);
-    if (bolRead)
+    if (read)
         std::memcpy(fields.data(), xcb_get_property_value(reply), sizeof(quint32) * HINT_FIELDS);
     std::free(reply);
-    if (!bolRead)
+    if (!read)
         return;
     quint32& flags = fields[0];
-    const bool bolFixed = (flags & P_MIN_SIZE) && (flags & P_MAX_SIZE) &&
+    const bool fixed = (flags & P_MIN_SIZE) && (flags & P_MAX_SIZE) &&
                           fields[FIELD_MIN_W] == fields[FIELD_MAX_W] &&
                           fields[FIELD_MIN_W + 1] == fields[FIELD_MAX_W + 1];
-    if (!bolFixed || (flags & (P_RESIZE_INC | P_BASE_SIZE)) == 0)
+    if (!fixed || (flags & (P_RESIZE_INC | P_BASE_SIZE)) == 0)
         return;
     flags &= ~(P_RESIZE_INC | P_BASE_SIZE);
     fields[FIELD_INC_W] = fields[FIELD_INC_W + 1] = 0;
@@ -63,16 +63,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_window && event->type() == QEvent::WinIdChange)
-            Watch();
+            watch();
         else if (watched == m_window && event->type() == QEvent::Show)
-            Watch();
+            watch();
         else if (watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed())
-            StripHints(m_connection, xcb_window_t(m_handle->winId()));
+            stripHints(m_connection, xcb_window_t(m_handle->winId()));
         return false;
     }
 
 private:
-    void Watch() {
+    void watch() {
         QWindow* handle = m_window->windowHandle();
         if (handle == nullptr || handle == m_handle)
             return;
@@ -87,7 +87,7 @@ private:
 
 } // namespace
 
-void AdvertiseFixedSizeOnly(QWidget* window) {
+void advertiseFixedSizeOnly(QWidget* window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (QGuiApplication::platformName() != u"xcb" || x11 == nullptr || x11->connection() == nullptr)
         return;

@@ -10,6 +10,6 @@ namespace platform {
 // (an increment of 2 and a base size of -2 at a ratio of 2); they mean nothing for a window
 // that cannot be resized, and some window managers act on them. Each time the window is
 // mapped, its size hints lose both. Elsewhere (Wayland, offscreen) this does nothing.
-void AdvertiseFixedSizeOnly(QWidget* window);
+void advertiseFixedSizeOnly(QWidget* window);
 
 } // namespace platform

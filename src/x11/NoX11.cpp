@@ -7,18 +7,18 @@
 
 namespace platform {
 
-bool HandOverClipboard(int /*intTimeoutMs*/) {
+bool handOverClipboard(int /*timeoutMs*/) {
     return false;
 }
 
-void AdvertiseFixedSizeOnly(QWidget* /*window*/) {}
+void advertiseFixedSizeOnly(QWidget* /*window*/) {}
 
 bool sendStartupMessage(const QByteArray& /*message*/) {
     return false;
 }
 
-bool WindowPut::Put(QWindow* /*window*/, const QImage& /*image*/, const QRect* /*rects*/,
-                    int /*intCount*/) {
+bool WindowPut::put(QWindow* /*window*/, const QImage& /*image*/, const QRect* /*rects*/,
+                    int /*count*/) {
     return false;
 }
 

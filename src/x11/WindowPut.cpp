@@ -25,15 +25,15 @@ namespace {
 struct Target {
     xcb_window_t window = XCB_NONE;
     xcb_gcontext_t gc = XCB_NONE;
-    bool bolUsable = false;
+    bool usable = false;
 };
 
-bool ServerTakesRgb32(xcb_connection_t* connection) {
+bool serverTakesRgb32(xcb_connection_t* connection) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    const quint8 bytOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+    const quint8 order = QSysInfo::ByteOrder == QSysInfo::LittleEndian
                                 ? XCB_IMAGE_ORDER_LSB_FIRST
                                 : XCB_IMAGE_ORDER_MSB_FIRST;
-    if (setup->image_byte_order != bytOrder)
+    if (setup->image_byte_order != order)
         return false;
     for (xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(setup); it.rem;
          xcb_format_next(&it)) {
@@ -43,42 +43,42 @@ bool ServerTakesRgb32(xcb_connection_t* connection) {
     return false;
 }
 
-bool Prepare(xcb_connection_t* connection, xcb_window_t window, Target& target) {
+bool prepare(xcb_connection_t* connection, xcb_window_t window, Target& target) {
     if (target.window == window)
-        return target.bolUsable;
+        return target.usable;
     if (target.gc != XCB_NONE)
         xcb_free_gc(connection, target.gc);
     target = Target{window, XCB_NONE, false};
-    static const bool bolFormat = ServerTakesRgb32(connection);
-    if (!bolFormat)
+    static const bool format = serverTakesRgb32(connection);
+    if (!format)
         return false;
     xcb_get_geometry_reply_t* geometry =
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
     if (geometry == nullptr)
         return false;
-    const bool bolDepth = geometry->depth == 24;
+    const bool depth = geometry->depth == 24;
     std::free(geometry);
-    if (!bolDepth)
+    if (!depth)
         return false;
     target.gc = xcb_generate_id(connection);
     const quint32 noExposures = 0;
     xcb_create_gc(connection, target.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    target.bolUsable = true;
+    target.usable = true;
     return true;
 }
 
 // Held from taking the socket until the batch is written. libxcb asks for its socket back
-// (from any thread that sends a request) through ReturnSocket, which must not return while
+// (from any thread that sends a request) through returnSocket, which must not return while
 // a batch is half sent: a request queued in between would be numbered before the batch and
 // written after it. Put itself comes here again when it takes the socket it already has.
-std::recursive_mutex& SocketLock() {
+std::recursive_mutex& socketLock() {
     static std::recursive_mutex lock;
     return lock;
 }
 
 // Every request is written before Put lets go of the lock: there is nothing to hand back.
-void ReturnSocket(void* /*closure*/) {
-    const std::lock_guard<std::recursive_mutex> guard(SocketLock());
+void returnSocket(void* /*closure*/) {
+    const std::lock_guard<std::recursive_mutex> guard(socketLock());
 }
 
 // A request that causes a reply at least this often (in requests of the connection), so
@@ -88,122 +88,122 @@ constexpr quint64 SYNC_EVERY = 1 << 15;
 
 } // namespace
 
-bool WindowPut::Put(QWindow* window, const QImage& image, const QRect* rects, int intCount) {
-    static const bool bolXcb = QGuiApplication::platformName() == u"xcb";
+bool WindowPut::put(QWindow* window, const QImage& image, const QRect* rects, int count) {
+    static const bool xcb = QGuiApplication::platformName() == u"xcb";
     // On a window of depth 24 the server ignores the top byte: Qt sends these bytes as they
     // are, and so does this.
-    const bool bolFormat = image.format() == QImage::Format_RGB32 ||
+    const bool format = image.format() == QImage::Format_RGB32 ||
                            image.format() == QImage::Format_ARGB32_Premultiplied;
-    if (!bolXcb || window == nullptr || !bolFormat)
+    if (!xcb || window == nullptr || !format)
         return false;
     // Asked once per application, not every frame: the connection lives as long as the
     // application does.
     static xcb_connection_t* connection = nullptr;
     // The server's limit for a request in 4-byte units, fixed for the connection; the
     // length field counts them in 16 bits (no BIG-REQUESTS form here).
-    static quint64 lngMaxWords = 0;
+    static quint64 maxWords = 0;
     if (connection == nullptr) {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         connection = x11 ? x11->connection() : nullptr;
         if (connection == nullptr)
             return false;
-        lngMaxWords = std::min<quint64>(xcb_get_maximum_request_length(connection), 0xffff);
+        maxWords = std::min<quint64>(xcb_get_maximum_request_length(connection), 0xffff);
         qAddPostRoutine([] { connection = nullptr; });
     }
     static Target target;
-    if (!Prepare(connection, xcb_window_t(window->winId()), target))
+    if (!prepare(connection, xcb_window_t(window->winId()), target))
         return false;
     // The requests' headers and the rectangles' rows straight from the image, gathered in
     // one write: libxcb writes a request that does not fit its 16 KB queue on its own, so at
     // scale 2 each rectangle was a write; and the rows are not copied on the way.
     constexpr size_t HEADER_WORDS = sizeof(xcb_put_image_request_t) / 4;
     static_assert(sizeof(xcb_put_image_request_t) % 4 == 0);
-    const auto fnRowsPerPut = [&](const QRect& rect) {
-        return int(std::max<quint64>(1, (lngMaxWords - HEADER_WORDS) / quint64(rect.width())));
+    const auto rowsPerPutFn = [&](const QRect& rect) {
+        return int(std::max<quint64>(1, (maxWords - HEADER_WORDS) / quint64(rect.width())));
     };
     // Both grow only; the headers are reserved first, as the vectors point into them.
     static std::vector<xcb_put_image_request_t> headers;
     static std::vector<iovec> vectors;
-    size_t intPuts = 0;
-    for (int i = 0; i < intCount; ++i) {
+    size_t puts = 0;
+    for (int i = 0; i < count; ++i) {
         const QRect rect = rects[i] & image.rect();
         if (!rect.isEmpty()) {
-            const int intRowsPerPut = fnRowsPerPut(rect);
-            intPuts += size_t((rect.height() + intRowsPerPut - 1) / intRowsPerPut);
+            const int rowsPerPut = rowsPerPutFn(rect);
+            puts += size_t((rect.height() + rowsPerPut - 1) / rowsPerPut);
         }
     }
     headers.clear();
-    headers.reserve(intPuts);
+    headers.reserve(puts);
     vectors.clear();
     const uchar* bits = image.constBits();
-    const qsizetype intStride = image.bytesPerLine();
-    for (int i = 0; i < intCount; ++i) {
+    const qsizetype stride = image.bytesPerLine();
+    for (int i = 0; i < count; ++i) {
         const QRect rect = rects[i] & image.rect();
         if (rect.isEmpty())
             continue;
-        const int intRowsPerPut = fnRowsPerPut(rect);
-        const size_t intRowBytes = size_t(rect.width()) * 4;
-        for (int y = rect.top(); y <= rect.bottom(); y += intRowsPerPut) {
-            const int intRows = std::min(intRowsPerPut, rect.bottom() + 1 - y);
+        const int rowsPerPut = rowsPerPutFn(rect);
+        const size_t rowBytes = size_t(rect.width()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); y += rowsPerPut) {
+            const int rows = std::min(rowsPerPut, rect.bottom() + 1 - y);
             xcb_put_image_request_t& header = headers.emplace_back();
             header.major_opcode = XCB_PUT_IMAGE;
             header.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
-            header.length = quint16(HEADER_WORDS + size_t(rect.width()) * size_t(intRows));
+            header.length = quint16(HEADER_WORDS + size_t(rect.width()) * size_t(rows));
             header.drawable = target.window;
             header.gc = target.gc;
             header.width = quint16(rect.width());
-            header.height = quint16(intRows);
+            header.height = quint16(rows);
             header.dst_x = qint16(rect.left());
             header.dst_y = qint16(y);
             header.depth = 24;
             vectors.push_back({&header, sizeof(header)});
-            for (int r = y; r < y + intRows; ++r) {
-                auto* row = const_cast<uchar*>(bits + r * intStride + rect.left() * 4);
+            for (int r = y; r < y + rows; ++r) {
+                auto* row = const_cast<uchar*>(bits + r * stride + rect.left() * 4);
                 iovec& last = vectors.back();
                 // Rows that follow each other in the image (a rectangle as wide as it) go as one.
                 if (static_cast<uchar*>(last.iov_base) + last.iov_len == row && r != y)
-                    last.iov_len += intRowBytes;
+                    last.iov_len += rowBytes;
                 else
-                    vectors.push_back({row, intRowBytes});
+                    vectors.push_back({row, rowBytes});
             }
         }
     }
-    const quint64 lngRequests = headers.size();
-    if (lngRequests == 0)
+    const quint64 requests = headers.size();
+    if (requests == 0)
         return true;
     // libxcb lends its socket for raw requests (what Xlib does): the batch goes in one
     // write, and libxcb counts the requests so that sequence numbers stay right.
-    const std::lock_guard<std::recursive_mutex> guard(SocketLock());
-    static quint64 lngLastSync = 0;
-    uint64_t lngSent = 0;
-    if (!xcb_take_socket(connection, ReturnSocket, nullptr, 0, &lngSent))
+    const std::lock_guard<std::recursive_mutex> guard(socketLock());
+    static quint64 lastSync = 0;
+    uint64_t sent = 0;
+    if (!xcb_take_socket(connection, returnSocket, nullptr, 0, &sent))
         return true; // the connection is gone; nothing can be shown anyway
-    if (lngSent + lngRequests - lngLastSync >= SYNC_EVERY) {
-        // Taking the socket back for this request is what ReturnSocket is for.
+    if (sent + requests - lastSync >= SYNC_EVERY) {
+        // Taking the socket back for this request is what returnSocket is for.
         xcb_discard_reply(connection, xcb_get_input_focus(connection).sequence);
-        if (!xcb_take_socket(connection, ReturnSocket, nullptr, 0, &lngSent))
+        if (!xcb_take_socket(connection, returnSocket, nullptr, 0, &sent))
             return true;
-        lngLastSync = lngSent;
+        lastSync = sent;
     }
     // libxcb keeps a request's 32-bit number from being 0; at that wrap (once in 2^32
     // requests) the rectangles take its own request path instead, a row at a time.
-    if (quint32(lngSent + lngRequests) < quint32(lngSent)) {
+    if (quint32(sent + requests) < quint32(sent)) {
         for (const xcb_put_image_request_t& header : headers) {
             for (int r = 0; r < header.height; ++r) {
                 const int y = header.dst_y + r;
                 xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, header.drawable, header.gc,
                               header.width, 1, header.dst_x, qint16(y), 0, 24,
-                              quint32(header.width) * 4, bits + y * intStride + header.dst_x * 4);
+                              quint32(header.width) * 4, bits + y * stride + header.dst_x * 4);
             }
         }
         xcb_flush(connection);
         return true;
     }
     // A writev takes at most IOV_MAX vectors; the socket stays ours between the parts.
-    quint64 lngCounted = lngRequests;
-    for (size_t intAt = 0; intAt < vectors.size(); intAt += IOV_MAX) {
-        const int intParts = int(std::min<size_t>(IOV_MAX, vectors.size() - intAt));
-        if (!xcb_writev(connection, vectors.data() + intAt, intParts, std::exchange(lngCounted, 0)))
+    quint64 counted = requests;
+    for (size_t at = 0; at < vectors.size(); at += IOV_MAX) {
+        const int parts = int(std::min<size_t>(IOV_MAX, vectors.size() - at));
+        if (!xcb_writev(connection, vectors.data() + at, parts, std::exchange(counted, 0)))
             break; // the connection is gone
     }
     return true;

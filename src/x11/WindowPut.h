@@ -41,7 +41,7 @@ namespace platform {
 class WindowPut {
 public:
     // rects in the image's (device) pixels, which are the window's.
-    static bool Put(QWindow* window, const QImage& image, const QRect* rects, int intCount);
+    static bool put(QWindow* window, const QImage& image, const QRect* rects, int count);
 };
 
 } // namespace platform

@@ -10,26 +10,26 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytContent =
+    const QByteArray content =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::optional<record::RunRecord> rec = record::ParseRecord(bytContent);
+    const std::optional<record::RunRecord> rec = record::parseRecord(content);
     if (!rec)
         return 0;
-    const std::optional<record::RunRecord> again = record::ParseRecord(record::FormatRecord(*rec));
+    const std::optional<record::RunRecord> again = record::parseRecord(record::formatRecord(*rec));
     if (!again || !(*again == *rec))
         std::abort();
-    if (rec->intSelected >= rec->entries.size() || rec->intScrollValue > rec->intScrollMax)
+    if (rec->selected >= rec->entries.size() || rec->scrollValue > rec->scrollMax)
         std::abort();
     // The same boot a little later, another boot, and a wall clock set back.
     const record::Moment moments[] = {
-        {rec->lngWrittenTick + 1000, rec->lngWrittenWallMs + 1000, rec->strBootId},
-        {5, rec->lngWrittenWallMs + 90'000, QStringLiteral("other")},
-        {5, rec->lngWrittenWallMs - 90'000, QStringLiteral("other")},
+        {rec->writtenTick + 1000, rec->writtenWallMs + 1000, rec->bootId},
+        {5, rec->writtenWallMs + 90'000, QStringLiteral("other")},
+        {5, rec->writtenWallMs - 90'000, QStringLiteral("other")},
     };
     for (const record::Moment& now : moments) {
-        const record::RestoredRun run = record::RestoreRun(*rec, now);
-        if (run.chSplit.lngElapsed < 0 || run.chLap.lngElapsed < 0 ||
-            run.chSplit.strText.isEmpty() || (run.bolRunning && run.bolClockBack))
+        const record::RestoredRun run = record::restoreRun(*rec, now);
+        if (run.splitChannel.elapsedMs < 0 || run.lapChannel.elapsedMs < 0 ||
+            run.splitChannel.text.isEmpty() || (run.running && run.clockBack))
             std::abort();
     }
     return 0;

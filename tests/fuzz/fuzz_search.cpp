@@ -10,8 +10,8 @@
 
 namespace {
 
-bool HasDigit(const QString& strText) {
-    for (const QChar ch : strText) {
+bool hasDigit(const QString& text) {
+    for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if ((c >= u'0' && c <= u'9') || (c >= u'\uFF10' && c <= u'\uFF19'))
             return true;
@@ -22,14 +22,14 @@ bool HasDigit(const QString& strText) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString strText = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::optional<int> intIndex = laps::SearchIndex(strText);
-    if (!intIndex)
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::optional<int> index = laps::searchIndex(text);
+    if (!index)
         return 0;
-    if (*intIndex < -32768 || *intIndex > 32767 || !HasDigit(strText))
+    if (*index < -32768 || *index > 32767 || !hasDigit(text))
         std::abort();
     // The plain number of the lap found must find the same position.
-    if (laps::SearchIndex(QString::number(*intIndex + 1)) != intIndex)
+    if (laps::searchIndex(QString::number(*index + 1)) != index)
         std::abort();
     return 0;
 }

@@ -8,15 +8,15 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytFile(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::optional<platform::WaveClip> clip = platform::ParseWave(bytFile);
+    const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::optional<platform::WaveClip> clip = platform::parseWave(file);
     if (!clip)
         return 0;
-    const int intFrame = clip->intChannels * clip->intBits / 8;
-    if (clip->intChannels < 1 || clip->intChannels > 2 ||
-        (clip->intBits != 8 && clip->intBits != 16) || clip->intRate <= 0 ||
-        clip->bytData.isEmpty() || clip->bytData.size() % intFrame != 0 ||
-        !bytFile.contains(clip->bytData))
+    const int frame = clip->channels * clip->bits / 8;
+    if (clip->channels < 1 || clip->channels > 2 ||
+        (clip->bits != 8 && clip->bits != 16) || clip->rate <= 0 ||
+        clip->data.isEmpty() || clip->data.size() % frame != 0 ||
+        !file.contains(clip->data))
         std::abort();
     return 0;
 }

@@ -22,71 +22,71 @@
 #include <functional>
 
 using namespace Qt::StringLiterals;
-using about::frmAbout;
+using about::AboutDialog;
 
-class tst_frmAbout : public QObject {
+class tst_AboutDialog : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void WindowProperties();
-    void ControlGeometryAndFont_data();
-    void ControlGeometryAndFont();
-    void TextsFitTheirControls();
-    void AddressInkIsWhole_data();
-    void AddressInkIsWhole();
-    void ContentAndColours();
-    void OnlyTheWebAddressShowsAPointingHand();
-    void ProgramIconIsOurs();
-    void FixedAddressesAreWellFormed();
-    void OpensModalCentredOnOwnerWithFocusInWebAddress();
-    void EnterAndEscInWebAddressDoNotClose_data();
-    void EnterAndEscInWebAddressDoNotClose();
-    void OkAndCloseBoxClose_data();
-    void OkAndCloseBoxClose();
-    void DoubleClickOpens_data();
-    void DoubleClickOpens();
-    void EditedBoxTextIsIgnored_data();
-    void EditedBoxTextIsIgnored();
-    void FailedOpenLeavesWindowOpen();
-    void AccessibleNamesAndRoles_data();
-    void AccessibleNamesAndRoles();
-    void Screenshot();
+    void windowProperties();
+    void controlGeometryAndFont_data();
+    void controlGeometryAndFont();
+    void textsFitTheirControls();
+    void addressInkIsWhole_data();
+    void addressInkIsWhole();
+    void contentAndColours();
+    void onlyTheWebAddressShowsAPointingHand();
+    void programIconIsOurs();
+    void fixedAddressesAreWellFormed();
+    void opensModalCentredOnOwnerWithFocusInWebAddress();
+    void enterAndEscInWebAddressDoNotClose_data();
+    void enterAndEscInWebAddressDoNotClose();
+    void okAndCloseBoxClose_data();
+    void okAndCloseBoxClose();
+    void doubleClickOpens_data();
+    void doubleClickOpens();
+    void editedBoxTextIsIgnored_data();
+    void editedBoxTextIsIgnored();
+    void failedOpenLeavesWindowOpen();
+    void accessibleNamesAndRoles_data();
+    void accessibleNamesAndRoles();
+    void screenshot();
 };
 
 namespace {
 
-const QString strFace = u"ＭＳ Ｐゴシック"_s;
+const QString face = u"ＭＳ Ｐゴシック"_s;
 
-QWidget* Control(frmAbout& frm, const QString& strName) {
-    const QHash<QString, QWidget*> map{{u"Label1"_s, frm.Label1}, {u"txtUrl"_s, frm.txtUrl},
-                                       {u"Label2"_s, frm.Label2}, {u"txtMail"_s, frm.txtMail},
-                                       {u"cmdOk"_s, frm.cmdOk},   {u"Image1"_s, frm.Image1}};
-    return map.value(strName);
+QWidget* controlOf(AboutDialog& frm, const QString& name) {
+    const QHash<QString, QWidget*> map{{u"titleLabel"_s, frm.titleLabel}, {u"webAddressBox"_s, frm.webAddressBox},
+                                       {u"makerLabel"_s, frm.makerLabel}, {u"mailAddressBox"_s, frm.mailAddressBox},
+                                       {u"okButton"_s, frm.okButton},   {u"iconLabel"_s, frm.iconLabel}};
+    return map.value(name);
 }
 
-// Runs ShowModal and calls fnWhileOpen from inside its event loop. A watchdog closes a
+// Runs showModal and calls whileOpen from inside its event loop. A watchdog closes a
 // window that the test left open, so a failure cannot hang the run; it reports -99. It is
-// a bound against a hang, well beyond the waits inside fnWhileOpen.
-int RunModal(frmAbout& frm, const std::function<void()>& fnWhileOpen) {
-    QTimer::singleShot(0, &frm, fnWhileOpen);
+// a bound against a hang, well beyond the waits inside whileOpen.
+int runModal(AboutDialog& frm, const std::function<void()>& whileOpen) {
+    QTimer::singleShot(0, &frm, whileOpen);
     QTimer::singleShot(60000, &frm, [&frm] {
         if (frm.isVisible()) {
             frm.done(-99);
         }
     });
-    return frm.ShowModal();
+    return frm.showModal();
 }
 
 } // namespace
 
-void tst_frmAbout::initTestCase() {
+void tst_AboutDialog::initTestCase() {
     // The same mapping the program installs: the design face is served by IPAPGothic.
-    platform::InstallFontSubstitutes();
+    platform::installFontSubstitutes();
 }
 
-void tst_frmAbout::WindowProperties() {
+void tst_AboutDialog::windowProperties() {
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
 
     QCOMPARE(frm.windowTitle(), u"About"_s);
     // Client area 5520 x 1515 twips, and it cannot be resized.
@@ -105,84 +105,84 @@ void tst_frmAbout::WindowProperties() {
     QVERIFY(!frm.isSizeGripEnabled());
 
     // The window's own default font, which the boxes and the button keep.
-    QCOMPARE(frm.font().family(), strFace);
+    QCOMPARE(frm.font().family(), face);
     QCOMPARE(frm.font().pixelSize(), 12);
 }
 
-void tst_frmAbout::ControlGeometryAndFont_data() {
-    QTest::addColumn<QString>("strControl");
+void tst_AboutDialog::controlGeometryAndFont_data() {
+    QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("rcExpected");
-    QTest::addColumn<int>("intPixelSize"); // 0: no text
-    QTest::addColumn<bool>("bolBold");
+    QTest::addColumn<int>("pixelSize"); // 0: no text
+    QTest::addColumn<bool>("bold");
 
     // Twips / 15; points * 96 / 72.
-    QTest::newRow("Label1") << u"Label1"_s << QRect(80, 8, 192, 16) << 16 << true;
-    QTest::newRow("txtUrl") << u"txtUrl"_s << QRect(104, 64, 113, 18) << 12 << false;
-    QTest::newRow("Label2") << u"Label2"_s << QRect(112, 32, 85, 13) << 13 << false;
-    QTest::newRow("txtMail") << u"txtMail"_s << QRect(96, 80, 121, 12) << 12 << false;
-    QTest::newRow("cmdOk") << u"cmdOk"_s << QRect(280, 8, 81, 25) << 12 << false;
-    QTest::newRow("Image1") << u"Image1"_s << QRect(24, 8, 32, 32) << 0 << false;
+    QTest::newRow("titleLabel") << u"titleLabel"_s << QRect(80, 8, 192, 16) << 16 << true;
+    QTest::newRow("webAddressBox") << u"webAddressBox"_s << QRect(104, 64, 113, 18) << 12 << false;
+    QTest::newRow("makerLabel") << u"makerLabel"_s << QRect(112, 32, 85, 13) << 13 << false;
+    QTest::newRow("mailAddressBox") << u"mailAddressBox"_s << QRect(96, 80, 121, 12) << 12 << false;
+    QTest::newRow("okButton") << u"okButton"_s << QRect(280, 8, 81, 25) << 12 << false;
+    QTest::newRow("iconLabel") << u"iconLabel"_s << QRect(24, 8, 32, 32) << 0 << false;
 }
 
-void tst_frmAbout::ControlGeometryAndFont() {
-    QFETCH(QString, strControl);
+void tst_AboutDialog::controlGeometryAndFont() {
+    QFETCH(QString, control);
     QFETCH(QRect, rcExpected);
-    QFETCH(int, intPixelSize);
-    QFETCH(bool, bolBold);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
-    QWidget* ctl = Control(frm, strControl);
+    AboutDialog frm(nullptr, opener);
+    QWidget* ctl = controlOf(frm, control);
     QVERIFY(ctl);
     QCOMPARE(ctl->parentWidget(), &frm);
     QCOMPARE(ctl->geometry(), rcExpected);
-    if (intPixelSize != 0) {
-        QCOMPARE(ctl->font().family(), strFace);
-        QCOMPARE(ctl->font().pixelSize(), intPixelSize);
-        QCOMPARE(ctl->font().bold(), bolBold);
+    if (pixelSize != 0) {
+        QCOMPARE(ctl->font().family(), face);
+        QCOMPARE(ctl->font().pixelSize(), pixelSize);
+        QCOMPARE(ctl->font().bold(), bold);
     }
 }
 
-void tst_frmAbout::TextsFitTheirControls() {
+void tst_AboutDialog::textsFitTheirControls() {
     // Labels cut off what does not fit and the boxes would scroll, so every text of the
     // window must fit its control at its font (the addresses and the maker line are build
     // settings: ZJ_WEB_ADDRESS, ZJ_MAIL_ADDRESS, ZJ_MAKER_LINE).
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
-    const QList<std::pair<QWidget*, QString>> lstTexts{{frm.Label1, frm.Label1->text()},
-                                                       {frm.Label2, frm.Label2->text()},
-                                                       {frm.txtUrl, frm.txtUrl->text()},
-                                                       {frm.txtMail, frm.txtMail->text()}};
-    for (const auto& [ctl, strText] : lstTexts) {
+    AboutDialog frm(nullptr, opener);
+    const QList<std::pair<QWidget*, QString>> texts{{frm.titleLabel, frm.titleLabel->text()},
+                                                       {frm.makerLabel, frm.makerLabel->text()},
+                                                       {frm.webAddressBox, frm.webAddressBox->text()},
+                                                       {frm.mailAddressBox, frm.mailAddressBox->text()}};
+    for (const auto& [ctl, text] : texts) {
         const QFontMetrics fm(ctl->font());
         // A line edit keeps 2 px of margin on either side of its text.
-        const int intRoom = qobject_cast<QLineEdit*>(ctl) ? ctl->width() - 4 : ctl->width();
-        QVERIFY2(fm.horizontalAdvance(strText) <= intRoom,
-                 qPrintable(u"\"%1\" needs %2 px, has %3"_s.arg(strText)
-                                .arg(fm.horizontalAdvance(strText))
-                                .arg(intRoom)));
+        const int room = qobject_cast<QLineEdit*>(ctl) ? ctl->width() - 4 : ctl->width();
+        QVERIFY2(fm.horizontalAdvance(text) <= room,
+                 qPrintable(u"\"%1\" needs %2 px, has %3"_s.arg(text)
+                                .arg(fm.horizontalAdvance(text))
+                                .arg(room)));
         QVERIFY2(fm.ascent() + fm.descent() <= ctl->height() + 1,
-                 qPrintable(u"\"%1\" is %2 px high, has %3"_s.arg(strText)
+                 qPrintable(u"\"%1\" is %2 px high, has %3"_s.arg(text)
                                 .arg(fm.ascent() + fm.descent())
                                 .arg(ctl->height())));
     }
 }
 
-void tst_frmAbout::AddressInkIsWhole_data() {
-    QTest::addColumn<QString>("strControl");
-    QTest::newRow("txtUrl") << u"txtUrl"_s;
-    QTest::newRow("txtMail") << u"txtMail"_s;
+void tst_AboutDialog::addressInkIsWhole_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("webAddressBox") << u"webAddressBox"_s;
+    QTest::newRow("mailAddressBox") << u"mailAddressBox"_s;
 }
 
 // The blue ink of an address as shown is as high as its text's own ink: neither the
 // descenders of "p" and "j" nor the tops of the letters are cut off.
-void tst_frmAbout::AddressInkIsWhole() {
-    QFETCH(QString, strControl);
+void tst_AboutDialog::addressInkIsWhole() {
+    QFETCH(QString, control);
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    auto* box = qobject_cast<QLineEdit*>(Control(frm, strControl));
+    auto* box = qobject_cast<QLineEdit*>(controlOf(frm, control));
     QVERIFY(box);
     box->deselect();
     box->clearFocus();
@@ -190,56 +190,56 @@ void tst_frmAbout::AddressInkIsWhole() {
     const qreal dpr = image.devicePixelRatio();
     // The rows of blue ink on the grey face, down to the faint anti-aliased edges.
     const auto inkRows = [](const QImage& img) {
-        int intTop = img.height(), intBottom = -1;
+        int top = img.height(), bottom = -1;
         for (int y = 0; y < img.height(); ++y) {
             for (int x = 0; x < img.width(); ++x) {
                 const QColor col = img.pixelColor(x, y);
                 if (col.blue() - col.red() > 16) {
-                    intTop = std::min(intTop, y);
-                    intBottom = std::max(intBottom, y);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
                 }
             }
         }
-        return std::pair{intTop, intBottom};
+        return std::pair{top, bottom};
     };
-    const auto [intTop, intBottom] = inkRows(image);
-    QVERIFY(intBottom >= 0);
+    const auto [top, bottom] = inkRows(image);
+    QVERIFY(bottom >= 0);
     // The same text drawn with room to spare.
-    QImage imgFree(image.width(), image.height() * 3, QImage::Format_RGB32);
-    imgFree.setDevicePixelRatio(dpr);
-    imgFree.fill(box->palette().color(QPalette::Base));
+    QImage freeImage(image.width(), image.height() * 3, QImage::Format_RGB32);
+    freeImage.setDevicePixelRatio(dpr);
+    freeImage.fill(box->palette().color(QPalette::Base));
     {
-        QPainter painter(&imgFree);
+        QPainter painter(&freeImage);
         painter.setFont(box->font());
         painter.setPen(QColor(0, 0, 255));
         painter.drawText(QPointF(2, box->height() * 1.5), box->text());
     }
-    const auto [intFreeTop, intFreeBottom] = inkRows(imgFree);
-    const QString strWhere =
-        u"%1 at scale %2: ink rows %3..%4 of %5, free text %6..%7"_s.arg(strControl)
+    const auto [freeTop, freeBottom] = inkRows(freeImage);
+    const QString where =
+        u"%1 at scale %2: ink rows %3..%4 of %5, free text %6..%7"_s.arg(control)
             .arg(dpr)
-            .arg(intTop)
-            .arg(intBottom)
+            .arg(top)
+            .arg(bottom)
             .arg(image.height())
-            .arg(intFreeTop)
-            .arg(intFreeBottom);
-    QVERIFY2(intBottom - intTop >= intFreeBottom - intFreeTop, qPrintable(strWhere));
+            .arg(freeTop)
+            .arg(freeBottom);
+    QVERIFY2(bottom - top >= freeBottom - freeTop, qPrintable(where));
 }
 
-void tst_frmAbout::ContentAndColours() {
+void tst_AboutDialog::contentAndColours() {
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
 
-    QCOMPARE(frm.Label1->text(), u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION));
-    QCOMPARE(frm.Label2->text(), about::MakerLine());
-    QCOMPARE(frm.txtUrl->text(), about::WebAddress());
-    QCOMPARE(frm.txtMail->text(), about::MailAddress());
-    QCOMPARE(frm.cmdOk->text(), u"OK"_s);
+    QCOMPARE(frm.titleLabel->text(), u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION));
+    QCOMPARE(frm.makerLabel->text(), about::makerLine());
+    QCOMPARE(frm.webAddressBox->text(), about::webAddress());
+    QCOMPARE(frm.mailAddressBox->text(), about::mailAddress());
+    QCOMPARE(frm.okButton->text(), u"OK"_s);
     // The maker line is shown as it stands, never as markup.
-    QCOMPARE(frm.Label2->textFormat(), Qt::PlainText);
+    QCOMPARE(frm.makerLabel->textFormat(), Qt::PlainText);
 
     for (QLineEdit* txt :
-         {static_cast<QLineEdit*>(frm.txtUrl), static_cast<QLineEdit*>(frm.txtMail)}) {
+         {static_cast<QLineEdit*>(frm.webAddressBox), static_cast<QLineEdit*>(frm.mailAddressBox)}) {
         QVERIFY(!txt->hasFrame());
         QVERIFY(!txt->isReadOnly());
         QCOMPARE(txt->palette().color(QPalette::Text), QColor(0, 0, 255));
@@ -249,283 +249,283 @@ void tst_frmAbout::ContentAndColours() {
     }
 }
 
-void tst_frmAbout::OnlyTheWebAddressShowsAPointingHand() {
+void tst_AboutDialog::onlyTheWebAddressShowsAPointingHand() {
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
-    QCOMPARE(frm.txtUrl->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(frm.txtMail->cursor().shape(), Qt::IBeamCursor);
-    QCOMPARE(frm.Label1->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(frm.Label2->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(frm.Image1->cursor().shape(), Qt::ArrowCursor);
+    AboutDialog frm(nullptr, opener);
+    QCOMPARE(frm.webAddressBox->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(frm.mailAddressBox->cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(frm.titleLabel->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(frm.makerLabel->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(frm.iconLabel->cursor().shape(), Qt::ArrowCursor);
 }
 
-void tst_frmAbout::ProgramIconIsOurs() {
+void tst_AboutDialog::programIconIsOurs() {
     // The PNGs come from the resource library; a missing one would be a null icon here.
-    const QIcon icon = about::ProgramIcon();
-    const QList<QSize> lstSizes = icon.availableSizes();
-    for (const int intSize : {16, 32, 48, 256}) {
-        QVERIFY2(lstSizes.contains(QSize(intSize, intSize)), qPrintable(QString::number(intSize)));
+    const QIcon icon = about::programIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 32, 48, 256}) {
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     }
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
     QVERIFY(!frm.windowIcon().isNull());
-    const QImage imgShown = frm.Image1->pixmap().toImage();
-    QCOMPARE(imgShown.size(), QSize(32, 32));
+    const QImage shownImage = frm.iconLabel->pixmap().toImage();
+    QCOMPARE(shownImage.size(), QSize(32, 32));
     // The 32 px picture itself, opaque in the dial's middle.
-    const QImage imgIcon = QImage(u":/icons/zoraki-j-32.png"_s).convertToFormat(imgShown.format());
-    QCOMPARE(imgShown, imgIcon);
-    QCOMPARE(qAlpha(imgShown.pixel(16, 18)), 255);
+    const QImage iconImage = QImage(u":/icons/zoraki-j-32.png"_s).convertToFormat(shownImage.format());
+    QCOMPARE(shownImage, iconImage);
+    QCOMPARE(qAlpha(shownImage.pixel(16, 18)), 255);
 }
 
-void tst_frmAbout::FixedAddressesAreWellFormed() {
-    const QUrl urlWeb(about::WebAddress(), QUrl::StrictMode);
+void tst_AboutDialog::fixedAddressesAreWellFormed() {
+    const QUrl urlWeb(about::webAddress(), QUrl::StrictMode);
     QVERIFY(urlWeb.isValid());
     QVERIFY(urlWeb.scheme() == u"http"_s || urlWeb.scheme() == u"https"_s);
     QVERIFY(!urlWeb.host().isEmpty());
 
-    const QUrl urlMail(u"mailto:"_s + about::MailAddress(), QUrl::StrictMode);
+    const QUrl urlMail(u"mailto:"_s + about::mailAddress(), QUrl::StrictMode);
     QVERIFY(urlMail.isValid());
     QCOMPARE(urlMail.scheme(), u"mailto"_s);
-    QCOMPARE(urlMail.path(), about::MailAddress());
+    QCOMPARE(urlMail.path(), about::mailAddress());
     QVERIFY(!urlMail.hasQuery());
     QVERIFY(!urlMail.hasFragment());
-    QCOMPARE(about::MailAddress().count(u'@'), 1);
+    QCOMPARE(about::mailAddress().count(u'@'), 1);
 }
 
-void tst_frmAbout::OpensModalCentredOnOwnerWithFocusInWebAddress() {
-    QWidget wndOwner;
-    wndOwner.setGeometry(200, 150, 600, 400);
-    wndOwner.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wndOwner));
-    int intOwnerTicks = 0;
-    QTimer tmrOwner;
-    connect(&tmrOwner, &QTimer::timeout, &wndOwner, [&intOwnerTicks] { ++intOwnerTicks; });
-    tmrOwner.start(5);
+void tst_AboutDialog::opensModalCentredOnOwnerWithFocusInWebAddress() {
+    QWidget ownerWindow;
+    ownerWindow.setGeometry(200, 150, 600, 400);
+    ownerWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ownerWindow));
+    int ownerTicks = 0;
+    QTimer ownerTimer;
+    connect(&ownerTimer, &QTimer::timeout, &ownerWindow, [&ownerTicks] { ++ownerTicks; });
+    ownerTimer.start(5);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(&wndOwner, opener);
-    bool bolRan = false;
-    RunModal(frm, [&] {
-        bolRan = true;
+    AboutDialog frm(&ownerWindow, opener);
+    bool ran = false;
+    runModal(frm, [&] {
+        ran = true;
         QCOMPARE(QApplication::activeModalWidget(), &frm);
         QCOMPARE(frm.windowModality(), Qt::ApplicationModal);
-        QCOMPARE(frm.geometry().center(), wndOwner.geometry().center());
-        QTRY_COMPARE(QApplication::focusWidget(), frm.txtUrl);
+        QCOMPARE(frm.geometry().center(), ownerWindow.geometry().center());
+        QTRY_COMPARE(QApplication::focusWidget(), frm.webAddressBox);
         // Caret at the start of the address, nothing selected.
-        QVERIFY(!frm.txtUrl->hasSelectedText());
-        QCOMPARE(frm.txtUrl->cursorPosition(), 0);
+        QVERIFY(!frm.webAddressBox->hasSelectedText());
+        QCOMPARE(frm.webAddressBox->cursorPosition(), 0);
         // The owner's timers keep running while the window is open.
-        const int intBefore = intOwnerTicks;
-        QTRY_VERIFY(intOwnerTicks > intBefore + 2);
-        frm.cmdOk->click();
+        const int before = ownerTicks;
+        QTRY_VERIFY(ownerTicks > before + 2);
+        frm.okButton->click();
     });
-    QVERIFY(bolRan);
+    QVERIFY(ran);
     QVERIFY(!frm.isVisible());
 }
 
-void tst_frmAbout::EnterAndEscInWebAddressDoNotClose_data() {
-    QTest::addColumn<int>("intKey");
-    QTest::addColumn<int>("intModifiers");
+void tst_AboutDialog::enterAndEscInWebAddressDoNotClose_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
     QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
 }
 
-void tst_frmAbout::EnterAndEscInWebAddressDoNotClose() {
-    QFETCH(int, intKey);
-    QFETCH(int, intModifiers);
+void tst_AboutDialog::enterAndEscInWebAddressDoNotClose() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
-    bool bolStillOpen = false;
-    const int intResult = RunModal(frm, [&] {
-        QTRY_COMPARE(QApplication::focusWidget(), frm.txtUrl);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key(intKey),
-                        Qt::KeyboardModifiers(intModifiers));
+    AboutDialog frm(nullptr, opener);
+    bool stillOpen = false;
+    const int result = runModal(frm, [&] {
+        QTRY_COMPARE(QApplication::focusWidget(), frm.webAddressBox);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
         QCoreApplication::processEvents(); // whatever the key posted
-        bolStillOpen = frm.isVisible();
-        frm.cmdOk->click();
+        stillOpen = frm.isVisible();
+        frm.okButton->click();
     });
-    QVERIFY(bolStillOpen);
-    QCOMPARE(intResult, int(QDialog::Accepted)); // closed by OK, not by the key
-    QVERIFY(opener.lstOpened.isEmpty());
+    QVERIFY(stillOpen);
+    QCOMPARE(result, int(QDialog::Accepted)); // closed by OK, not by the key
+    QVERIFY(opener.opened.isEmpty());
 }
 
-void tst_frmAbout::OkAndCloseBoxClose_data() {
-    QTest::addColumn<bool>("bolCloseBox");
+void tst_AboutDialog::okAndCloseBoxClose_data() {
+    QTest::addColumn<bool>("closeBox");
     QTest::newRow("OK") << false;
     QTest::newRow("close box") << true;
 }
 
-void tst_frmAbout::OkAndCloseBoxClose() {
-    QFETCH(bool, bolCloseBox);
+void tst_AboutDialog::okAndCloseBoxClose() {
+    QFETCH(bool, closeBox);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
-    const int intResult = RunModal(frm, [&] {
-        if (bolCloseBox) {
+    AboutDialog frm(nullptr, opener);
+    const int result = runModal(frm, [&] {
+        if (closeBox) {
             // What the window manager sends for the close box.
             frm.close();
         } else {
-            QTest::mouseClick(frm.cmdOk, Qt::LeftButton);
+            QTest::mouseClick(frm.okButton, Qt::LeftButton);
         }
     });
-    QVERIFY(intResult != -99); // not closed by the watchdog
+    QVERIFY(result != -99); // not closed by the watchdog
     QVERIFY(!frm.isVisible());
-    QVERIFY(opener.lstOpened.isEmpty());
+    QVERIFY(opener.opened.isEmpty());
 }
 
-void tst_frmAbout::DoubleClickOpens_data() {
-    QTest::addColumn<QString>("strControl");
+void tst_AboutDialog::doubleClickOpens_data() {
+    QTest::addColumn<QString>("control");
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<QList<QUrl>>("lstExpected");
+    QTest::addColumn<QList<QUrl>>("expected");
 
-    const QList<QUrl> lstWeb{QUrl(about::WebAddress())};
-    const QList<QUrl> lstMail{QUrl(u"mailto:"_s + about::MailAddress())};
-    QTest::newRow("title line") << u"Label1"_s << Qt::LeftButton << lstWeb;
-    QTest::newRow("web address") << u"txtUrl"_s << Qt::LeftButton << lstWeb;
-    QTest::newRow("mail address") << u"txtMail"_s << Qt::LeftButton << lstMail;
-    QTest::newRow("year line") << u"Label2"_s << Qt::LeftButton << QList<QUrl>();
-    QTest::newRow("image") << u"Image1"_s << Qt::LeftButton << QList<QUrl>();
-    QTest::newRow("OK") << u"cmdOk"_s << Qt::LeftButton << QList<QUrl>();
-    QTest::newRow("web address, right button") << u"txtUrl"_s << Qt::RightButton << QList<QUrl>();
+    const QList<QUrl> web{QUrl(about::webAddress())};
+    const QList<QUrl> mail{QUrl(u"mailto:"_s + about::mailAddress())};
+    QTest::newRow("title line") << u"titleLabel"_s << Qt::LeftButton << web;
+    QTest::newRow("web address") << u"webAddressBox"_s << Qt::LeftButton << web;
+    QTest::newRow("mail address") << u"mailAddressBox"_s << Qt::LeftButton << mail;
+    QTest::newRow("year line") << u"makerLabel"_s << Qt::LeftButton << QList<QUrl>();
+    QTest::newRow("image") << u"iconLabel"_s << Qt::LeftButton << QList<QUrl>();
+    QTest::newRow("OK") << u"okButton"_s << Qt::LeftButton << QList<QUrl>();
+    QTest::newRow("web address, right button") << u"webAddressBox"_s << Qt::RightButton << QList<QUrl>();
 }
 
-void tst_frmAbout::DoubleClickOpens() {
-    QFETCH(QString, strControl);
+void tst_AboutDialog::doubleClickOpens() {
+    QFETCH(QString, control);
     QFETCH(Qt::MouseButton, button);
-    QFETCH(QList<QUrl>, lstExpected);
+    QFETCH(QList<QUrl>, expected);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    QTest::mouseDClick(Control(frm, strControl), button);
-    QCOMPARE(opener.lstOpened, lstExpected);
-    if (strControl != u"cmdOk"_s) {
+    QTest::mouseDClick(controlOf(frm, control), button);
+    QCOMPARE(opener.opened, expected);
+    if (control != u"okButton"_s) {
         QVERIFY(frm.isVisible());
     }
 }
 
-void tst_frmAbout::EditedBoxTextIsIgnored_data() {
-    QTest::addColumn<QString>("strControl");
-    QTest::addColumn<QString>("strTyped");
+void tst_AboutDialog::editedBoxTextIsIgnored_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QUrl>("urlExpected");
 
-    QTest::newRow("web address") << u"txtUrl"_s << u"https://elsewhere.example/x"_s
-                                 << QUrl(about::WebAddress());
+    QTest::newRow("web address") << u"webAddressBox"_s << u"https://elsewhere.example/x"_s
+                                 << QUrl(about::webAddress());
     QTest::newRow("web address, a command")
-        << u"txtUrl"_s << u"file:///bin/sh"_s << QUrl(about::WebAddress());
-    QTest::newRow("mail address") << u"txtMail"_s << u"x@elsewhere.example?subject=hi"_s
-                                  << QUrl(u"mailto:"_s + about::MailAddress());
+        << u"webAddressBox"_s << u"file:///bin/sh"_s << QUrl(about::webAddress());
+    QTest::newRow("mail address") << u"mailAddressBox"_s << u"x@elsewhere.example?subject=hi"_s
+                                  << QUrl(u"mailto:"_s + about::mailAddress());
 }
 
-void tst_frmAbout::EditedBoxTextIsIgnored() {
-    QFETCH(QString, strControl);
-    QFETCH(QString, strTyped);
+void tst_AboutDialog::editedBoxTextIsIgnored() {
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
     QFETCH(QUrl, urlExpected);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    auto* txt = qobject_cast<QLineEdit*>(Control(frm, strControl));
+    auto* txt = qobject_cast<QLineEdit*>(controlOf(frm, control));
     QVERIFY(txt);
     txt->setFocus();
     txt->selectAll();
-    QTest::keyClicks(txt, strTyped);
-    QCOMPARE(txt->text(), strTyped);
+    QTest::keyClicks(txt, typed);
+    QCOMPARE(txt->text(), typed);
 
     QTest::mouseDClick(txt, Qt::LeftButton);
-    QCOMPARE(opener.lstOpened, QList<QUrl>{urlExpected});
+    QCOMPARE(opener.opened, QList<QUrl>{urlExpected});
     // Another opening shows the fixed address again.
-    frmAbout frmAgain(nullptr, opener);
-    QCOMPARE(qobject_cast<QLineEdit*>(Control(frmAgain, strControl))->text(),
-             strControl == u"txtUrl"_s ? about::WebAddress() : about::MailAddress());
+    AboutDialog again(nullptr, opener);
+    QCOMPARE(qobject_cast<QLineEdit*>(controlOf(again, control))->text(),
+             control == u"webAddressBox"_s ? about::webAddress() : about::mailAddress());
 }
 
-void tst_frmAbout::FailedOpenLeavesWindowOpen() {
+void tst_AboutDialog::failedOpenLeavesWindowOpen() {
     fakes::FakeUrlOpener opener;
-    opener.bolResult = false;
-    frmAbout frm(nullptr, opener);
-    bool bolStillOpen = false;
-    const int intResult = RunModal(frm, [&] {
-        QTest::mouseDClick(frm.txtUrl, Qt::LeftButton);
-        QTest::mouseDClick(frm.Label1, Qt::LeftButton);
-        QTest::mouseDClick(frm.txtMail, Qt::LeftButton);
+    opener.succeeds = false;
+    AboutDialog frm(nullptr, opener);
+    bool stillOpen = false;
+    const int result = runModal(frm, [&] {
+        QTest::mouseDClick(frm.webAddressBox, Qt::LeftButton);
+        QTest::mouseDClick(frm.titleLabel, Qt::LeftButton);
+        QTest::mouseDClick(frm.mailAddressBox, Qt::LeftButton);
         QCoreApplication::processEvents(); // whatever the double clicks posted
         // Still open, and no message box came up over it.
-        bolStillOpen = frm.isVisible() && QApplication::activeModalWidget() == &frm;
-        frm.cmdOk->click();
+        stillOpen = frm.isVisible() && QApplication::activeModalWidget() == &frm;
+        frm.okButton->click();
     });
-    QVERIFY(bolStillOpen);
-    QCOMPARE(intResult, int(QDialog::Accepted));
-    QCOMPARE(opener.lstOpened.size(), 3);
+    QVERIFY(stillOpen);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(opener.opened.size(), 3);
 }
 
-void tst_frmAbout::AccessibleNamesAndRoles_data() {
-    QTest::addColumn<QString>("strControl");
-    QTest::addColumn<QString>("strName");
-    QTest::addColumn<int>("intRole");
+void tst_AboutDialog::accessibleNamesAndRoles_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
 
-    QTest::newRow("Label1") << u"Label1"_s
+    QTest::newRow("titleLabel") << u"titleLabel"_s
                             << u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION)
                             << int(QAccessible::StaticText);
-    QTest::newRow("txtUrl") << u"txtUrl"_s << u"ホームページ"_s << int(QAccessible::EditableText);
-    QTest::newRow("Label2") << u"Label2"_s << about::MakerLine() << int(QAccessible::StaticText);
-    QTest::newRow("txtMail") << u"txtMail"_s << u"メールアドレス"_s
+    QTest::newRow("webAddressBox") << u"webAddressBox"_s << u"ホームページ"_s << int(QAccessible::EditableText);
+    QTest::newRow("makerLabel") << u"makerLabel"_s << about::makerLine() << int(QAccessible::StaticText);
+    QTest::newRow("mailAddressBox") << u"mailAddressBox"_s << u"メールアドレス"_s
                              << int(QAccessible::EditableText);
-    QTest::newRow("cmdOk") << u"cmdOk"_s << u"OK"_s << int(QAccessible::Button);
-    QTest::newRow("Image1") << u"Image1"_s << u"プログラムのアイコン"_s
+    QTest::newRow("okButton") << u"okButton"_s << u"OK"_s << int(QAccessible::Button);
+    QTest::newRow("iconLabel") << u"iconLabel"_s << u"プログラムのアイコン"_s
                             << int(QAccessible::Graphic);
     QTest::newRow("window") << QString() << u"About"_s << int(QAccessible::Dialog);
 }
 
-void tst_frmAbout::AccessibleNamesAndRoles() {
-    QFETCH(QString, strControl);
-    QFETCH(QString, strName);
-    QFETCH(int, intRole);
+void tst_AboutDialog::accessibleNamesAndRoles() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(int, role);
 
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    QWidget* ctl = strControl.isEmpty() ? &frm : Control(frm, strControl);
+    QWidget* ctl = control.isEmpty() ? &frm : controlOf(frm, control);
     QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(ctl);
     QVERIFY(acc);
-    QCOMPARE(acc->text(QAccessible::Name), strName);
-    QCOMPARE(int(acc->role()), intRole);
+    QCOMPARE(acc->text(QAccessible::Name), name);
+    QCOMPARE(int(acc->role()), role);
 }
 
-void tst_frmAbout::Screenshot() {
-    const QString strBuild = qEnvironmentVariable("ZJ_BUILD_DIR");
-    if (strBuild.isEmpty()) {
+void tst_AboutDialog::screenshot() {
+    const QString build = qEnvironmentVariable("ZJ_BUILD_DIR");
+    if (build.isEmpty()) {
         QSKIP("ZJ_BUILD_DIR is not set");
     }
     fakes::FakeUrlOpener opener;
-    frmAbout frm(nullptr, opener);
+    AboutDialog frm(nullptr, opener);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
     const QImage img = frm.grab().toImage();
     QCOMPARE(img.size(), QSize(368, 101));
-    const QString strFolder = strBuild + u"/screenshots"_s;
-    QVERIFY(QDir().mkpath(strFolder));
-    QVERIFY(img.save(strFolder + u"/about.png"_s));
+    const QString folder = build + u"/screenshots"_s;
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(img.save(folder + u"/about.png"_s));
 
     // Blue text in both address boxes: something really was drawn in them.
-    for (QWidget* txt : {static_cast<QWidget*>(frm.txtUrl), static_cast<QWidget*>(frm.txtMail)}) {
-        const QImage imgBox = img.copy(txt->geometry());
-        bool bolBlue = false;
-        for (int y = 0; y < imgBox.height() && !bolBlue; ++y) {
-            for (int x = 0; x < imgBox.width() && !bolBlue; ++x) {
-                const QColor clr = imgBox.pixelColor(x, y);
-                bolBlue = clr.blue() > 200 && clr.red() < 100 && clr.green() < 100;
+    for (QWidget* txt : {static_cast<QWidget*>(frm.webAddressBox), static_cast<QWidget*>(frm.mailAddressBox)}) {
+        const QImage boxImage = img.copy(txt->geometry());
+        bool blue = false;
+        for (int y = 0; y < boxImage.height() && !blue; ++y) {
+            for (int x = 0; x < boxImage.width() && !blue; ++x) {
+                const QColor clr = boxImage.pixelColor(x, y);
+                blue = clr.blue() > 200 && clr.red() < 100 && clr.green() < 100;
             }
         }
-        QVERIFY2(bolBlue, qPrintable(txt->objectName()));
+        QVERIFY2(blue, qPrintable(txt->objectName()));
     }
 }
 
-QTEST_MAIN(tst_frmAbout)
+QTEST_MAIN(tst_AboutDialog)
 #include "tst_AboutDialog.moc"

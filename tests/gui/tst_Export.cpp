@@ -27,16 +27,16 @@
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
-using fakes::Listing;
+using fakes::listing;
 using fakes::MainRig;
-using fakes::ReadFile;
-using fakes::WriteFile;
+using fakes::readFile;
+using fakes::writeFile;
 
 namespace {
 
 constexpr QChar NUL = QChar(u'\0');
 
-// What RecordThreeLaps leaves in the list, with the times each lap froze.
+// What recordThreeLaps leaves in the list, with the times each lap froze.
 const QStringList ENTRIES = {
     u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000"_s,
     u"2 | Split 00:00'01\"500 | Lap 00:00'00\"500"_s,
@@ -48,36 +48,36 @@ const QStringList LAPS = {u"00:00'01\"000"_s, u"00:00'00\"500"_s, u"00:00'00\"25
 const QString SAVE_FAILED = u"ファイルを保存できませんでした"_s;
 const QByteArray OLD_CONTENT = QByteArrayLiteral("old content, not ours\r\n");
 
-QByteArray Bytes(const QString& strText) {
-    return strText.toUtf8();
+QByteArray bytesOf(const QString& text) {
+    return text.toUtf8();
 }
 
 // Every entry and CR LF, as copy all builds it.
-QByteArray AllLines(const QStringList& entries) {
-    QByteArray bytText;
-    for (const QString& strEntry : entries)
-        bytText += Bytes(strEntry) + "\r\n";
-    return bytText;
+QByteArray allLines(const QStringList& entries) {
+    QByteArray textBytes;
+    for (const QString& entry : entries)
+        textBytes += bytesOf(entry) + "\r\n";
+    return textBytes;
 }
 
-void Click(QWidget* widget) {
+void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
 // Starts the stopwatch and marks three laps at known times (ENTRIES), each step after an
 // update pass, then stops.
-bool RecordThreeLaps(MainRig& rig) {
-    frmMain& form = rig.Form();
-    const bool bolRan = rig.RunScript({
-        [&] { rig.clock.lngTick += 1000; },
-        [&] { Click(form.cmdLap); },
-        [&] { rig.clock.lngTick += 500; },
-        [&] { Click(form.cmdLap); },
-        [&] { rig.clock.lngTick += 250; },
-        [&] { Click(form.cmdLap); },
+bool recordThreeLaps(MainRig& rig) {
+    MainWindow& form = rig.mainWindow();
+    const bool ran = rig.runScript({
+        [&] { rig.clock.nowTick += 1000; },
+        [&] { click(form.lapButton); },
+        [&] { rig.clock.nowTick += 500; },
+        [&] { click(form.lapButton); },
+        [&] { rig.clock.nowTick += 250; },
+        [&] { click(form.lapButton); },
     });
-    return bolRan && form.lstLap->ListCount() == 3 && form.lstLap->List(0) == ENTRIES[0] &&
-           form.lstLap->List(1) == ENTRIES[1] && form.lstLap->List(2) == ENTRIES[2];
+    return ran && form.lapList->entryCount() == 3 && form.lapList->entryText(0) == ENTRIES[0] &&
+           form.lapList->entryText(1) == ENTRIES[1] && form.lapList->entryText(2) == ENTRIES[2];
 }
 
 // Steps for modal windows that open inside the command's own event loop: each step waits
@@ -89,33 +89,33 @@ public:
     ModalSteps() {
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, &m_watchdog, [this] {
-            bolTimedOut = true;
+            timedOut = true;
             while (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 dlg->reject();
         });
         m_watchdog.start(20000);
     }
 
-    template <typename T> void When(std::function<void(T*)> fnStep) {
+    template <typename T> void when(std::function<void(T*)> step) {
         m_steps.push_back(std::make_unique<QTimer>());
-        QTimer* tmrStep = m_steps.back().get();
-        const int intIndex = int(m_steps.size()) - 1;
-        tmrStep->setInterval(10);
-        QObject::connect(tmrStep, &QTimer::timeout, tmrStep, [this, tmrStep, intIndex, fnStep] {
-            if (intDone != intIndex)
+        QTimer* stepTimer = m_steps.back().get();
+        const int index = int(m_steps.size()) - 1;
+        stepTimer->setInterval(10);
+        QObject::connect(stepTimer, &QTimer::timeout, stepTimer, [this, stepTimer, index, step] {
+            if (done != index)
                 return;
             auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
             if (widget == nullptr || !widget->isVisible())
                 return;
-            tmrStep->stop();
-            ++intDone;
-            fnStep(widget);
+            stepTimer->stop();
+            ++done;
+            step(widget);
         });
-        tmrStep->start();
+        stepTimer->start();
     }
 
-    bool bolTimedOut = false;
-    int intDone = 0;
+    bool timedOut = false;
+    int done = 0;
 
 private:
     QTimer m_watchdog;
@@ -123,14 +123,14 @@ private:
 };
 
 // Types a name into the file dialog and presses Enter, with the completion popup hidden.
-void TypeNameAndEnter(QFileDialog* dlg, const QString& strName) {
+void typeNameAndEnter(QFileDialog* dlg, const QString& name) {
     auto* edit = dlg->findChild<QLineEdit*>(u"fileNameEdit"_s);
     if (edit == nullptr) {
         dlg->reject();
         return;
     }
     edit->clear();
-    QTest::keyClicks(edit, strName);
+    QTest::keyClicks(edit, name);
     if (edit->completer() != nullptr && edit->completer()->popup() != nullptr)
         edit->completer()->popup()->hide();
     QTest::keyClick(edit, Qt::Key_Return);
@@ -140,24 +140,24 @@ void TypeNameAndEnter(QFileDialog* dlg, const QString& strName) {
 // EFBIG (the signal it would raise is ignored meanwhile).
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t lngBytes) {
-        m_fnOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        bolSet = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        set = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
         rlimit limit = m_old;
-        limit.rlim_cur = lngBytes;
-        bolSet = bolSet && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        limit.rlim_cur = bytes;
+        set = set && setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_fnOldHandler);
+        std::signal(SIGXFSZ, m_oldHandler);
     }
     Q_DISABLE_COPY_MOVE(FileSizeLimit)
 
-    bool bolSet = false;
+    bool set = false;
 
 private:
     rlimit m_old{};
-    void (*m_fnOldHandler)(int) = nullptr;
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace
@@ -168,35 +168,35 @@ private slots:
     void init();
     void cleanup();
 
-    void CancelledDialogGotTheRequestAndChangesNothing_data();
-    void CancelledDialogGotTheRequestAndChangesNothing();
-    void SaveOneWritesTheSelectedEntry_data();
-    void SaveOneWritesTheSelectedEntry();
-    void SaveAllWritesEveryEntryAndAnEmptyLine_data();
-    void SaveAllWritesEveryEntryAndAnEmptyLine();
-    void TxtRuleNamesTheFile_data();
-    void TxtRuleNamesTheFile();
-    void ExistingFileBehindTheTxtRuleIsAskedAbout_data();
-    void ExistingFileBehindTheTxtRuleIsAskedAbout();
-    void UnwritableTargetIsReported_data();
-    void UnwritableTargetIsReported();
-    void FailedWriteKeepsTheOldFile();
-    void CopyOneTakesTheSelectedEntry_data();
-    void CopyOneTakesTheSelectedEntry();
-    void CopyAllWalksTheSelection_data();
-    void CopyAllWalksTheSelection();
-    void RealDialogWritesTheTypedNameWithTxt();
-    void RealDialogAsksBeforeReplacing_data();
-    void RealDialogAsksBeforeReplacing();
-    void BusCommandsWaitForTheDialog();
-    void AccessibleActionsWaitForTheDialog();
-    void HeldLapKeepsItsArrivalWhileTheTickTimerRuns();
+    void cancelledDialogGotTheRequestAndChangesNothing_data();
+    void cancelledDialogGotTheRequestAndChangesNothing();
+    void saveOneWritesTheSelectedEntry_data();
+    void saveOneWritesTheSelectedEntry();
+    void saveAllWritesEveryEntryAndAnEmptyLine_data();
+    void saveAllWritesEveryEntryAndAnEmptyLine();
+    void txtRuleNamesTheFile_data();
+    void txtRuleNamesTheFile();
+    void existingFileBehindTheTxtRuleIsAskedAbout_data();
+    void existingFileBehindTheTxtRuleIsAskedAbout();
+    void unwritableTargetIsReported_data();
+    void unwritableTargetIsReported();
+    void failedWriteKeepsTheOldFile();
+    void copyOneTakesTheSelectedEntry_data();
+    void copyOneTakesTheSelectedEntry();
+    void copyAllWalksTheSelection_data();
+    void copyAllWalksTheSelection();
+    void realDialogWritesTheTypedNameWithTxt();
+    void realDialogAsksBeforeReplacing_data();
+    void realDialogAsksBeforeReplacing();
+    void busCommandsWaitForTheDialog();
+    void accessibleActionsWaitForTheDialog();
+    void heldLapKeepsItsArrivalWhileTheTickTimerRuns();
 
 private:
-    frmMain& Form() { return rig->Form(); }
-    QString Out(const QString& strName) const { return dirOut->filePath(strName); }
+    MainWindow& mainWindow() { return rig->mainWindow(); }
+    QString out(const QString& name) const { return dirOut->filePath(name); }
     // A fresh window with Qt's own save dialog starting in dirOut, shown and active.
-    frmMain& ShowWithRealDialog();
+    MainWindow& showWithRealDialog();
 
     std::unique_ptr<platform::QtFileSaveDialog> realDialog; // outlives the window using it
     std::unique_ptr<MainRig> rig;
@@ -207,10 +207,10 @@ void TestExport::init() {
     rig = std::make_unique<MainRig>();
     dirOut = std::make_unique<QTemporaryDir>();
     QVERIFY(dirOut->isValid());
-    rig->Create();
-    rig->Form().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&rig->Form()));
-    rig->Form().activateWindow();
+    rig->create();
+    rig->mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig->mainWindow()));
+    rig->mainWindow().activateWindow();
     QApplication::clipboard()->setText(u"left by someone else"_s);
 }
 
@@ -220,133 +220,133 @@ void TestExport::cleanup() {
     dirOut.reset();
 }
 
-frmMain& TestExport::ShowWithRealDialog() {
+MainWindow& TestExport::showWithRealDialog() {
     rig = std::make_unique<MainRig>();
-    rig->paths.strCurrentDirectory = dirOut->path();
+    rig->paths.currentDirectoryText = dirOut->path();
     realDialog = std::make_unique<platform::QtFileSaveDialog>();
-    frmMain& form = rig->Create(realDialog.get());
+    MainWindow& form = rig->create(realDialog.get());
     form.show();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(&form)); }();
     form.activateWindow();
     return form;
 }
 
-void TestExport::CancelledDialogGotTheRequestAndChangesNothing_data() {
-    QTest::addColumn<bool>("bolAll");
-    QTest::addColumn<QString>("strTitle");
+void TestExport::cancelledDialogGotTheRequestAndChangesNothing_data() {
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("title");
     QTest::newRow("save one") << false << u"一部保存"_s;
     QTest::newRow("save all") << true << u"全部保存"_s;
 }
 
-void TestExport::CancelledDialogGotTheRequestAndChangesNothing() {
-    QFETCH(bool, bolAll);
-    QFETCH(QString, strTitle);
-    frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(form.lstLap->SetListIndex(0));
+void TestExport::cancelledDialogGotTheRequestAndChangesNothing() {
+    QFETCH(bool, all);
+    QFETCH(QString, title);
+    MainWindow& form = mainWindow();
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(form.lapList->setSelectedIndex(0));
     // The initial folder is the current directory at the time of the command.
-    rig->paths.strCurrentDirectory = dirOut->path();
+    rig->paths.currentDirectoryText = dirOut->path();
     // The laps' run record is written by a thread of its own: on disk before the listing.
-    form.FlushRunRecord();
-    const QStringList colProgramFolder = Listing(rig->ProgramFolder());
+    form.flushRunRecord();
+    const QStringList programFolder = listing(rig->programFolder());
 
-    rig->fileDialog.QueueCancel();
-    Click(bolAll ? form.cmdASave : form.cmdSave);
+    rig->fileDialog.queueCancel();
+    click(all ? form.saveAllButton : form.saveButton);
 
-    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
-    const platform::FileDialogRequest& request = rig->fileDialog.lstRequests.first();
-    QCOMPARE(request.intAction, 2);
-    QCOMPARE(request.objOwner, static_cast<QObject*>(&form));
-    QCOMPARE(request.strTitle, strTitle);
-    QCOMPARE(request.strFilter, u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL +
+    QCOMPARE(rig->fileDialog.requests.size(), 1);
+    const platform::FileDialogRequest& request = rig->fileDialog.requests.first();
+    QCOMPARE(request.action, 2);
+    QCOMPARE(request.ownerObject, static_cast<QObject*>(&form));
+    QCOMPARE(request.title, title);
+    QCOMPARE(request.filter, u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL +
                                     u"All Files (*.*)"_s + NUL + u"*.*"_s + NUL);
-    QCOMPARE(request.lngFilterIndex, 1);
-    QCOMPARE(request.lngFlags, 2623494);
-    QCOMPARE(request.strInitialDir, dirOut->path());
+    QCOMPARE(request.filterIndex, 1);
+    QCOMPARE(request.flags, 2623494);
+    QCOMPARE(request.initialDir, dirOut->path());
 
     // The cancel: no file, no message, no question, the selection where it was.
-    QCOMPARE(Listing(dirOut->path()), QStringList());
-    QCOMPARE(Listing(rig->ProgramFolder()), colProgramFolder);
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QVERIFY(rig->messages.lstAsked.isEmpty());
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QCOMPARE(form.picLLap->Text(), SPLITS[0]);
-    QCOMPARE(form.picLSplit->Text(), LAPS[0]);
+    QCOMPARE(listing(dirOut->path()), QStringList());
+    QCOMPARE(listing(rig->programFolder()), programFolder);
+    QVERIFY(rig->messages.shown.isEmpty());
+    QVERIFY(rig->messages.askedTexts.isEmpty());
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QCOMPARE(form.recalledSplit->text(), SPLITS[0]);
+    QCOMPARE(form.recalledLap->text(), LAPS[0]);
 }
 
-void TestExport::SaveOneWritesTheSelectedEntry_data() {
-    QTest::addColumn<int>("intSelected");
-    QTest::addColumn<QByteArray>("bytFile");
-    QTest::newRow("first entry") << 0 << Bytes(ENTRIES[0]) + "\r\n";
-    QTest::newRow("last entry") << 2 << Bytes(ENTRIES[2]) + "\r\n";
+void TestExport::saveOneWritesTheSelectedEntry_data() {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("first entry") << 0 << bytesOf(ENTRIES[0]) + "\r\n";
+    QTest::newRow("last entry") << 2 << bytesOf(ENTRIES[2]) + "\r\n";
     QTest::newRow("nothing selected") << -1 << QByteArrayLiteral("\r\n");
 }
 
-void TestExport::SaveOneWritesTheSelectedEntry() {
-    QFETCH(int, intSelected);
-    QFETCH(QByteArray, bytFile);
-    frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(form.lstLap->SetListIndex(intSelected));
+void TestExport::saveOneWritesTheSelectedEntry() {
+    QFETCH(int, selected);
+    QFETCH(QByteArray, file);
+    MainWindow& form = mainWindow();
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(form.lapList->setSelectedIndex(selected));
 
-    rig->fileDialog.QueueChoice(Out(u"one.txt"_s));
+    rig->fileDialog.queueChoice(out(u"one.txt"_s));
     QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
 
-    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
-    QCOMPARE(ReadFile(Out(u"one.txt"_s)), bytFile);
-    QCOMPARE(Listing(dirOut->path()), QStringList{u"one.txt"_s});
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QCOMPARE(form.lstLap->ListIndex(), intSelected); // save one does not walk
+    QCOMPARE(rig->fileDialog.requests.size(), 1);
+    QCOMPARE(readFile(out(u"one.txt"_s)), file);
+    QCOMPARE(listing(dirOut->path()), QStringList{u"one.txt"_s});
+    QVERIFY(rig->messages.shown.isEmpty());
+    QCOMPARE(form.lapList->selectedIndex(), selected); // save one does not walk
 }
 
-void TestExport::SaveAllWritesEveryEntryAndAnEmptyLine_data() {
-    QTest::addColumn<bool>("bolLaps");
-    QTest::addColumn<int>("intDeleted"); // list position removed before saving, or -1
-    QTest::addColumn<QByteArray>("bytFile");
-    QTest::addColumn<int>("intSelectedAfter");
+void TestExport::saveAllWritesEveryEntryAndAnEmptyLine_data() {
+    QTest::addColumn<bool>("withLaps");
+    QTest::addColumn<int>("deleted"); // list position removed before saving, or -1
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("selectedAfter");
 
-    QTest::newRow("three entries") << true << -1 << AllLines(ENTRIES) + "\r\n" << 2;
+    QTest::newRow("three entries") << true << -1 << allLines(ENTRIES) + "\r\n" << 2;
     QTest::newRow("middle entry deleted")
-        << true << 1 << AllLines({ENTRIES[0], ENTRIES[2]}) + "\r\n"
+        << true << 1 << allLines({ENTRIES[0], ENTRIES[2]}) + "\r\n"
         << 1;
     QTest::newRow("empty list") << false << -1 << QByteArrayLiteral("\r\n") << -1;
 }
 
-void TestExport::SaveAllWritesEveryEntryAndAnEmptyLine() {
-    QFETCH(bool, bolLaps);
-    QFETCH(int, intDeleted);
-    QFETCH(QByteArray, bytFile);
-    QFETCH(int, intSelectedAfter);
-    frmMain& form = Form();
-    if (bolLaps) {
-        QVERIFY(RecordThreeLaps(*rig));
-        QVERIFY(form.lstLap->SetListIndex(0)); // the walk must move away from here
-        if (intDeleted >= 0) {
-            QVERIFY(form.lstLap->SetListIndex(intDeleted));
-            Click(form.cmdDel);
-            QCOMPARE(form.lstLap->ListCount(), 2);
+void TestExport::saveAllWritesEveryEntryAndAnEmptyLine() {
+    QFETCH(bool, withLaps);
+    QFETCH(int, deleted);
+    QFETCH(QByteArray, file);
+    QFETCH(int, selectedAfter);
+    MainWindow& form = mainWindow();
+    if (withLaps) {
+        QVERIFY(recordThreeLaps(*rig));
+        QVERIFY(form.lapList->setSelectedIndex(0)); // the walk must move away from here
+        if (deleted >= 0) {
+            QVERIFY(form.lapList->setSelectedIndex(deleted));
+            click(form.deleteButton);
+            QCOMPARE(form.lapList->entryCount(), 2);
         }
     }
 
-    rig->fileDialog.QueueChoice(Out(u"all"_s));
+    rig->fileDialog.queueChoice(out(u"all"_s));
     QTest::keyClick(&form, Qt::Key_Y, Qt::AltModifier);
 
-    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
-    QCOMPARE(ReadFile(Out(u"all.txt"_s)), bytFile);
-    QCOMPARE(Listing(dirOut->path()), QStringList{u"all.txt"_s});
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QCOMPARE(form.lstLap->ListIndex(), intSelectedAfter);
-    if (bolLaps) {
+    QCOMPARE(rig->fileDialog.requests.size(), 1);
+    QCOMPARE(readFile(out(u"all.txt"_s)), file);
+    QCOMPARE(listing(dirOut->path()), QStringList{u"all.txt"_s});
+    QVERIFY(rig->messages.shown.isEmpty());
+    QCOMPARE(form.lapList->selectedIndex(), selectedAfter);
+    if (withLaps) {
         // The walk ends on the entry of lap 3, whichever position it has now.
-        QCOMPARE(form.picLLap->Text(), SPLITS[2]);
-        QCOMPARE(form.picLSplit->Text(), LAPS[2]);
-        QCOMPARE(form.vscLap->Value(), intSelectedAfter);
+        QCOMPARE(form.recalledSplit->text(), SPLITS[2]);
+        QCOMPARE(form.recalledLap->text(), LAPS[2]);
+        QCOMPARE(form.lapStepper->value(), selectedAfter);
     }
 }
 
-void TestExport::TxtRuleNamesTheFile_data() {
-    QTest::addColumn<QString>("strChosen");
-    QTest::addColumn<QString>("strWritten");
+void TestExport::txtRuleNamesTheFile_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
 
     QTest::newRow("no extension") << u"laps"_s << u"laps.txt"_s;
     QTest::newRow(".txt") << u"laps.txt"_s << u"laps.txt"_s;
@@ -361,32 +361,32 @@ void TestExport::TxtRuleNamesTheFile_data() {
                                       << u"a;touch b$(touch c)`touch d`|e>f 'g' \"h\" &i.txt"_s;
 }
 
-void TestExport::TxtRuleNamesTheFile() {
-    QFETCH(QString, strChosen);
-    QFETCH(QString, strWritten);
-    frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(form.lstLap->SetListIndex(1));
+void TestExport::txtRuleNamesTheFile() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    MainWindow& form = mainWindow();
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(form.lapList->setSelectedIndex(1));
     // A command run by a shell would work in the current folder: make that the out folder.
-    const QString strOldCurrent = QDir::currentPath();
+    const QString oldCurrent = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dirOut->path()));
 
-    rig->fileDialog.QueueChoice(Out(strChosen));
-    Click(form.cmdSave);
-    QDir::setCurrent(strOldCurrent);
+    rig->fileDialog.queueChoice(out(chosen));
+    click(form.saveButton);
+    QDir::setCurrent(oldCurrent);
 
-    QCOMPARE(Listing(dirOut->path()), QStringList{strWritten});
-    QCOMPARE(ReadFile(Out(strWritten)), Bytes(ENTRIES[1]) + "\r\n");
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QVERIFY(rig->messages.lstAsked.isEmpty());
+    QCOMPARE(listing(dirOut->path()), QStringList{written});
+    QCOMPARE(readFile(out(written)), bytesOf(ENTRIES[1]) + "\r\n");
+    QVERIFY(rig->messages.shown.isEmpty());
+    QVERIFY(rig->messages.askedTexts.isEmpty());
 }
 
-void TestExport::ExistingFileBehindTheTxtRuleIsAskedAbout_data() {
-    QTest::addColumn<QString>("strChosen");
-    QTest::addColumn<QString>("strExisting");
-    QTest::addColumn<bool>("bolAnswer");
-    QTest::addColumn<int>("intAsked");
-    QTest::addColumn<bool>("bolReplaced");
+void TestExport::existingFileBehindTheTxtRuleIsAskedAbout_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("replaced");
 
     QTest::newRow("name without .txt, yes") << u"old"_s << u"old.txt"_s << true << 1 << true;
     QTest::newRow("name without .txt, no") << u"old"_s << u"old.txt"_s << false << 1 << false;
@@ -398,35 +398,35 @@ void TestExport::ExistingFileBehindTheTxtRuleIsAskedAbout_data() {
         << u"old"_s << u"old"_s << false << 0 << false;
 }
 
-void TestExport::ExistingFileBehindTheTxtRuleIsAskedAbout() {
-    QFETCH(QString, strChosen);
-    QFETCH(QString, strExisting);
-    QFETCH(bool, bolAnswer);
-    QFETCH(int, intAsked);
-    QFETCH(bool, bolReplaced);
-    frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(WriteFile(Out(strExisting), OLD_CONTENT));
-    rig->messages.bolAnswer = bolAnswer;
+void TestExport::existingFileBehindTheTxtRuleIsAskedAbout() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, existing);
+    QFETCH(bool, answer);
+    QFETCH(int, asked);
+    QFETCH(bool, replaced);
+    MainWindow& form = mainWindow();
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(writeFile(out(existing), OLD_CONTENT));
+    rig->messages.answersYes = answer;
 
-    rig->fileDialog.QueueChoice(Out(strChosen));
-    Click(form.cmdASave);
+    rig->fileDialog.queueChoice(out(chosen));
+    click(form.saveAllButton);
 
-    QCOMPARE(rig->messages.lstAsked.size(), intAsked);
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    const QString strWritten = strChosen.endsWith(u".txt"_s) ? strChosen : strChosen + u".txt"_s;
-    if (strExisting != strWritten) {
-        QCOMPARE(ReadFile(Out(strExisting)), OLD_CONTENT);
-        QCOMPARE(ReadFile(Out(strWritten)), AllLines(ENTRIES) + "\r\n");
+    QCOMPARE(rig->messages.askedTexts.size(), asked);
+    QVERIFY(rig->messages.shown.isEmpty());
+    const QString written = chosen.endsWith(u".txt"_s) ? chosen : chosen + u".txt"_s;
+    if (existing != written) {
+        QCOMPARE(readFile(out(existing)), OLD_CONTENT);
+        QCOMPARE(readFile(out(written)), allLines(ENTRIES) + "\r\n");
         return;
     }
-    QCOMPARE(ReadFile(Out(strWritten)), bolReplaced ? AllLines(ENTRIES) + "\r\n" : OLD_CONTENT);
-    QCOMPARE(Listing(dirOut->path()), QStringList{strWritten}); // no temporary file left
+    QCOMPARE(readFile(out(written)), replaced ? allLines(ENTRIES) + "\r\n" : OLD_CONTENT);
+    QCOMPARE(listing(dirOut->path()), QStringList{written}); // no temporary file left
 }
 
-void TestExport::UnwritableTargetIsReported_data() {
-    QTest::addColumn<bool>("bolAll");
-    QTest::addColumn<QString>("strChosen");
+void TestExport::unwritableTargetIsReported_data() {
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QString>("chosen");
     QTest::newRow("one, inside a regular file") << false << u"file.txt/x.txt"_s;
     QTest::newRow("all, inside a regular file") << true << u"file.txt/x"_s;
     QTest::newRow("one, folder that does not exist") << false << u"missing/x"_s;
@@ -434,186 +434,186 @@ void TestExport::UnwritableTargetIsReported_data() {
     QTest::newRow("all, a folder named like the file") << true << u"folder.txt"_s;
 }
 
-void TestExport::UnwritableTargetIsReported() {
-    QFETCH(bool, bolAll);
-    QFETCH(QString, strChosen);
-    frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(WriteFile(Out(u"file.txt"_s), OLD_CONTENT));
+void TestExport::unwritableTargetIsReported() {
+    QFETCH(bool, all);
+    QFETCH(QString, chosen);
+    MainWindow& form = mainWindow();
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(writeFile(out(u"file.txt"_s), OLD_CONTENT));
     QVERIFY(QDir(dirOut->path()).mkdir(u"folder.txt"_s));
 
-    rig->fileDialog.QueueChoice(Out(strChosen));
-    Click(bolAll ? form.cmdASave : form.cmdSave);
+    rig->fileDialog.queueChoice(out(chosen));
+    click(all ? form.saveAllButton : form.saveButton);
 
-    QCOMPARE(rig->messages.lstShown.size(), 1);
-    QCOMPARE(rig->messages.lstShown.first().strText, SAVE_FAILED);
-    QCOMPARE(rig->messages.lstShown.first().icon, platform::MessageIcon::Information);
-    QCOMPARE(Listing(dirOut->path()), (QStringList{u"file.txt"_s, u"folder.txt"_s}));
-    QCOMPARE(ReadFile(Out(u"file.txt"_s)), OLD_CONTENT);
-    QCOMPARE(Listing(Out(u"folder.txt"_s)), QStringList());
+    QCOMPARE(rig->messages.shown.size(), 1);
+    QCOMPARE(rig->messages.shown.first().text, SAVE_FAILED);
+    QCOMPARE(rig->messages.shown.first().icon, platform::MessageIcon::Information);
+    QCOMPARE(listing(dirOut->path()), (QStringList{u"file.txt"_s, u"folder.txt"_s}));
+    QCOMPARE(readFile(out(u"file.txt"_s)), OLD_CONTENT);
+    QCOMPARE(listing(out(u"folder.txt"_s)), QStringList());
 }
 
-void TestExport::FailedWriteKeepsTheOldFile() {
-    frmMain& form = Form();
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(WriteFile(Out(u"old.txt"_s), OLD_CONTENT));
-    rig->fileDialog.QueueChoice(Out(u"old.txt"_s));
+void TestExport::failedWriteKeepsTheOldFile() {
+    MainWindow& form = mainWindow();
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(writeFile(out(u"old.txt"_s), OLD_CONTENT));
+    rig->fileDialog.queueChoice(out(u"old.txt"_s));
     {
         // The new text is longer than this: its write stops part way.
         const FileSizeLimit limit(rlim_t(OLD_CONTENT.size()));
-        QVERIFY(limit.bolSet);
-        Click(form.cmdASave);
+        QVERIFY(limit.set);
+        click(form.saveAllButton);
     }
     // Qt 6.4's QSaveFile::commit() alone does not see that the flush of its buffer stopped
     // short: it would rename the cut temporary file over the old one and report success.
-    QCOMPARE(ReadFile(Out(u"old.txt"_s)), OLD_CONTENT);
-    QCOMPARE(rig->messages.lstShown.size(), 1);
-    QCOMPARE(rig->messages.lstShown.first().strText, SAVE_FAILED);
-    QCOMPARE(rig->messages.lstShown.first().icon, platform::MessageIcon::Information);
-    QCOMPARE(Listing(dirOut->path()), QStringList{u"old.txt"_s});
+    QCOMPARE(readFile(out(u"old.txt"_s)), OLD_CONTENT);
+    QCOMPARE(rig->messages.shown.size(), 1);
+    QCOMPARE(rig->messages.shown.first().text, SAVE_FAILED);
+    QCOMPARE(rig->messages.shown.first().icon, platform::MessageIcon::Information);
+    QCOMPARE(listing(dirOut->path()), QStringList{u"old.txt"_s});
 
     // Without the limit the same save goes through.
-    rig->fileDialog.QueueChoice(Out(u"old.txt"_s));
-    Click(form.cmdASave);
-    QCOMPARE(rig->messages.lstShown.size(), 1);
-    QCOMPARE(ReadFile(Out(u"old.txt"_s)), AllLines(ENTRIES) + "\r\n");
+    rig->fileDialog.queueChoice(out(u"old.txt"_s));
+    click(form.saveAllButton);
+    QCOMPARE(rig->messages.shown.size(), 1);
+    QCOMPARE(readFile(out(u"old.txt"_s)), allLines(ENTRIES) + "\r\n");
 }
 
-void TestExport::CopyOneTakesTheSelectedEntry_data() {
-    QTest::addColumn<bool>("bolLaps");
-    QTest::addColumn<int>("intSelected");
-    QTest::addColumn<QString>("strClipboard");
+void TestExport::copyOneTakesTheSelectedEntry_data() {
+    QTest::addColumn<bool>("withLaps");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("clipboard");
     QTest::newRow("middle entry") << true << 1 << ENTRIES[1];
     QTest::newRow("nothing selected") << true << -1 << QString();
     QTest::newRow("empty list") << false << -1 << QString();
 }
 
-void TestExport::CopyOneTakesTheSelectedEntry() {
-    QFETCH(bool, bolLaps);
-    QFETCH(int, intSelected);
-    QFETCH(QString, strClipboard);
-    frmMain& form = Form();
-    if (bolLaps)
-        QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(form.lstLap->SetListIndex(intSelected));
-    const QString strSplitShown = form.picLLap->Text();
+void TestExport::copyOneTakesTheSelectedEntry() {
+    QFETCH(bool, withLaps);
+    QFETCH(int, selected);
+    QFETCH(QString, clipboard);
+    MainWindow& form = mainWindow();
+    if (withLaps)
+        QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(form.lapList->setSelectedIndex(selected));
+    const QString splitShown = form.recalledSplit->text();
 
     QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
 
-    QCOMPARE(QApplication::clipboard()->text(), strClipboard);
-    QCOMPARE(form.lstLap->ListIndex(), intSelected);
-    QCOMPARE(form.picLLap->Text(), strSplitShown);
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    QCOMPARE(form.lapList->selectedIndex(), selected);
+    QCOMPARE(form.recalledSplit->text(), splitShown);
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestExport::CopyAllWalksTheSelection_data() {
-    QTest::addColumn<bool>("bolLaps");
-    QTest::addColumn<int>("intSelected");
-    QTest::addColumn<QString>("strClipboard");
-    QTest::addColumn<int>("intSelectedAfter");
-    const QString strAll = QString::fromUtf8(AllLines(ENTRIES));
-    QTest::newRow("first selected") << true << 0 << strAll << 2;
-    QTest::newRow("nothing selected") << true << -1 << strAll << 2;
+void TestExport::copyAllWalksTheSelection_data() {
+    QTest::addColumn<bool>("withLaps");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("selectedAfter");
+    const QString allText = QString::fromUtf8(allLines(ENTRIES));
+    QTest::newRow("first selected") << true << 0 << allText << 2;
+    QTest::newRow("nothing selected") << true << -1 << allText << 2;
     QTest::newRow("empty list") << false << -1 << QString() << -1;
 }
 
-void TestExport::CopyAllWalksTheSelection() {
-    QFETCH(bool, bolLaps);
-    QFETCH(int, intSelected);
-    QFETCH(QString, strClipboard);
-    QFETCH(int, intSelectedAfter);
-    frmMain& form = Form();
-    if (bolLaps)
-        QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(form.lstLap->SetListIndex(intSelected));
+void TestExport::copyAllWalksTheSelection() {
+    QFETCH(bool, withLaps);
+    QFETCH(int, selected);
+    QFETCH(QString, clipboard);
+    QFETCH(int, selectedAfter);
+    MainWindow& form = mainWindow();
+    if (withLaps)
+        QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(form.lapList->setSelectedIndex(selected));
 
     QTest::keyClick(&form, Qt::Key_W, Qt::AltModifier);
 
-    QCOMPARE(QApplication::clipboard()->text(), strClipboard);
-    QCOMPARE(form.lstLap->ListIndex(), intSelectedAfter);
-    if (bolLaps) {
-        QCOMPARE(form.picLLap->Lines(), QStringList{SPLITS[2]});
-        QCOMPARE(form.picLSplit->Lines(), QStringList{LAPS[2]});
-        QCOMPARE(form.vscLap->Value(), 2);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    QCOMPARE(form.lapList->selectedIndex(), selectedAfter);
+    if (withLaps) {
+        QCOMPARE(form.recalledSplit->lines(), QStringList{SPLITS[2]});
+        QCOMPARE(form.recalledLap->lines(), QStringList{LAPS[2]});
+        QCOMPARE(form.lapStepper->value(), 2);
     } else {
-        QCOMPARE(form.picLLap->Text(), QString());
-        QCOMPARE(form.picLSplit->Text(), QString());
+        QCOMPARE(form.recalledSplit->text(), QString());
+        QCOMPARE(form.recalledLap->text(), QString());
     }
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestExport::RealDialogWritesTheTypedNameWithTxt() {
-    frmMain& form = ShowWithRealDialog();
+void TestExport::realDialogWritesTheTypedNameWithTxt() {
+    MainWindow& form = showWithRealDialog();
     QVERIFY(!QTest::currentTestFailed());
     MainRig& services = *rig;
-    QVERIFY(RecordThreeLaps(*rig));
+    QVERIFY(recordThreeLaps(*rig));
 
-    QString strTitle;
-    QString strFolder;
-    QString strFilter;
-    bool bolOwnedByForm = false;
+    QString title;
+    QString folder;
+    QString filter;
+    bool ownedByForm = false;
     ModalSteps steps;
-    steps.When<QFileDialog>([&](QFileDialog* dlg) {
-        strTitle = dlg->windowTitle();
-        strFolder = dlg->directory().absolutePath();
-        strFilter = dlg->selectedNameFilter();
-        bolOwnedByForm = dlg->parentWidget() == &form;
-        TypeNameAndEnter(dlg, u"laps"_s);
+    steps.when<QFileDialog>([&](QFileDialog* dlg) {
+        title = dlg->windowTitle();
+        folder = dlg->directory().absolutePath();
+        filter = dlg->selectedNameFilter();
+        ownedByForm = dlg->parentWidget() == &form;
+        typeNameAndEnter(dlg, u"laps"_s);
     });
-    Click(form.cmdASave); // returns when the dialog has closed
+    click(form.saveAllButton); // returns when the dialog has closed
 
-    QVERIFY(!steps.bolTimedOut);
-    QCOMPARE(steps.intDone, 1);
-    QCOMPARE(strTitle, u"全部保存"_s);
-    QCOMPARE(strFolder, QDir(dirOut->path()).absolutePath());
-    QVERIFY2(strFilter.startsWith(u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s), qPrintable(strFilter));
-    QVERIFY(bolOwnedByForm);
-    QCOMPARE(Listing(dirOut->path()), QStringList{u"laps.txt"_s});
-    QCOMPARE(ReadFile(Out(u"laps.txt"_s)), AllLines(ENTRIES) + "\r\n");
-    QVERIFY(services.messages.lstShown.isEmpty());
-    QVERIFY(services.messages.lstAsked.isEmpty());
+    QVERIFY(!steps.timedOut);
+    QCOMPARE(steps.done, 1);
+    QCOMPARE(title, u"全部保存"_s);
+    QCOMPARE(folder, QDir(dirOut->path()).absolutePath());
+    QVERIFY2(filter.startsWith(u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s), qPrintable(filter));
+    QVERIFY(ownedByForm);
+    QCOMPARE(listing(dirOut->path()), QStringList{u"laps.txt"_s});
+    QCOMPARE(readFile(out(u"laps.txt"_s)), allLines(ENTRIES) + "\r\n");
+    QVERIFY(services.messages.shown.isEmpty());
+    QVERIFY(services.messages.askedTexts.isEmpty());
 }
 
-void TestExport::BusCommandsWaitForTheDialog() {
+void TestExport::busCommandsWaitForTheDialog() {
     // A Reset and a Lap from the bus while 全保存's dialog is open: the file holds the list as
     // it was when the dialog opened, and the commands run once it has closed, in order.
-    frmMain& form = ShowWithRealDialog();
+    MainWindow& form = showWithRealDialog();
     QVERIFY(!QTest::currentTestFailed());
     GatedCommands commands;
     commands.attach(form);
     remote::CommandGate& gate = commands.gate();
-    QVERIFY(RecordThreeLaps(*rig));
+    QVERIFY(recordThreeLaps(*rig));
 
-    QSignalSpy spyStarted(&form, &frmMain::RunStarted);
-    int intWaiting = -1;
-    int intListed = -1;
+    QSignalSpy spyStarted(&form, &MainWindow::runStarted);
+    int waiting = -1;
+    int listed = -1;
     ModalSteps steps;
-    steps.When<QFileDialog>([&](QFileDialog* dlg) {
-        gate.Press(remote::Command::Reset, rig->clock.Tick());
-        gate.Press(remote::Command::Toggle, rig->clock.Tick());
+    steps.when<QFileDialog>([&](QFileDialog* dlg) {
+        gate.press(remote::Command::Reset, rig->clock.tick());
+        gate.press(remote::Command::Toggle, rig->clock.tick());
         QCoreApplication::processEvents();
-        intWaiting = gate.Waiting();
-        intListed = form.lstLap->ListCount();
-        TypeNameAndEnter(dlg, u"laps"_s);
+        waiting = gate.waiting();
+        listed = form.lapList->entryCount();
+        typeNameAndEnter(dlg, u"laps"_s);
     });
-    Click(form.cmdASave); // returns when the dialog has closed
-    QVERIFY(!steps.bolTimedOut);
-    QCOMPARE(intWaiting, 2);
-    QCOMPARE(intListed, 3);
-    QCOMPARE(ReadFile(Out(u"laps.txt"_s)), AllLines(ENTRIES) + "\r\n");
+    click(form.saveAllButton); // returns when the dialog has closed
+    QVERIFY(!steps.timedOut);
+    QCOMPARE(waiting, 2);
+    QCOMPARE(listed, 3);
+    QCOMPARE(readFile(out(u"laps.txt"_s)), allLines(ENTRIES) + "\r\n");
     // Then the Reset empties the list and the Toggle starts a new run; a Stop ends it.
     QTimer::singleShot(0, &form,
-                       [&] { QTimer::singleShot(50, &form, [&] { form.cmdStop->click(); }); });
-    QTRY_COMPARE(form.lstLap->ListCount(), 0);
+                       [&] { QTimer::singleShot(50, &form, [&] { form.stopButton->click(); }); });
+    QTRY_COMPARE(form.lapList->entryCount(), 0);
     QTRY_COMPARE(spyStarted.size(), 1);
-    QTRY_COMPARE(form.Stopped(), 1);
-    QCOMPARE(gate.Waiting(), 0);
+    QTRY_COMPARE(form.isStopped(), 1);
+    QCOMPARE(gate.waiting(), 0);
 }
 
 namespace {
 
 // The press action of assistive technology on a button, as Qt's bridge calls it.
-void PressByAction(QWidget* widget) {
+void pressByAction(QWidget* widget) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface && iface->actionInterface());
     iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -621,131 +621,131 @@ void PressByAction(QWidget* widget) {
 
 } // namespace
 
-void TestExport::AccessibleActionsWaitForTheDialog() {
+void TestExport::accessibleActionsWaitForTheDialog() {
     // A Reset and a Start by accessible actions while 全保存's dialog is open: the file holds
     // the list as it was when the dialog opened; once it has closed the Reset empties the
     // list and the Start runs, dated at its action, not at the dialog's close.
-    frmMain& form = ShowWithRealDialog();
+    MainWindow& form = showWithRealDialog();
     QVERIFY(!QTest::currentTestFailed());
     GatedCommands commands;
     commands.attach(form);
     remote::CommandGate& gate = commands.gate();
-    QVERIFY(RecordThreeLaps(*rig));
+    QVERIFY(recordThreeLaps(*rig));
 
-    QSignalSpy spyStarted(&form, &frmMain::RunStarted);
+    QSignalSpy spyStarted(&form, &MainWindow::runStarted);
     // The run is stopped 50 ms after the Start is carried out.
-    connect(&form, &frmMain::RunStarted, &form, [&] {
+    connect(&form, &MainWindow::runStarted, &form, [&] {
         QTimer::singleShot(0, &form, [&] {
-            rig->clock.Advance(50);
-            form.cmdStop->click();
+            rig->clock.advance(50);
+            form.stopButton->click();
         });
     });
-    int intWaiting = -1;
-    int intListed = -1;
-    bool bolRunInDialog = false;
+    int waiting = -1;
+    int listed = -1;
+    bool runInDialog = false;
     ModalSteps steps;
-    steps.When<QFileDialog>([&](QFileDialog* dlg) {
-        PressByAction(form.cmdReset);
-        PressByAction(form.cmdOn);
+    steps.when<QFileDialog>([&](QFileDialog* dlg) {
+        pressByAction(form.resetButton);
+        pressByAction(form.startButton);
         QCoreApplication::processEvents();
-        intWaiting = gate.Waiting();
-        intListed = form.lstLap->ListCount();
-        bolRunInDialog = spyStarted.size() > 0;
-        rig->clock.Advance(2000); // the dialog stays open two more seconds
-        TypeNameAndEnter(dlg, u"laps"_s);
+        waiting = gate.waiting();
+        listed = form.lapList->entryCount();
+        runInDialog = spyStarted.size() > 0;
+        rig->clock.advance(2000); // the dialog stays open two more seconds
+        typeNameAndEnter(dlg, u"laps"_s);
     });
-    Click(form.cmdASave); // returns when the dialog has closed
-    QVERIFY(!steps.bolTimedOut);
-    QCOMPARE(intWaiting, 2);
-    QCOMPARE(intListed, 3);
-    QVERIFY(!bolRunInDialog);
-    QCOMPARE(ReadFile(Out(u"laps.txt"_s)), AllLines(ENTRIES) + "\r\n");
+    click(form.saveAllButton); // returns when the dialog has closed
+    QVERIFY(!steps.timedOut);
+    QCOMPARE(waiting, 2);
+    QCOMPARE(listed, 3);
+    QVERIFY(!runInDialog);
+    QCOMPARE(readFile(out(u"laps.txt"_s)), allLines(ENTRIES) + "\r\n");
     QTRY_COMPARE(spyStarted.size(), 1);
-    QTRY_COMPARE(form.Stopped(), 1);
-    QCOMPARE(form.lstLap->ListCount(), 0);
-    QCOMPARE(form.picSplit->Text(), fakes::Time(2000 + 50));
-    QCOMPARE(gate.Waiting(), 0);
+    QTRY_COMPARE(form.isStopped(), 1);
+    QCOMPARE(form.lapList->entryCount(), 0);
+    QCOMPARE(form.splitReadout->text(), fakes::timeText(2000 + 50));
+    QCOMPARE(gate.waiting(), 0);
 }
 
-void TestExport::HeldLapKeepsItsArrivalWhileTheTickTimerRuns() {
+void TestExport::heldLapKeepsItsArrivalWhileTheTickTimerRuns() {
     // A Lap by its accessible action while 全保存's dialog is open during a run: the tick
     // timer's passes go on showing later times meanwhile, and the Lap, carried out once the
     // dialog has closed, records the time of its action.
-    frmMain& form = ShowWithRealDialog();
+    MainWindow& form = showWithRealDialog();
     QVERIFY(!QTest::currentTestFailed());
     GatedCommands commands;
     commands.attach(form);
 
-    QString strShownInDialog;
-    int intLapsInDialog = -1;
+    QString shownInDialog;
+    int lapsInDialog = -1;
     ModalSteps steps;
-    steps.When<QFileDialog>([&](QFileDialog* dlg) {
-        PressByAction(form.cmdLap); // 1000 ms into the run
-        rig->clock.Advance(2000);
-        const qint64 lngPasses = form.PassCount();
-        QTRY_VERIFY(form.PassCount() > lngPasses); // the tick timer's pass of the new time
-        strShownInDialog = form.picSplit->Text();
-        intLapsInDialog = form.lstLap->ListCount();
+    steps.when<QFileDialog>([&](QFileDialog* dlg) {
+        pressByAction(form.lapButton); // 1000 ms into the run
+        rig->clock.advance(2000);
+        const qint64 passes = form.passCount();
+        QTRY_VERIFY(form.passCount() > passes); // the tick timer's pass of the new time
+        shownInDialog = form.splitReadout->text();
+        lapsInDialog = form.lapList->entryCount();
         dlg->reject();
     });
     // The run is stopped once the held Lap has been carried out.
-    connect(&form, &frmMain::LapRecorded, &form,
-            [&] { QTimer::singleShot(0, &form, [&] { form.cmdStop->click(); }); });
+    connect(&form, &MainWindow::lapRecorded, &form,
+            [&] { QTimer::singleShot(0, &form, [&] { form.stopButton->click(); }); });
     QTimer::singleShot(0, &form, [&] {
-        rig->clock.Advance(1000);
-        Click(form.cmdASave); // returns when the dialog has closed
+        rig->clock.advance(1000);
+        click(form.saveAllButton); // returns when the dialog has closed
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, &form, [&] { form.cmdStop->click(); });
+    connect(&watchdog, &QTimer::timeout, &form, [&] { form.stopButton->click(); });
     watchdog.start(20000);
-    form.cmdOn->click(); // returns when the run has stopped
+    form.startButton->click(); // returns when the run has stopped
     QVERIFY(watchdog.isActive());
-    QVERIFY(!steps.bolTimedOut);
-    QCOMPARE(strShownInDialog, fakes::Time(3000));
-    QCOMPARE(intLapsInDialog, 0);
-    QCOMPARE(form.lstLap->ListCount(), 1);
-    QCOMPARE(form.LapSlots().strSplitAt[1], fakes::Time(1000));
-    QCOMPARE(form.LapSlots().strLapAt[1], fakes::Time(1000));
+    QVERIFY(!steps.timedOut);
+    QCOMPARE(shownInDialog, fakes::timeText(3000));
+    QCOMPARE(lapsInDialog, 0);
+    QCOMPARE(form.lapList->entryCount(), 1);
+    QCOMPARE(form.lapSlots().splitAt[1], fakes::timeText(1000));
+    QCOMPARE(form.lapSlots().lapAt[1], fakes::timeText(1000));
 }
 
-void TestExport::RealDialogAsksBeforeReplacing_data() {
-    QTest::addColumn<bool>("bolReplace");
+void TestExport::realDialogAsksBeforeReplacing_data() {
+    QTest::addColumn<bool>("replace");
     QTest::newRow("yes replaces") << true;
     QTest::newRow("no keeps the file") << false;
 }
 
-void TestExport::RealDialogAsksBeforeReplacing() {
-    QFETCH(bool, bolReplace);
-    frmMain& form = ShowWithRealDialog();
+void TestExport::realDialogAsksBeforeReplacing() {
+    QFETCH(bool, replace);
+    MainWindow& form = showWithRealDialog();
     QVERIFY(!QTest::currentTestFailed());
     MainRig& services = *rig;
-    QVERIFY(RecordThreeLaps(*rig));
-    QVERIFY(form.lstLap->SetListIndex(0));
-    QVERIFY(WriteFile(Out(u"old.txt"_s), OLD_CONTENT));
+    QVERIFY(recordThreeLaps(*rig));
+    QVERIFY(form.lapList->setSelectedIndex(0));
+    QVERIFY(writeFile(out(u"old.txt"_s), OLD_CONTENT));
 
     ModalSteps steps;
-    steps.When<QFileDialog>([](QFileDialog* dlg) { TypeNameAndEnter(dlg, u"old.txt"_s); });
-    steps.When<QMessageBox>([bolReplace](QMessageBox* box) {
-        QAbstractButton* button = box->button(bolReplace ? QMessageBox::Yes : QMessageBox::No);
+    steps.when<QFileDialog>([](QFileDialog* dlg) { typeNameAndEnter(dlg, u"old.txt"_s); });
+    steps.when<QMessageBox>([replace](QMessageBox* box) {
+        QAbstractButton* button = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
         if (button == nullptr)
             box->reject();
         else
-            Click(button);
+            click(button);
     });
-    if (!bolReplace) {
+    if (!replace) {
         // "No" returns to the dialog; the user then cancels it.
-        steps.When<QFileDialog>([](QFileDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
+        steps.when<QFileDialog>([](QFileDialog* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); });
     }
-    Click(form.cmdSave);
+    click(form.saveButton);
 
-    QVERIFY(!steps.bolTimedOut);
-    QCOMPARE(steps.intDone, bolReplace ? 2 : 3);
-    QCOMPARE(ReadFile(Out(u"old.txt"_s)), bolReplace ? Bytes(ENTRIES[0]) + "\r\n" : OLD_CONTENT);
-    QCOMPARE(Listing(dirOut->path()), QStringList{u"old.txt"_s});
+    QVERIFY(!steps.timedOut);
+    QCOMPARE(steps.done, replace ? 2 : 3);
+    QCOMPARE(readFile(out(u"old.txt"_s)), replace ? bytesOf(ENTRIES[0]) + "\r\n" : OLD_CONTENT);
+    QCOMPARE(listing(dirOut->path()), QStringList{u"old.txt"_s});
     // The dialog asked; the command does not ask a second time.
-    QVERIFY(services.messages.lstAsked.isEmpty());
-    QVERIFY(services.messages.lstShown.isEmpty());
+    QVERIFY(services.messages.askedTexts.isEmpty());
+    QVERIFY(services.messages.shown.isEmpty());
 }
 
 QTEST_MAIN(TestExport)

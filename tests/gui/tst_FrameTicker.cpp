@@ -16,27 +16,27 @@ using platform::FrameTicker;
 
 namespace {
 
-// Subscribes until the tick numbered intTicks and returns the milliseconds from the
-// subscription to it (nothing if it did not come in 30 s); fnTick sees each tick's number
+// Subscribes until the tick numbered ticks and returns the milliseconds from the
+// subscription to it (nothing if it did not come in 30 s); onTick sees each tick's number
 // first.
-std::optional<double> MsUntilTick(FrameTicker& ticker, int intTicks,
-                                  const std::function<void(int)>& fnTick = {}) {
-    int intSeen = 0;
-    qint64 lngElapsedNs = 0;
+std::optional<double> msUntilTick(FrameTicker& ticker, int ticks,
+                                  const std::function<void(int)>& onTick = {}) {
+    int seen = 0;
+    qint64 elapsedNs = 0;
     QElapsedTimer timer;
     timer.start();
-    const int intId = ticker.Subscribe([&] {
-        ++intSeen;
-        if (fnTick)
-            fnTick(intSeen);
-        if (intSeen == intTicks)
-            lngElapsedNs = timer.nsecsElapsed();
+    const int id = ticker.subscribe([&] {
+        ++seen;
+        if (onTick)
+            onTick(seen);
+        if (seen == ticks)
+            elapsedNs = timer.nsecsElapsed();
     });
-    const bool bolCame = QTest::qWaitFor([&] { return intSeen >= intTicks; }, 30000);
-    ticker.Unsubscribe(intId);
-    if (!bolCame)
+    const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, 30000);
+    ticker.unsubscribe(id);
+    if (!came)
         return std::nullopt;
-    return double(lngElapsedNs) / 1e6;
+    return double(elapsedNs) / 1e6;
 }
 
 } // namespace
@@ -45,21 +45,21 @@ class TestFrameTicker : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
-    void PeriodFollowsTheScreenUpTo60Hz_data();
-    void PeriodFollowsTheScreenUpTo60Hz();
-    void FastScreensTickAtMost60TimesASecond_data();
-    void FastScreensTickAtMost60TimesASecond();
-    void FollowsTheScreenAgainAfterAStandIn();
-    void ARateChangeWhileTickingReachesTheNextDeadlines();
-    void AStallFiresNoMissedFrames();
-    void RestsWhenNobodyWantsTicks();
+    void periodFollowsTheScreenUpTo60Hz_data();
+    void periodFollowsTheScreenUpTo60Hz();
+    void fastScreensTickAtMost60TimesASecond_data();
+    void fastScreensTickAtMost60TimesASecond();
+    void followsTheScreenAgainAfterAStandIn();
+    void aRateChangeWhileTickingReachesTheNextDeadlines();
+    void aStallFiresNoMissedFrames();
+    void restsWhenNobodyWantsTicks();
 };
 
 void TestFrameTicker::cleanup() {
-    FrameTicker::Instance().SetRefreshRateSource({});
+    FrameTicker::instance().setRefreshRateSource({});
 }
 
-void TestFrameTicker::PeriodFollowsTheScreenUpTo60Hz_data() {
+void TestFrameTicker::periodFollowsTheScreenUpTo60Hz_data() {
     QTest::addColumn<double>("rate");
     QTest::addColumn<double>("period");
     QTest::newRow("60 Hz") << 60.0 << 1000.0 / 60;
@@ -73,120 +73,120 @@ void TestFrameTicker::PeriodFollowsTheScreenUpTo60Hz_data() {
     QTest::newRow("nonsense (NaN)") << std::nan("") << 1000.0 / 60;
 }
 
-void TestFrameTicker::PeriodFollowsTheScreenUpTo60Hz() {
+void TestFrameTicker::periodFollowsTheScreenUpTo60Hz() {
     QFETCH(double, rate);
     QFETCH(double, period);
-    FrameTicker::Instance().SetRefreshRateSource([rate] { return rate; });
-    QCOMPARE(FrameTicker::Instance().PeriodMs(), period);
+    FrameTicker::instance().setRefreshRateSource([rate] { return rate; });
+    QCOMPARE(FrameTicker::instance().periodMs(), period);
 }
 
-void TestFrameTicker::FastScreensTickAtMost60TimesASecond_data() {
+void TestFrameTicker::fastScreensTickAtMost60TimesASecond_data() {
     QTest::addColumn<double>("rate");
     QTest::newRow("120 Hz") << 120.0;
     QTest::newRow("144 Hz") << 144.0;
 }
 
-void TestFrameTicker::FastScreensTickAtMost60TimesASecond() {
+void TestFrameTicker::fastScreensTickAtMost60TimesASecond() {
     // The ticks are aimed at deadlines one period apart from the subscription: a busy machine
     // can only make them later, so n ticks take at least n periods (less the half
     // millisecond a deadline is rounded by).
     QFETCH(double, rate);
-    FrameTicker& ticker = FrameTicker::Instance();
-    ticker.SetRefreshRateSource([rate] { return rate; });
+    FrameTicker& ticker = FrameTicker::instance();
+    ticker.setRefreshRateSource([rate] { return rate; });
     constexpr int TICKS = 30;
-    const std::optional<double> ms = MsUntilTick(ticker, TICKS);
+    const std::optional<double> ms = msUntilTick(ticker, TICKS);
     QVERIFY(ms);
-    const double dblElapsedMs = *ms;
-    QVERIFY2(dblElapsedMs >= TICKS * (1000.0 / 60) - 1.0,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(dblElapsedMs)));
-    QTRY_VERIFY(!ticker.Ticking());
+    const double elapsedMs = *ms;
+    QVERIFY2(elapsedMs >= TICKS * (1000.0 / 60) - 1.0,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(elapsedMs)));
+    QTRY_VERIFY(!ticker.ticking());
 }
 
-void TestFrameTicker::FollowsTheScreenAgainAfterAStandIn() {
-    FrameTicker& ticker = FrameTicker::Instance();
-    ticker.SetRefreshRateSource([] { return 50.0; });
-    QCOMPARE(ticker.PeriodMs(), 20.0);
-    ticker.SetRefreshRateSource({});
+void TestFrameTicker::followsTheScreenAgainAfterAStandIn() {
+    FrameTicker& ticker = FrameTicker::instance();
+    ticker.setRefreshRateSource([] { return 50.0; });
+    QCOMPARE(ticker.periodMs(), 20.0);
+    ticker.setRefreshRateSource({});
     const QScreen* screen = QGuiApplication::primaryScreen();
     QVERIFY(screen != nullptr);
-    QCOMPARE(ticker.PeriodMs(), FrameTicker::PeriodForRate(screen->refreshRate()));
+    QCOMPARE(ticker.periodMs(), FrameTicker::periodForRate(screen->refreshRate()));
 }
 
-void TestFrameTicker::ARateChangeWhileTickingReachesTheNextDeadlines() {
+void TestFrameTicker::aRateChangeWhileTickingReachesTheNextDeadlines() {
     // From 60 Hz to a 20 Hz screen at the first tick: the second tick keeps its deadline,
     // every one after it is 50 ms on. As above, lateness only adds: six ticks take at least
     // two short periods and four long ones from the subscription. Ticks that kept the old
     // period would take 100 ms.
-    FrameTicker& ticker = FrameTicker::Instance();
-    ticker.SetRefreshRateSource([] { return 60.0; });
+    FrameTicker& ticker = FrameTicker::instance();
+    ticker.setRefreshRateSource([] { return 60.0; });
     constexpr int TICKS = 6;
-    const std::optional<double> ms = MsUntilTick(ticker, TICKS, [&](int intTick) {
-        if (intTick == 1)
-            ticker.SetRefreshRateSource([] { return 20.0; });
+    const std::optional<double> ms = msUntilTick(ticker, TICKS, [&](int tickId) {
+        if (tickId == 1)
+            ticker.setRefreshRateSource([] { return 20.0; });
     });
     QVERIFY(ms);
-    const double dblElapsedMs = *ms;
-    QVERIFY2(dblElapsedMs >= 2 * (1000.0 / 60) + (TICKS - 2) * 50.0 - 1.0,
-             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(dblElapsedMs)));
-    QTRY_VERIFY(!ticker.Ticking());
+    const double elapsedMs = *ms;
+    QVERIFY2(elapsedMs >= 2 * (1000.0 / 60) + (TICKS - 2) * 50.0 - 1.0,
+             qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(TICKS).arg(elapsedMs)));
+    QTRY_VERIFY(!ticker.ticking());
 }
 
-void TestFrameTicker::AStallFiresNoMissedFrames() {
+void TestFrameTicker::aStallFiresNoMissedFrames() {
     // A tick that holds the thread for six periods: the next tick is not followed at once by
     // the frames missed meanwhile, it starts a period of its own.
-    FrameTicker& ticker = FrameTicker::Instance();
-    ticker.SetRefreshRateSource([] { return 60.0; });
-    int intTicks = 0;
+    FrameTicker& ticker = FrameTicker::instance();
+    ticker.setRefreshRateSource([] { return 60.0; });
+    int ticks = 0;
     QElapsedTimer timer;
-    qint64 lngGapNs = -1;
-    const int intId = ticker.Subscribe([&] {
-        ++intTicks;
-        if (intTicks == 1) {
+    qint64 gapNs = -1;
+    const int id = ticker.subscribe([&] {
+        ++ticks;
+        if (ticks == 1) {
             QElapsedTimer stall;
             stall.start();
             while (stall.elapsed() < 100) {
             }
-        } else if (intTicks == 2) {
+        } else if (ticks == 2) {
             timer.start();
-        } else if (intTicks == 3) {
-            lngGapNs = timer.nsecsElapsed();
+        } else if (ticks == 3) {
+            gapNs = timer.nsecsElapsed();
         }
     });
-    QTRY_VERIFY_WITH_TIMEOUT(intTicks >= 3, 30000);
-    ticker.Unsubscribe(intId);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 30000);
+    ticker.unsubscribe(id);
     // Not at once: the frames missed meanwhile are not made up for, a period starts anew.
-    const double dblGapMs = double(lngGapNs) / 1e6;
-    QVERIFY2(dblGapMs >= 1000.0 / 60 - 1.0,
-             qPrintable(QStringLiteral("%1 ms between the 2nd and 3rd tick").arg(dblGapMs)));
-    QTRY_VERIFY(!ticker.Ticking());
+    const double gapMs = double(gapNs) / 1e6;
+    QVERIFY2(gapMs >= 1000.0 / 60 - 1.0,
+             qPrintable(QStringLiteral("%1 ms between the 2nd and 3rd tick").arg(gapMs)));
+    QTRY_VERIFY(!ticker.ticking());
 }
 
-void TestFrameTicker::RestsWhenNobodyWantsTicks() {
+void TestFrameTicker::restsWhenNobodyWantsTicks() {
     // A resting ticker leaves the event loop asleep: a deadline still set, or one that
     // stayed readable, would wake it every frame or spin it.
-    FrameTicker& ticker = FrameTicker::Instance();
-    ticker.SetRefreshRateSource([] { return 60.0; });
-    int intTicks = 0;
-    const int intId = ticker.Subscribe([&] { ++intTicks; });
-    QTRY_VERIFY(intTicks >= 2);
-    ticker.Unsubscribe(intId);
-    QTRY_VERIFY(!ticker.Ticking());
-    const int intTicksResting = intTicks;
-    int intWakes = 0;
+    FrameTicker& ticker = FrameTicker::instance();
+    ticker.setRefreshRateSource([] { return 60.0; });
+    int ticks = 0;
+    const int id = ticker.subscribe([&] { ++ticks; });
+    QTRY_VERIFY(ticks >= 2);
+    ticker.unsubscribe(id);
+    QTRY_VERIFY(!ticker.ticking());
+    const int ticksResting = ticks;
+    int wakeCount = 0;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     const auto wakes =
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&] { ++intWakes; });
-    bool bolDone = false;
-    QTimer::singleShot(200, this, [&] { bolDone = true; }); // twelve frames at 60 Hz
-    while (!bolDone)
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&] { ++wakeCount; });
+    bool done = false;
+    QTimer::singleShot(200, this, [&] { done = true; }); // twelve frames at 60 Hz
+    while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     disconnect(wakes);
-    QCOMPARE(intTicks, intTicksResting);
-    QVERIFY2(intWakes < 10, qPrintable(QStringLiteral("%1 wake-ups in 200 ms").arg(intWakes)));
+    QCOMPARE(ticks, ticksResting);
+    QVERIFY2(wakeCount < 10, qPrintable(QStringLiteral("%1 wake-ups in 200 ms").arg(wakeCount)));
     // And it starts again.
-    const int intAgain = ticker.Subscribe([&] { ++intTicks; });
-    QTRY_VERIFY(intTicks > intTicksResting);
-    ticker.Unsubscribe(intAgain);
+    const int again = ticker.subscribe([&] { ++ticks; });
+    QTRY_VERIFY(ticks > ticksResting);
+    ticker.unsubscribe(again);
 }
 
 QTEST_MAIN(TestFrameTicker)

@@ -24,16 +24,16 @@ namespace {
 
 constexpr int Deadline = 30'000;
 
-QList<KeptRun> Kept(frmMain& form) {
-    [&] { QVERIFY(form.FlushHistory(Deadline)); }();
-    return testing::WithoutIds(testing::ReadHistoryRuns(form.HistoryPath()));
+QList<KeptRun> keptOf(MainWindow& form) {
+    [&] { QVERIFY(form.flushHistory(Deadline)); }();
+    return testing::withoutIds(testing::readHistoryRuns(form.historyPath()));
 }
 
-qint64 WallMs(const MainRig& rig) {
-    return rig.clock.dtmWall.toMSecsSinceEpoch();
+qint64 wallMs(const MainRig& rig) {
+    return rig.clock.wall.toMSecsSinceEpoch();
 }
 
-QByteArray ReadRaw(const QString& path) {
+QByteArray readRaw(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -45,39 +45,39 @@ class TestHistory : public QObject {
 
     // Start; laps after 1 s and 3 s; stopped at 3.5 s; the run as the history should keep it
     // after a Reset now (its end still to be set).
-    static KeptRun ThreeLapRun(MainRig& rig, frmMain& form) {
-        const qint64 start = WallMs(rig);
+    static KeptRun threeLapRun(MainRig& rig, MainWindow& form) {
+        const qint64 start = wallMs(rig);
         [&] {
-            QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                                   [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
-                                   [&] { rig.clock.Advance(500); }}));
+            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                                   [&] { rig.clock.advance(2000); }, [&] { form.lapButton->click(); },
+                                   [&] { rig.clock.advance(500); }}));
         }();
         return {0, start, 9 * 3600,
                 0, 3500,  {{1, 1000, 1000, start + 1000}, {2, 3000, 2000, start + 3000}}};
     }
     // That run ended by Reset: the run the history should keep.
-    static KeptRun ResetThreeLapRun(MainRig& rig, frmMain& form) {
-        KeptRun run = ThreeLapRun(rig, form);
-        run.endedMs = WallMs(rig);
-        form.cmdReset->click();
+    static KeptRun resetThreeLapRun(MainRig& rig, MainWindow& form) {
+        KeptRun run = threeLapRun(rig, form);
+        run.endedMs = wallMs(rig);
+        form.resetButton->click();
         return run;
     }
     // The record restored with はい: the run's laps are back in the list after an undo
     // of its Reset, and gone again after the redo, with the history as given.
-    static frmMain& UndoAndRedoAfterRestore(MainRig& rig, const QList<KeptRun>& atRestore,
+    static MainWindow& undoAndRedoAfterRestore(MainRig& rig, const QList<KeptRun>& atRestore,
                                             const QList<KeptRun>& afterUndo,
                                             const QList<KeptRun>& afterRedo) {
-        rig.messages.lstAnswers = {platform::Answer::Yes};
-        frmMain& form = rig.Create();
+        rig.messages.answers = {platform::Answer::Yes};
+        MainWindow& form = rig.create();
         [&] {
-            QCOMPARE(form.lstLap->ListCount(), 0);
-            QCOMPARE(Kept(form), atRestore);
-            form.mnuUndo->trigger();
-            QCOMPARE(form.lstLap->ListCount(), 2);
-            QCOMPARE(Kept(form), afterUndo);
-            form.mnuRedo->trigger();
-            QCOMPARE(form.lstLap->ListCount(), 0);
-            QCOMPARE(Kept(form), afterRedo);
+            QCOMPARE(form.lapList->entryCount(), 0);
+            QCOMPARE(keptOf(form), atRestore);
+            form.undoAction->trigger();
+            QCOMPARE(form.lapList->entryCount(), 2);
+            QCOMPARE(keptOf(form), afterUndo);
+            form.redoAction->trigger();
+            QCOMPARE(form.lapList->entryCount(), 0);
+            QCOMPARE(keptOf(form), afterRedo);
         }();
         return form;
     }
@@ -87,26 +87,26 @@ private slots:
     // the run's first Start, kept across Stop and Start.
     void resetKeepsTheListedLaps() {
         MainRig rig;
-        frmMain& form = rig.Create();
-        KeptRun expected = ThreeLapRun(rig, form);
-        rig.clock.Advance(60'000); // stopped a minute, then on
-        QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1500); }, [&] { form.cmdLap->click(); }}));
-        form.lstLap->SetListIndex(0);
-        form.cmdDel->click(); // lap 1 leaves the list
+        MainWindow& form = rig.create();
+        KeptRun expected = threeLapRun(rig, form);
+        rig.clock.advance(60'000); // stopped a minute, then on
+        QVERIFY(rig.runScript({[&] { rig.clock.advance(1500); }, [&] { form.lapButton->click(); }}));
+        form.lapList->setSelectedIndex(0);
+        form.deleteButton->click(); // lap 1 leaves the list
         expected.laps = {{2, 3000, 2000, expected.startedMs + 3000},
                          {3, 5000, 2000, expected.startedMs + 3500 + 60'000 + 1500}};
         expected.splitMs = 5000;
-        rig.clock.Advance(4000);
-        expected.endedMs = WallMs(rig);
-        form.cmdReset->click();
-        QCOMPARE(Kept(form), QList<KeptRun>{expected});
-        QCOMPARE(form.HistoryPath(), history::HistoryFilePath(form.SettingsPath()));
+        rig.clock.advance(4000);
+        expected.endedMs = wallMs(rig);
+        form.resetButton->click();
+        QCOMPARE(keptOf(form), QList<KeptRun>{expected});
+        QCOMPARE(form.historyPath(), history::historyFilePath(form.settingsPath()));
 
         // The next run has its own start.
-        const qint64 secondStart = WallMs(rig);
-        QVERIFY(rig.RunScript({[&] { rig.clock.Advance(700); }}));
-        form.cmdReset->click();
-        const QList<KeptRun> runs = Kept(form);
+        const qint64 secondStart = wallMs(rig);
+        QVERIFY(rig.runScript({[&] { rig.clock.advance(700); }}));
+        form.resetButton->click();
+        const QList<KeptRun> runs = keptOf(form);
         QCOMPARE(runs.size(), 2);
         QCOMPARE(runs[1].startedMs, secondStart);
         QCOMPARE(runs[1].splitMs, 700);
@@ -123,26 +123,26 @@ private slots:
     void undoOfResetTakesTheRunOut() {
         QFETCH(bool, waitBetween);
         MainRig rig;
-        frmMain& form = rig.Create();
-        KeptRun expected = ResetThreeLapRun(rig, form);
+        MainWindow& form = rig.create();
+        KeptRun expected = resetThreeLapRun(rig, form);
         if (waitBetween)
-            QCOMPARE(Kept(form), QList<KeptRun>{expected});
-        form.mnuUndo->trigger();
-        QCOMPARE(form.lstLap->ListCount(), 2);
-        QCOMPARE(Kept(form), QList<KeptRun>{});
+            QCOMPARE(keptOf(form), QList<KeptRun>{expected});
+        form.undoAction->trigger();
+        QCOMPARE(form.lapList->entryCount(), 2);
+        QCOMPARE(keptOf(form), QList<KeptRun>{});
 
-        form.mnuRedo->trigger();
-        QCOMPARE(form.lstLap->ListCount(), 0);
-        QCOMPARE(Kept(form), QList<KeptRun>{expected});
+        form.redoAction->trigger();
+        QCOMPARE(form.lapList->entryCount(), 0);
+        QCOMPARE(keptOf(form), QList<KeptRun>{expected});
 
         // Undone again, the run goes on under its first start to the next Reset.
-        form.mnuUndo->trigger();
-        rig.clock.Advance(10'000);
-        QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }}));
+        form.undoAction->trigger();
+        rig.clock.advance(10'000);
+        QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }}));
         expected.splitMs += 1000;
-        expected.endedMs = WallMs(rig);
-        form.cmdReset->click();
-        QCOMPARE(Kept(form), QList<KeptRun>{expected});
+        expected.endedMs = wallMs(rig);
+        form.resetButton->click();
+        QCOMPARE(keptOf(form), QList<KeptRun>{expected});
     }
 
     // Killed after a Reset and restored: undo still takes its run out of the history and
@@ -156,36 +156,36 @@ private slots:
     void undoAfterRestartTakesTheRunOut() {
         QFETCH(bool, landedBeforeKill);
         MainRig rig;
-        const QString path = history::HistoryFilePath(rig.SettingsFile());
+        const QString path = history::historyFilePath(rig.settingsFile());
         if (!landedBeforeKill)
             QVERIFY(QDir().mkpath(path)); // not writable until the restart
         KeptRun expected;
         {
-            frmMain& form = rig.Create();
-            expected = ResetThreeLapRun(rig, form);
-            QVERIFY(form.FlushHistory(Deadline));
-            form.FlushRunRecord();
-            rig.Drop();
+            MainWindow& form = rig.create();
+            expected = resetThreeLapRun(rig, form);
+            QVERIFY(form.flushHistory(Deadline));
+            form.flushRunRecord();
+            rig.drop();
         }
         if (!landedBeforeKill)
             QVERIFY(QDir(path).removeRecursively());
         {
-            frmMain& form = UndoAndRedoAfterRestore(rig, {expected}, {}, {expected});
+            MainWindow& form = undoAndRedoAfterRestore(rig, {expected}, {}, {expected});
             QVERIFY(!QTest::currentTestFailed());
-            QCOMPARE(rig.messages.lstAsked.size(), 1);
-            form.mnuUndo->trigger();
-            QCOMPARE(Kept(form), QList<KeptRun>{});
-            form.FlushRunRecord();
-            rig.Drop();
+            QCOMPARE(rig.messages.askedTexts.size(), 1);
+            form.undoAction->trigger();
+            QCOMPARE(keptOf(form), QList<KeptRun>{});
+            form.flushRunRecord();
+            rig.drop();
         }
         // The Reset to redo comes back with the record, and its redo keeps the run again.
-        rig.messages.lstAnswers = {platform::Answer::Yes};
-        frmMain& again = rig.Create();
-        QCOMPARE(again.lstLap->ListCount(), 2);
-        QCOMPARE(Kept(again), QList<KeptRun>{});
-        again.mnuRedo->trigger();
-        QCOMPARE(again.lstLap->ListCount(), 0);
-        QCOMPARE(Kept(again), QList<KeptRun>{expected});
+        rig.messages.answers = {platform::Answer::Yes};
+        MainWindow& again = rig.create();
+        QCOMPARE(again.lapList->entryCount(), 2);
+        QCOMPARE(keptOf(again), QList<KeptRun>{});
+        again.redoAction->trigger();
+        QCOMPARE(again.lapList->entryCount(), 0);
+        QCOMPARE(keptOf(again), QList<KeptRun>{expected});
     }
 
     // A run taken out of the history (the 履歴 window's 削除) after its Reset stays out when
@@ -195,27 +195,27 @@ private slots:
         MainRig rig;
         KeptRun expected;
         {
-            frmMain& form = rig.Create();
-            expected = ResetThreeLapRun(rig, form);
-            QCOMPARE(Kept(form), QList<KeptRun>{expected});
-            const QList<KeptRun> inFile = testing::ReadHistoryRuns(form.HistoryPath());
+            MainWindow& form = rig.create();
+            expected = resetThreeLapRun(rig, form);
+            QCOMPARE(keptOf(form), QList<KeptRun>{expected});
+            const QList<KeptRun> inFile = testing::readHistoryRuns(form.historyPath());
             QCOMPARE(inFile.size(), 1);
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"deleting"_s);
-                db.setDatabaseName(form.HistoryPath());
+                db.setDatabaseName(form.historyPath());
                 QVERIFY(db.open());
                 QVERIFY(history::RunStatements(db).remove(inFile[0].id));
             }
             QSqlDatabase::removeDatabase(u"deleting"_s);
-            QCOMPARE(Kept(form), QList<KeptRun>{});
+            QCOMPARE(keptOf(form), QList<KeptRun>{});
             // The record written once the run landed no longer lists it as unkept.
             QCoreApplication::processEvents();
-            form.FlushRunRecord();
-            rig.Drop();
+            form.flushRunRecord();
+            rig.drop();
         }
-        UndoAndRedoAfterRestore(rig, {}, {}, {expected});
+        undoAndRedoAfterRestore(rig, {}, {}, {expected});
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(rig.messages.lstAsked.size(), 1);
+        QCOMPARE(rig.messages.askedTexts.size(), 1);
     }
 
     // A close keeps the run, running or stopped; a run without a lap or time is never kept.
@@ -231,39 +231,39 @@ private slots:
         QFETCH(QString, script);
         QFETCH(bool, kept);
         MainRig rig;
-        frmMain& form = rig.Create();
-        const QString path = form.HistoryPath();
-        const qint64 start = WallMs(rig);
+        MainWindow& form = rig.create();
+        const QString path = form.historyPath();
+        const qint64 start = wallMs(rig);
         qint64 end = 0;
         if (script == u"running"_s) {
-            QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                                   [&] { rig.clock.Advance(250); },
+            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                                   [&] { rig.clock.advance(250); },
                                    [&] {
-                                       end = WallMs(rig);
+                                       end = wallMs(rig);
                                        form.close();
                                    }}));
         } else if (script == u"stopped"_s) {
-            QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                                   [&] { rig.clock.Advance(250); }}));
-            rig.clock.Advance(5000);
-            end = WallMs(rig);
+            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                                   [&] { rig.clock.advance(250); }}));
+            rig.clock.advance(5000);
+            end = wallMs(rig);
             form.close();
         } else {
             if (script == u"zero"_s)
-                QVERIFY(rig.RunScript({}));
-            form.cmdReset->click(); // a Reset of nothing keeps nothing either
+                QVERIFY(rig.runScript({}));
+            form.resetButton->click(); // a Reset of nothing keeps nothing either
             form.close();
         }
-        QCOMPARE(rig.programEnd.intEnded, 1);
+        QCOMPARE(rig.programEnd.ended, 1);
         // The close waited for the writer: nothing to flush.
-        const QList<KeptRun> runs = testing::WithoutIds(testing::ReadHistoryRuns(path));
+        const QList<KeptRun> runs = testing::withoutIds(testing::readHistoryRuns(path));
         if (!kept) {
             QVERIFY(runs.isEmpty());
             return;
         }
         QCOMPARE(runs, (QList<KeptRun>{
                            {0, start, 9 * 3600, end, 1250, {{1, 1000, 1000, start + 1000}}}}));
-        QVERIFY(!QFile::exists(form.RunRecordPath()));
+        QVERIFY(!QFile::exists(form.runRecordPath()));
     }
 
     // A record of a killed copy, answered いいえ: its run goes to the history, as it was when
@@ -275,34 +275,34 @@ private slots:
         qint64 start = 0;
         qint64 written = 0;
         {
-            frmMain& form = rig.Create();
-            start = WallMs(rig);
-            QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                                   [&] { rig.clock.Advance(2000); },
+            MainWindow& form = rig.create();
+            start = wallMs(rig);
+            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                                   [&] { rig.clock.advance(2000); },
                                    [&] {
-                                       form.cmdLap->click();
-                                       written = WallMs(rig);
-                                       form.FlushRunRecord();
-                                       running = ReadRaw(form.RunRecordPath());
+                                       form.lapButton->click();
+                                       written = wallMs(rig);
+                                       form.flushRunRecord();
+                                       running = readRaw(form.runRecordPath());
                                    }}));
-            recordPath = form.RunRecordPath();
-            QVERIFY(form.FlushHistory(Deadline));
-            rig.Drop();
+            recordPath = form.runRecordPath();
+            QVERIFY(form.flushHistory(Deadline));
+            rig.drop();
         }
         QFile file(recordPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(running);
         file.close();
-        rig.clock.Advance(120'000);
+        rig.clock.advance(120'000);
 
-        rig.messages.lstAnswers = {platform::Answer::No};
-        frmMain& again = rig.Create();
-        QCOMPARE(rig.messages.lstAsked.size(), 1);
-        QVERIFY(rig.messages.lstAsked[0].endsWith(
+        rig.messages.answers = {platform::Answer::No};
+        MainWindow& again = rig.create();
+        QCOMPARE(rig.messages.askedTexts.size(), 1);
+        QVERIFY(rig.messages.askedTexts[0].endsWith(
             u"\r\n「いいえ」を選ぶと、この計測 (ラップ 2 個、計測中) を履歴に保存します。"_s));
-        QCOMPARE(again.lstLap->ListCount(), 0);
+        QCOMPARE(again.lapList->entryCount(), 0);
         QCOMPARE(
-            Kept(again),
+            keptOf(again),
             (QList<KeptRun>{{0,
                              start,
                              9 * 3600,
@@ -315,55 +315,55 @@ private slots:
     // wait in the run record, also across a close, and land at the next start once it can be.
     void unwritableHistoryKeepsItsRunsInTheRecord() {
         MainRig rig;
-        const QString path = history::HistoryFilePath(rig.SettingsFile());
+        const QString path = history::historyFilePath(rig.settingsFile());
         QVERIFY(QDir().mkpath(path));
         QList<KeptRun> expected;
         {
-            frmMain& form = rig.Create();
-            QSignalSpy told(&form, &frmMain::RunRecordTrouble);
+            MainWindow& form = rig.create();
+            QSignalSpy told(&form, &MainWindow::runRecordTrouble);
             for (int run = 0; run < 2; ++run) {
-                KeptRun kept = ThreeLapRun(rig, form);
-                kept.endedMs = WallMs(rig);
-                form.cmdReset->click();
+                KeptRun kept = threeLapRun(rig, form);
+                kept.endedMs = wallMs(rig);
+                form.resetButton->click();
                 expected.append(kept);
-                QVERIFY(form.FlushHistory(Deadline));
+                QVERIFY(form.flushHistory(Deadline));
             }
             QCOMPARE(told.size(), 1);
             QCOMPARE(told[0][0].toString(),
                      u"計測の履歴を保存できません。計測は記録に残し、あとで保存し直します。"_s);
-            form.FlushRunRecord();
+            form.flushRunRecord();
             const std::optional<record::RunRecord> rec =
-                record::ParseRecord(ReadRaw(form.RunRecordPath()));
+                record::parseRecord(readRaw(form.runRecordPath()));
             QVERIFY(rec);
             QCOMPARE(rec->unkept.size(), 2);
-            const QString recordPath = form.RunRecordPath();
+            const QString recordPath = form.runRecordPath();
             form.close();
-            QCOMPARE(rig.programEnd.intEnded, 1);
+            QCOMPARE(rig.programEnd.ended, 1);
             // Left behind for the next start, holding only the runs.
-            const std::optional<record::RunRecord> left = record::ParseRecord(ReadRaw(recordPath));
+            const std::optional<record::RunRecord> left = record::parseRecord(readRaw(recordPath));
             QVERIFY(left);
             QCOMPARE(left->unkept.size(), 2);
-            QVERIFY(left->entries.isEmpty() && left->undo.isEmpty() && !left->bolRunning);
-            rig.Drop();
+            QVERIFY(left->entries.isEmpty() && left->undo.isEmpty() && !left->running);
+            rig.drop();
         }
         { // still unwritable at the next start: the runs go on waiting in its record
-            frmMain& form = rig.Create();
-            QVERIFY(rig.messages.lstAsked.isEmpty()); // nothing to restore: nothing asked
-            QVERIFY(form.FlushHistory(Deadline));
-            form.FlushRunRecord();
+            MainWindow& form = rig.create();
+            QVERIFY(rig.messages.askedTexts.isEmpty()); // nothing to restore: nothing asked
+            QVERIFY(form.flushHistory(Deadline));
+            form.flushRunRecord();
             const std::optional<record::RunRecord> rec =
-                record::ParseRecord(ReadRaw(form.RunRecordPath()));
+                record::parseRecord(readRaw(form.runRecordPath()));
             QVERIFY(rec);
             QCOMPARE(rec->unkept.size(), 2);
-            rig.Drop(); // killed this time
+            rig.drop(); // killed this time
         }
         QVERIFY(QDir(path).removeRecursively());
-        frmMain& again = rig.Create();
-        QVERIFY(rig.messages.lstAsked.isEmpty());
-        QCOMPARE(Kept(again), expected);
+        MainWindow& again = rig.create();
+        QVERIFY(rig.messages.askedTexts.isEmpty());
+        QCOMPARE(keptOf(again), expected);
         // Once they landed, the record has nothing left to keep.
-        again.FlushRunRecord();
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(again.RunRecordPath()), Deadline);
+        again.flushRunRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(again.runRecordPath()), Deadline);
     }
 };
 

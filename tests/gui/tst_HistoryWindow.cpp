@@ -22,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
-using fakes::Time;
+using fakes::timeText;
 using historywindow::HistoryWindow;
 using historywindow::LapListModel;
 using historywindow::RunListModel;
@@ -39,7 +39,7 @@ bool seedHistory(const QString& path, int count, int laps,
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"seed"_s);
         db.setDatabaseName(path);
-        ok = db.open() && history::PrepareSchema(db) == history::SchemaOutcome::Ready &&
+        ok = db.open() && history::prepareSchema(db) == history::SchemaOutcome::Ready &&
              db.transaction();
         QSqlQuery run(db);
         QSqlQuery lap(db);
@@ -136,15 +136,15 @@ class TestHistoryWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainRig> m_rig;
-    QString historyPath() const { return m_rig->ProgramFolder() + u"/history.sqlite"_s; }
+    QString historyPath() const { return m_rig->programFolder() + u"/history.sqlite"_s; }
 
-    HistoryWindow* openWithCtrlH(frmMain& form) {
+    HistoryWindow* openWithCtrlH(MainWindow& form) {
         form.show();
         // A window shortcut answers in the active window only.
         form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form))
             return nullptr;
-        QTest::keyClick(form.lstLap, Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(form.lapList, Qt::Key_H, Qt::ControlModifier);
         // A deadline on the window showing, not a wait of a guessed length.
         HistoryWindow* window = nullptr;
         QDeadlineTimer deadline(10000);
@@ -179,9 +179,9 @@ private slots:
         // The newest (run 600) at 00:00 + 600 min = 10:00 UTC, shown at its +09:00.
         QCOMPARE(cell(runs, 1, RunListModel::Started), u"2026-12-20 19:00:00"_s);
         QCOMPARE(cell(runs, 1, RunListModel::Laps), u"3"_s);
-        QCOMPARE(cell(runs, 1, RunListModel::Total), Time(3 * 16'000 + 6));
-        QCOMPARE(cell(runs, 1, RunListModel::FastestLap), Time(16'001));
-        QCOMPARE(cell(runs, 1, RunListModel::MeanLap), Time(16'002));
+        QCOMPARE(cell(runs, 1, RunListModel::Total), timeText(3 * 16'000 + 6));
+        QCOMPARE(cell(runs, 1, RunListModel::FastestLap), timeText(16'001));
+        QCOMPARE(cell(runs, 1, RunListModel::MeanLap), timeText(16'002));
         for (int header = 0; header < RunListModel::ColumnCount; ++header)
             QVERIFY(!runs.headerData(header, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
 
@@ -220,17 +220,17 @@ private slots:
     // closes is dropped when it comes: no run twice, none deleted, nothing left running.
     void pageAfterDeleteOrClose() {
         QVERIFY(seedHistory(historyPath(), 1500, 1, [](int, int) { return 900; }));
-        frmMain& form = m_rig->Create();
+        MainWindow& form = m_rig->create();
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         // The window reads ahead three pages, then waits for the view to come nearer.
         QTRY_COMPARE(window->runs().rowCount(), 1 + 3 * RunListModel::PageSize);
         window->runView->scrollToBottom(); // the next page asked for
         window->runView->selectRow(3);     // run 1498
-        m_rig->messages.bolAnswer = true;
+        m_rig->messages.answersYes = true;
         window->runView->setFocus();
         QTest::keyClick(window->runView, Qt::Key_Delete);
-        QCOMPARE(m_rig->messages.lstAsked.size(), 1);
+        QCOMPARE(m_rig->messages.askedTexts.size(), 1);
         QCOMPARE(runsInFile(historyPath()), 1499);
         QCOMPARE(window->runs().summary(3).id, qint64(1497));
         scrollToTheEnd(*window);
@@ -295,17 +295,17 @@ private slots:
         }
         QSqlDatabase::removeDatabase(u"trim"_s);
 
-        frmMain& form = m_rig->Create();
+        MainWindow& form = m_rig->create();
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         const LapListModel& laps = window->laps();
-        QVERIFY(m_rig->RunScript({
-            [&] { m_rig->clock.Advance(11'000); },
-            [&] { form.cmdLap->click(); },
-            [&] { m_rig->clock.Advance(11'500); },
-            [&] { form.cmdLap->click(); },
-            [&] { m_rig->clock.Advance(11'900); },
-            [&] { form.cmdLap->click(); },
+        QVERIFY(m_rig->runScript({
+            [&] { m_rig->clock.advance(11'000); },
+            [&] { form.lapButton->click(); },
+            [&] { m_rig->clock.advance(11'500); },
+            [&] { form.lapButton->click(); },
+            [&] { m_rig->clock.advance(11'900); },
+            [&] { form.lapButton->click(); },
         }));
         QTRY_COMPARE(laps.rowCount(), 3);
         QCOMPARE(cell(window->runs(), 0, RunListModel::Laps), u"3"_s);
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(cell(laps, 0, LapListModel::Difference), u"\u221200:00'00\"001 速"_s);
         QCOMPARE(cell(laps, 1, LapListModel::Difference), u"+00:00'00\"498 遅"_s);
         QCOMPARE(cell(laps, 2, LapListModel::Difference), QString());
-        QCOMPARE(cell(laps, 2, LapListModel::Lap), Time(11'900));
+        QCOMPARE(cell(laps, 2, LapListModel::Lap), timeText(11'900));
         // Colour beside the word: red slower, green faster.
         const auto colour = [&](int row) {
             return laps.data(laps.index(row, LapListModel::Difference), Qt::ForegroundRole)
@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(cell(laps, 1, LapListModel::Difference), u"\u221200:00'00\"500 速"_s);
 
         // Reset empties the current run.
-        form.cmdReset->click();
+        form.resetButton->click();
         QTRY_COMPARE(laps.rowCount(), 0);
         QCOMPARE(cell(window->runs(), 0, RunListModel::Laps), u"0"_s);
     }
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(seedHistory(historyPath(), 2, 4, [](int run, int lap) -> qint64 {
             return run == 1 ? 5'000 : QList<qint64>{4'000, 6'000, 4'000, 2'000}[lap - 1];
         }));
-        frmMain& form = m_rig->Create();
+        MainWindow& form = m_rig->create();
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         window->runView->selectRow(1); // run 2, the newest kept
@@ -358,12 +358,12 @@ private slots:
         QCOMPARE(window->comparedRun()->id, qint64(1));
         const QAbstractItemModel& stats = *window->statisticsView->model();
         const QStringList expected = {u"4"_s,
-                                      Time(16'000),
-                                      Time(4'000),
-                                      Time(4'000),
-                                      Time(1'633), // sqrt(8e6 / 3)
-                                      Time(2'000) + u" (ラップ 4)"_s,
-                                      Time(6'000) + u" (ラップ 2)"_s};
+                                      timeText(16'000),
+                                      timeText(4'000),
+                                      timeText(4'000),
+                                      timeText(1'633), // sqrt(8e6 / 3)
+                                      timeText(2'000) + u" (ラップ 4)"_s,
+                                      timeText(6'000) + u" (ラップ 2)"_s};
         for (int row = 0; row < expected.size(); ++row)
             QCOMPARE(cell(stats, row, 1), expected[row]);
         QCOMPARE(cell(stats, 4, 0), u"標準偏差"_s);
@@ -377,22 +377,22 @@ private slots:
     // 削除 asks first; いいえ keeps the run, はい takes it (and its laps) from the file.
     void deleteAsksFirst() {
         QVERIFY(seedHistory(historyPath(), 3, 2, [](int, int) { return 1000; }));
-        frmMain& form = m_rig->Create();
+        MainWindow& form = m_rig->create();
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         QVERIFY(!window->deleteButton->isEnabled()); // the current run is not in the file
         window->runView->selectRow(2);               // run 2
         QVERIFY(window->deleteButton->isEnabled());
-        m_rig->messages.bolAnswer = false;
+        m_rig->messages.answersYes = false;
         window->deleteButton->click();
-        QTRY_COMPARE(m_rig->messages.lstAsked.size(), 1);
-        QVERIFY2(m_rig->messages.lstAsked[0].contains(u"2026-12-20 09:02:00"_s),
-                 qPrintable(m_rig->messages.lstAsked[0]));
+        QTRY_COMPARE(m_rig->messages.askedTexts.size(), 1);
+        QVERIFY2(m_rig->messages.askedTexts[0].contains(u"2026-12-20 09:02:00"_s),
+                 qPrintable(m_rig->messages.askedTexts[0]));
         QCOMPARE(runsInFile(historyPath()), 3);
-        m_rig->messages.bolAnswer = true;
+        m_rig->messages.answersYes = true;
         window->runView->setFocus();
         QTest::keyClick(window->runView, Qt::Key_Delete);
-        QCOMPARE(m_rig->messages.lstAsked.size(), 2);
+        QCOMPARE(m_rig->messages.askedTexts.size(), 2);
         QCOMPARE(runsInFile(historyPath()), 2);
         QCOMPARE(window->runs().rowCount(), 3);
         QCOMPARE(window->runs().rowOf(2), -1);
@@ -402,12 +402,12 @@ private slots:
     // CSV保存 and 表計算用にコピー give the lap list's own formats for a kept run.
     void exportsOfAKeptRun() {
         QVERIFY(seedHistory(historyPath(), 1, 2, [](int, int lap) { return lap * 1000; }));
-        frmMain& form = m_rig->Create();
+        MainWindow& form = m_rig->create();
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         window->runView->selectRow(1);
-        const QString target = m_rig->ProgramFolder() + u"/kept"_s;
-        m_rig->fileDialog.QueueChoice(target);
+        const QString target = m_rig->programFolder() + u"/kept"_s;
+        m_rig->fileDialog.queueChoice(target);
         window->csvSaveButton->click();
         QFile file(target + u".csv"_s);
         QTRY_VERIFY(file.exists());
@@ -424,7 +424,7 @@ private slots:
                          .toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)
                          .toUtf8() +
                      "\r\n");
-        QCOMPARE(m_rig->fileDialog.lstRequests.size(), 1);
+        QCOMPARE(m_rig->fileDialog.requests.size(), 1);
         window->sheetCopyButton->click();
         const QString sheet = QGuiApplication::clipboard()->text();
         QVERIFY2(sheet.startsWith(u"lap\tsplit\tlap_time\t"_s), qPrintable(sheet));
@@ -434,17 +434,17 @@ private slots:
     // 履歴... closes the lap list's menu after its own items; without a history file the
     // window shows the current run alone and makes no file.
     void menuItemOpensWithoutAFile() {
-        frmMain& form = m_rig->Create();
-        const QList<QAction*> actions = form.mnuLap->actions();
+        MainWindow& form = m_rig->create();
+        const QList<QAction*> actions = form.lapListMenu->actions();
         QStringList texts;
         for (QAction* action : actions)
             texts << (action->isSeparator() ? u"-"_s : action->text());
         QCOMPARE(texts, (QStringList{u"CSVで保存..."_s, u"表計算ファイルで保存..."_s,
                                      u"表計算用にコピー"_s, u"-"_s, u"元に戻す"_s, u"やり直し"_s,
                                      u"-"_s, u"履歴..."_s}));
-        QCOMPARE(form.mnuHistory->shortcut(), QKeySequence(u"Ctrl+H"_s));
+        QCOMPARE(form.historyAction->shortcut(), QKeySequence(u"Ctrl+H"_s));
         form.show();
-        form.mnuHistory->trigger();
+        form.historyAction->trigger();
         HistoryWindow* window = nullptr;
         QTRY_VERIFY((window = form.findChild<HistoryWindow*>()) && window->isVisible());
         QCOMPARE(window->windowTitle(), u"履歴"_s);
@@ -461,21 +461,21 @@ private slots:
         QVERIFY(seedHistory(historyPath(), 1, 1, [](int, int) { return 700; }));
         window->refresh();
         QCOMPARE(window->runs().rowCount(), 2);
-        QCOMPARE(cell(window->runs(), 1, RunListModel::Total), Time(700));
+        QCOMPARE(cell(window->runs(), 1, RunListModel::Total), timeText(700));
         // Ctrl+H again, from the search box (a text field keeps no Ctrl+H of its own), shows
         // the same window.
         window->hide();
         QApplication::setActiveWindow(&form);
         QTRY_COMPARE(QApplication::activeWindow(), &form);
-        form.txtSea->setFocus();
-        QTest::keyClick(form.txtSea, Qt::Key_H, Qt::ControlModifier);
+        form.searchBox->setFocus();
+        QTest::keyClick(form.searchBox, Qt::Key_H, Qt::ControlModifier);
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(form.findChildren<HistoryWindow*>().size(), 1);
     }
 
     // Tab walks every control once, in reading order.
     void everyControlByTab() {
-        frmMain& form = m_rig->Create();
+        MainWindow& form = m_rig->create();
         HistoryWindow* window = openWithCtrlH(form);
         QVERIFY(window);
         QApplication::setActiveWindow(window);

@@ -20,13 +20,13 @@
 
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
-using fakes::Time;
+using fakes::timeText;
 
 namespace {
 
 // Milliseconds of a time text, -1 when it is none.
-qint64 Ms(const QString& strText) {
-    return fakes::TimeTextMs(strText).value_or(-1);
+qint64 ms(const QString& text) {
+    return fakes::timeTextMs(text).value_or(-1);
 }
 
 enum class Input {
@@ -44,40 +44,40 @@ enum class Stamped { LapByAltL, LapByClick, StopByEnter, StartByEnter };
 
 // Delivers a key as the display server's platform plugin does: the shortcut override first,
 // then, unless a shortcut took it, the press; both with the server's timestamp.
-void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods, const QString& strText,
-              quint64 ulngStamp) {
-    if (qt_sendShortcutOverrideEvent(widget, ulngStamp, key, mods, strText))
+void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mods, const QString& text,
+              quint64 rawStamp) {
+    if (qt_sendShortcutOverrideEvent(widget, rawStamp, key, mods, text))
         return;
-    QKeyEvent press(QEvent::KeyPress, key, mods, strText);
-    press.setTimestamp(ulngStamp);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    press.setTimestamp(rawStamp);
     QApplication::sendEvent(widget, &press);
 }
 
 // A click whose release carries the server's timestamp.
-void ClickStamped(QWidget* widget, quint64 ulngStamp) {
-    const QPointF ptLocal = QPointF(widget->rect().center());
-    const QPointF ptGlobal = QPointF(widget->mapToGlobal(widget->rect().center()));
-    QMouseEvent press(QEvent::MouseButtonPress, ptLocal, ptGlobal, Qt::LeftButton, Qt::LeftButton,
+void clickStamped(QWidget* widget, quint64 rawStamp) {
+    const QPointF localPos = QPointF(widget->rect().center());
+    const QPointF globalPos = QPointF(widget->mapToGlobal(widget->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, localPos, globalPos, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    press.setTimestamp(ulngStamp > 80 ? ulngStamp - 80 : 0);
+    press.setTimestamp(rawStamp > 80 ? rawStamp - 80 : 0);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, ptLocal, ptGlobal, Qt::LeftButton, Qt::NoButton,
+    QMouseEvent release(QEvent::MouseButtonRelease, localPos, globalPos, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
-    release.setTimestamp(ulngStamp);
+    release.setTimestamp(rawStamp);
     QApplication::sendEvent(widget, &release);
 }
 
 // Lap or Stop by a stamped input, as its key or click arrives (a Start takes its own path).
-void PressStampedInput(frmMain& form, Stamped input, quint64 ulngStamp) {
+void pressStampedInput(MainWindow& form, Stamped input, quint64 rawStamp) {
     switch (input) {
     case Stamped::LapByAltL:
-        PressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s, ulngStamp);
+        pressKey(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier, u"l"_s, rawStamp);
         break;
     case Stamped::LapByClick:
-        ClickStamped(form.cmdLap, ulngStamp);
+        clickStamped(form.lapButton, rawStamp);
         break;
     case Stamped::StopByEnter:
-        PressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, ulngStamp);
+        pressKey(QApplication::focusWidget(), Qt::Key_Return, {}, u"\r"_s, rawStamp);
         break;
     case Stamped::StartByEnter:
         break;
@@ -86,15 +86,15 @@ void PressStampedInput(frmMain& form, Stamped input, quint64 ulngStamp) {
 
 // A first run's Stop or Lap by that input took split: the read-outs froze there, or the one
 // lap recorded it (the first lap's split is its lap).
-void ExpectDatedAt(frmMain& form, Stamped input, qint64 split) {
+void expectDatedAt(MainWindow& form, Stamped input, qint64 split) {
     if (input == Stamped::StopByEnter) {
-        QCOMPARE(form.picSplit->Text(), Time(split));
-        QCOMPARE(form.picLap->Text(), Time(split));
+        QCOMPARE(form.splitReadout->text(), timeText(split));
+        QCOMPARE(form.lapReadout->text(), timeText(split));
         return;
     }
-    QCOMPARE(int(form.LapSlots().bytLapCount), 1);
-    QCOMPARE(form.LapSlots().strSplitAt[1], Time(split));
-    QCOMPARE(form.LapSlots().strLapAt[1], Time(split));
+    QCOMPARE(int(form.lapSlots().lapCount), 1);
+    QCOMPARE(form.lapSlots().splitAt[1], timeText(split));
+    QCOMPARE(form.lapSlots().lapAt[1], timeText(split));
 }
 
 // Uneven gaps between the inputs.
@@ -113,16 +113,16 @@ class TestInputTimes : public QObject {
 private slots:
     void init();
     void cleanup();
-    void StopFreezesAtThePress();
-    void StopAtTheStartOfAFrameKeepsThePress();
-    void CommandsShareTheTickOfTheirInput_data();
-    void CommandsShareTheTickOfTheirInput();
-    void InputStampsTimeTheCommand_data();
-    void InputStampsTimeTheCommand();
-    void PressesDuringAStopKeepTheirTime_data();
-    void PressesDuringAStopKeepTheirTime();
-    void StampsOfAnotherClockWhileStopped_data();
-    void StampsOfAnotherClockWhileStopped();
+    void stopFreezesAtThePress();
+    void stopAtTheStartOfAFrameKeepsThePress();
+    void commandsShareTheTickOfTheirInput_data();
+    void commandsShareTheTickOfTheirInput();
+    void inputStampsTimeTheCommand_data();
+    void inputStampsTimeTheCommand();
+    void pressesDuringAStopKeepTheirTime_data();
+    void pressesDuringAStopKeepTheirTime();
+    void stampsOfAnotherClockWhileStopped_data();
+    void stampsOfAnotherClockWhileStopped();
 
 private:
     std::unique_ptr<MainRig> rig;
@@ -130,96 +130,96 @@ private:
 
 void TestInputTimes::init() {
     rig = std::make_unique<MainRig>();
-    rig->Create();
-    rig->Form().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&rig->Form()));
-    rig->Form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&rig->Form()));
+    rig->create();
+    rig->mainWindow().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig->mainWindow()));
+    rig->mainWindow().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig->mainWindow()));
 }
 
 void TestInputTimes::cleanup() {
     rig.reset();
 }
 
-void TestInputTimes::StopFreezesAtThePress() {
-    frmMain& form = rig->Form();
-    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
-    const qint64 lngStart = rig->clock.lngTick;
-    QString strAtStop;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick = lngStart + 1000; },
+void TestInputTimes::stopFreezesAtThePress() {
+    MainWindow& form = rig->mainWindow();
+    rig->sound.whilePlaying = [this] { rig->clock.advance(SOUND_MS); };
+    const qint64 startTick = rig->clock.nowTick;
+    QString atStop;
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick = startTick + 1000; },
         [&] {
-            QTest::mouseClick(form.cmdStop, Qt::LeftButton);
-            strAtStop = form.picSplit->Text();
+            QTest::mouseClick(form.stopButton, Qt::LeftButton);
+            atStop = form.splitReadout->text();
         },
     }));
     // The stop was pressed 1000 ms after the start; the sound took 7 ms more.
-    QCOMPARE(strAtStop, Time(1000));
-    QCOMPARE(form.picSplit->Text(), Time(1000));
-    QCOMPARE(form.picLap->Text(), Time(1000));
-    QCOMPARE(form.SplitChannel().strText, Time(1000));
+    QCOMPARE(atStop, timeText(1000));
+    QCOMPARE(form.splitReadout->text(), timeText(1000));
+    QCOMPARE(form.lapReadout->text(), timeText(1000));
+    QCOMPARE(form.splitChannel().text, timeText(1000));
 
     // The next run goes on from the time shown.
-    QString strSplit;
-    QString strLap;
-    rig->clock.Advance(60'000);
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.Advance(3); },
+    QString splitText;
+    QString lapText;
+    rig->clock.advance(60'000);
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.advance(3); },
         [&] {
-            strSplit = form.picSplit->Text();
-            strLap = form.picLap->Text();
+            splitText = form.splitReadout->text();
+            lapText = form.lapReadout->text();
         },
     }));
-    QCOMPARE(strSplit, Time(1000 + SOUND_MS + 3));
-    QCOMPARE(strLap, Time(1000 + SOUND_MS + 3));
+    QCOMPARE(splitText, timeText(1000 + SOUND_MS + 3));
+    QCOMPARE(lapText, timeText(1000 + SOUND_MS + 3));
 }
 
 // The Stop arrives as a new frame begins, before that frame's pass, and is delivered a
 // little after its press: its own pass shows the press, and no pass of the new frame follows.
-void TestInputTimes::StopAtTheStartOfAFrameKeepsThePress() {
-    frmMain& form = rig->Form();
-    rig->clock.lngInputOffsetUs = 0; // stamps on the tick's own clock
-    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
-    platform::FrameTicker& ticker = platform::FrameTicker::Instance();
-    const qint64 lngStart = rig->clock.lngTick;
-    qint64 lngPassesAtStop = -1;
-    qint64 lngFrameAtStop = -1;
-    QString strAtStop;
-    int intWatch = 0;
+void TestInputTimes::stopAtTheStartOfAFrameKeepsThePress() {
+    MainWindow& form = rig->mainWindow();
+    rig->clock.inputOffsetUs = 0; // stamps on the tick's own clock
+    rig->sound.whilePlaying = [this] { rig->clock.advance(SOUND_MS); };
+    platform::FrameTicker& ticker = platform::FrameTicker::instance();
+    const qint64 startTick = rig->clock.nowTick;
+    qint64 passesAtStop = -1;
+    qint64 frameAtStop = -1;
+    QString atStop;
+    int watch = 0;
     // Without the tick timer the loop's pass is the only one a frame makes; the timer's
     // would run before the Stop in the frame and leave no frame pass to come.
-    QVERIFY(form.chkEsp->SetValue(0));
-    QVERIFY(rig->RunScript({
-        [&] { QTRY_VERIFY(!form.tmrTikor->Enabled()); },
+    QVERIFY(form.useTimerOption->setValue(0));
+    QVERIFY(rig->runScript({
+        [&] { QTRY_VERIFY(!form.tickTimer->isEnabled()); },
         [&] {
-            rig->clock.Advance(1000);
-            intWatch = ticker.Subscribe([&] {
-                ticker.Unsubscribe(intWatch);
-                const qint64 lngPress = rig->clock.lngTick;
-                rig->clock.Advance(5); // delivered after the press
-                ClickStamped(form.cmdStop, rig->clock.Stamp(lngPress));
-                strAtStop = form.picSplit->Text();
-                lngPassesAtStop = form.PassCount();
-                lngFrameAtStop = ticker.Frame();
+            rig->clock.advance(1000);
+            watch = ticker.subscribe([&] {
+                ticker.unsubscribe(watch);
+                const qint64 press = rig->clock.nowTick;
+                rig->clock.advance(5); // delivered after the press
+                clickStamped(form.stopButton, rig->clock.stamp(press));
+                atStop = form.splitReadout->text();
+                passesAtStop = form.passCount();
+                frameAtStop = ticker.frame();
             });
         },
     }));
     // Start's own sound took SOUND_MS after its tick: the press is that much later.
-    QVERIFY(!strAtStop.isEmpty()); // the Stop came from the frame
-    const QString strPressed = Time(SOUND_MS + 1000);
-    QCOMPARE(form.Stopped(), 1);
-    QCOMPARE(strAtStop, strPressed);
+    QVERIFY(!atStop.isEmpty()); // the Stop came from the frame
+    const QString pressed = timeText(SOUND_MS + 1000);
+    QCOMPARE(form.isStopped(), 1);
+    QCOMPARE(atStop, pressed);
     // Let every frame that was due tick: none may make a pass.
-    QTRY_VERIFY(ticker.Frame() > lngFrameAtStop || !ticker.Ticking());
-    QCOMPARE(form.PassCount(), lngPassesAtStop);
-    QCOMPARE(form.picSplit->Text(), strPressed);
-    QCOMPARE(form.picLap->Text(), strPressed);
-    QCOMPARE(form.SplitChannel().strText, strPressed);
+    QTRY_VERIFY(ticker.frame() > frameAtStop || !ticker.ticking());
+    QCOMPARE(form.passCount(), passesAtStop);
+    QCOMPARE(form.splitReadout->text(), pressed);
+    QCOMPARE(form.lapReadout->text(), pressed);
+    QCOMPARE(form.splitChannel().text, pressed);
     // The clock did move after the press: by the delivery and the Stop's sound.
-    QCOMPARE(rig->clock.lngTick, lngStart + SOUND_MS + 1000 + 5 + SOUND_MS);
+    QCOMPARE(rig->clock.nowTick, startTick + SOUND_MS + 1000 + 5 + SOUND_MS);
 }
 
-void TestInputTimes::CommandsShareTheTickOfTheirInput_data() {
+void TestInputTimes::commandsShareTheTickOfTheirInput_data() {
     QTest::addColumn<QList<Input>>("inputs");
     QTest::addColumn<bool>("stepPerRead"); // the clock moves on at every reading
     using I = Input;
@@ -239,9 +239,9 @@ void TestInputTimes::CommandsShareTheTickOfTheirInput_data() {
         {"a save dialog held open",
          {I::LapByClick, I::SaveHeldOpen, I::LapByAltL, I::SaveHeldOpen, I::StopByEnter}},
     };
-    for (const auto& [szName, inputs] : rows) {
-        QTest::addRow("%s, clock moves in the handlers", szName) << inputs << false;
-        QTest::addRow("%s, clock moves at every reading", szName) << inputs << true;
+    for (const auto& [nameText, inputs] : rows) {
+        QTest::addRow("%s, clock moves in the handlers", nameText) << inputs << false;
+        QTest::addRow("%s, clock moves at every reading", nameText) << inputs << true;
     }
 }
 
@@ -251,129 +251,129 @@ void TestInputTimes::CommandsShareTheTickOfTheirInput_data() {
 // there. With a clock that moves only in the gaps and in the sound call, the times are also
 // checked exactly against the clock at each input; with one that moves at every reading the
 // relations alone are checked (no two readings may stand where one tick is meant).
-void TestInputTimes::CommandsShareTheTickOfTheirInput() {
+void TestInputTimes::commandsShareTheTickOfTheirInput() {
     QFETCH(QList<Input>, inputs);
     QFETCH(bool, stepPerRead);
-    frmMain& form = rig->Form();
-    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(SOUND_MS); };
-    rig->clock.lngStepPerRead = stepPerRead ? 1 : 0;
+    MainWindow& form = rig->mainWindow();
+    rig->sound.whilePlaying = [this] { rig->clock.advance(SOUND_MS); };
+    rig->clock.stepPerRead = stepPerRead ? 1 : 0;
 
-    qint64 lngRunStart = 0;  // tick of the Start of the current run
-    qint64 lngCarry = 0;     // split time of the runs before it
-    qint64 lngLastSplit = 0; // split time of the last lap mark, 0 after a Start from zero or Reset
-    const auto split = [&](qint64 lngTick) { return lngCarry + lngTick - lngRunStart; };
+    qint64 runStart = 0;  // tick of the Start of the current run
+    qint64 carriedMs = 0;     // split time of the runs before it
+    qint64 lastSplit = 0; // split time of the last lap mark, 0 after a Start from zero or Reset
+    const auto split = [&](qint64 tick) { return carriedMs + tick - runStart; };
     // The read-outs after a pass: the split at the tick of the pass, and the lap that follows.
-    const auto checkReadOuts = [&](const char* szWhen) {
-        const qint64 lngSplit = Ms(form.picSplit->Text());
-        const qint64 lngLap = Ms(form.picLap->Text());
+    const auto checkReadOuts = [&](const char* when) {
+        const qint64 splitMs = ms(form.splitReadout->text());
+        const qint64 lap = ms(form.lapReadout->text());
         QVERIFY2(
-            lngLap == lngSplit - lngLastSplit,
+            lap == splitMs - lastSplit,
             qPrintable(u"%1: lap read-out %2, split read-out %3, split of the last lap %4"_s
-                           .arg(QLatin1StringView(szWhen))
-                           .arg(form.picLap->Text(), form.picSplit->Text(), Time(lngLastSplit))));
+                           .arg(QLatin1StringView(when))
+                           .arg(form.lapReadout->text(), form.splitReadout->text(), timeText(lastSplit))));
         if (!stepPerRead)
-            QCOMPARE(form.picSplit->Text(), Time(split(rig->clock.lngTick)));
+            QCOMPARE(form.splitReadout->text(), timeText(split(rig->clock.nowTick)));
     };
 
-    qsizetype intNext = 0;
-    int intGap = 0;
-    while (intNext < inputs.size()) {
+    qsizetype next = 0;
+    int gap = 0;
+    while (next < inputs.size()) {
         std::vector<std::function<void()>> steps;
-        bool bolStopped = false;
+        bool stopped = false;
         QStringList frozen;
-        for (; intNext < inputs.size() && !bolStopped; ++intNext) {
-            const Input input = inputs[intNext];
-            bolStopped = input == Input::StopByClick || input == Input::StopByEnter ||
+        for (; next < inputs.size() && !stopped; ++next) {
+            const Input input = inputs[next];
+            stopped = input == Input::StopByClick || input == Input::StopByEnter ||
                          input == Input::StopByEnterOnLap;
-            const qint64 lngGap = GAPS[intGap++ % std::size(GAPS)];
-            steps.push_back([&, input, lngGap] {
+            const qint64 gapMs = GAPS[gap++ % std::size(GAPS)];
+            steps.push_back([&, input, gapMs] {
                 checkReadOuts("before the input");
-                rig->clock.Advance(lngGap);
-                const qint64 lngTick = rig->clock.lngTick; // the time of the input
-                const int intLaps = form.LapSlots().bytLapCount;
+                rig->clock.advance(gapMs);
+                const qint64 tick = rig->clock.nowTick; // the time of the input
+                const int lapCount = form.lapSlots().lapCount;
                 switch (input) {
                 case Input::LapByClick:
-                    QTest::mouseClick(form.cmdLap, Qt::LeftButton);
+                    QTest::mouseClick(form.lapButton, Qt::LeftButton);
                     break;
                 case Input::LapByAltL:
                     QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
                     break;
                 case Input::LapBySpace:
-                    form.cmdLap->setFocus(Qt::TabFocusReason);
-                    QTest::keyClick(form.cmdLap, Qt::Key_Space);
+                    form.lapButton->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(form.lapButton, Qt::Key_Space);
                     break;
                 case Input::StopByClick:
-                    QTest::mouseClick(form.cmdStop, Qt::LeftButton);
+                    QTest::mouseClick(form.stopButton, Qt::LeftButton);
                     break;
                 case Input::StopByEnter:
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                     break;
                 case Input::StopByEnterOnLap:
-                    form.cmdLap->setFocus(Qt::TabFocusReason);
-                    QTest::keyClick(form.cmdLap, Qt::Key_Return);
+                    form.lapButton->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(form.lapButton, Qt::Key_Return);
                     break;
                 case Input::ResetByClick:
-                    QTest::mouseClick(form.cmdReset, Qt::LeftButton);
+                    QTest::mouseClick(form.resetButton, Qt::LeftButton);
                     break;
                 case Input::SaveHeldOpen:
-                    rig->fileDialog.fnWhileOpen = [this] { rig->clock.Advance(2000); };
-                    rig->fileDialog.QueueCancel();
-                    QTest::mouseClick(form.cmdSave, Qt::LeftButton);
-                    rig->fileDialog.fnWhileOpen = nullptr;
+                    rig->fileDialog.whileOpen = [this] { rig->clock.advance(2000); };
+                    rig->fileDialog.queueCancel();
+                    QTest::mouseClick(form.saveButton, Qt::LeftButton);
+                    rig->fileDialog.whileOpen = nullptr;
                     break;
                 }
                 switch (input) {
                 case Input::LapByClick:
                 case Input::LapByAltL:
                 case Input::LapBySpace: {
-                    const laps::cLapSlots& lapSlots = form.LapSlots();
-                    QCOMPARE(int(lapSlots.bytLapCount), intLaps + 1);
-                    const int n = lapSlots.bytLapCount;
-                    const qint64 lngSplit = Ms(lapSlots.strSplitAt[size_t(n)]);
-                    const qint64 lngSplitBefore = std::exchange(lngLastSplit, lngSplit);
-                    QCOMPARE(Ms(lapSlots.strLapAt[size_t(n)]), lngSplit - lngSplitBefore);
+                    const laps::LapSlots& lapSlots = form.lapSlots();
+                    QCOMPARE(int(lapSlots.lapCount), lapCount + 1);
+                    const int n = lapSlots.lapCount;
+                    const qint64 splitMs = ms(lapSlots.splitAt[size_t(n)]);
+                    const qint64 splitBefore = std::exchange(lastSplit, splitMs);
+                    QCOMPARE(ms(lapSlots.lapAt[size_t(n)]), splitMs - splitBefore);
                     if (!stepPerRead)
-                        QCOMPARE(lapSlots.strSplitAt[size_t(n)], Time(split(lngTick)));
+                        QCOMPARE(lapSlots.splitAt[size_t(n)], timeText(split(tick)));
                     break;
                 }
                 case Input::StopByClick:
                 case Input::StopByEnter:
                 case Input::StopByEnterOnLap: {
-                    frozen = QStringList{form.picSplit->Text(), form.picLap->Text()};
-                    QCOMPARE(form.Stopped(), 1);
-                    QCOMPARE(Ms(form.picLap->Text()), Ms(form.picSplit->Text()) - lngLastSplit);
+                    frozen = QStringList{form.splitReadout->text(), form.lapReadout->text()};
+                    QCOMPARE(form.isStopped(), 1);
+                    QCOMPARE(ms(form.lapReadout->text()), ms(form.splitReadout->text()) - lastSplit);
                     if (!stepPerRead)
-                        QCOMPARE(form.picSplit->Text(), Time(split(lngTick)));
+                        QCOMPARE(form.splitReadout->text(), timeText(split(tick)));
                     break;
                 }
                 case Input::ResetByClick:
-                    lngCarry = 0;
-                    lngRunStart = lngTick;
-                    lngLastSplit = 0;
-                    QCOMPARE(form.picSplit->Text(), Time(0));
-                    QCOMPARE(form.picLap->Text(), Time(0));
+                    carriedMs = 0;
+                    runStart = tick;
+                    lastSplit = 0;
+                    QCOMPARE(form.splitReadout->text(), timeText(0));
+                    QCOMPARE(form.lapReadout->text(), timeText(0));
                     break;
                 case Input::SaveHeldOpen:
                     break;
                 }
             });
         }
-        if (!bolStopped)
+        if (!stopped)
             steps.push_back([&] { checkReadOuts("at the end"); });
-        lngRunStart = rig->clock.lngTick; // RunScript's Start comes without an input event
-        QVERIFY(rig->RunScript(std::move(steps)));
+        runStart = rig->clock.nowTick; // runScript's Start comes without an input event
+        QVERIFY(rig->runScript(std::move(steps)));
         if (QTest::currentTestFailed())
             return;
-        if (bolStopped) {
+        if (stopped) {
             // Nothing after the press changed what the read-outs show.
-            QCOMPARE((QStringList{form.picSplit->Text(), form.picLap->Text()}), frozen);
-            lngCarry = Ms(frozen[0]);
-            rig->clock.Advance(5000); // stopped time does not count
+            QCOMPARE((QStringList{form.splitReadout->text(), form.lapReadout->text()}), frozen);
+            carriedMs = ms(frozen[0]);
+            rig->clock.advance(5000); // stopped time does not count
         }
     }
 }
 
-void TestInputTimes::InputStampsTimeTheCommand_data() {
+void TestInputTimes::inputStampsTimeTheCommand_data() {
     QTest::addColumn<Stamped>("input");
     // The stamp's age at delivery in ms, negative for a stamp from the future; none for 0.
     QTest::addColumn<std::optional<qint64>>("age");
@@ -409,41 +409,41 @@ void TestInputTimes::InputStampsTimeTheCommand_data() {
 
 // Key and button events carry the display server's timestamp; the command takes the time
 // the stamp gives, as long as it lies between the latest pass and now.
-void TestInputTimes::InputStampsTimeTheCommand() {
+void TestInputTimes::inputStampsTimeTheCommand() {
     QFETCH(Stamped, input);
     QFETCH(std::optional<qint64>, age);
     QFETCH(qint64, split);
-    frmMain& form = rig->Form();
+    MainWindow& form = rig->mainWindow();
     // The server's clock runs 5000 s ahead of the tick.
-    rig->clock.lngInputOffsetUs = -5'000'000'000LL;
-    const auto stamp = [&] { return age ? rig->clock.Stamp(rig->clock.lngTick - *age) : 0; };
+    rig->clock.inputOffsetUs = -5'000'000'000LL;
+    const auto stamp = [&] { return age ? rig->clock.stamp(rig->clock.nowTick - *age) : 0; };
 
     if (input == Stamped::StartByEnter) {
-        rig->clock.Advance(1000);
+        rig->clock.advance(1000);
         QTimer::singleShot(0, &form, [&] {
-            rig->clock.Advance(50);
-            form.cmdStop->click();
+            rig->clock.advance(50);
+            form.stopButton->click();
         });
-        PressKey(form.cmdOn, Qt::Key_Return, {}, u"\r"_s, stamp()); // returns after the Stop
-        QCOMPARE(form.Stopped(), 1);
-        QCOMPARE(form.picSplit->Text(), Time(split));
-        QCOMPARE(form.picLap->Text(), Time(split));
+        pressKey(form.startButton, Qt::Key_Return, {}, u"\r"_s, stamp()); // returns after the Stop
+        QCOMPARE(form.isStopped(), 1);
+        QCOMPARE(form.splitReadout->text(), timeText(split));
+        QCOMPARE(form.lapReadout->text(), timeText(split));
         return;
     }
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.Advance(1000); },
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.advance(1000); },
         [&] {
-            rig->clock.Advance(100);
-            PressStampedInput(form, input, stamp());
+            rig->clock.advance(100);
+            pressStampedInput(form, input, stamp());
         },
     }));
-    ExpectDatedAt(form, input, split);
+    expectDatedAt(form, input, split);
 }
 
 namespace {
 
 // Lets the event loop begin one wait for events, as it does between any two inputs.
-bool LetTheLoopWait() {
+bool letTheLoopWait() {
     QSignalSpy spyWait(QAbstractEventDispatcher::instance(),
                        &QAbstractEventDispatcher::aboutToBlock);
     return spyWait.wait(10'000);
@@ -451,7 +451,7 @@ bool LetTheLoopWait() {
 
 } // namespace
 
-void TestInputTimes::PressesDuringAStopKeepTheirTime_data() {
+void TestInputTimes::pressesDuringAStopKeepTheirTime_data() {
     QTest::addColumn<Stamped>("input");
     QTest::addColumn<bool>("continued"); // the stall ended with a SIGCONT
     // When the input was made, by its stamp, from the last step before the stall.
@@ -475,33 +475,33 @@ void TestInputTimes::PressesDuringAStopKeepTheirTime_data() {
 // A stop of the process (SIGSTOP, then SIGCONT) while running: the program runs nothing, the
 // clock moves on; after the continue the overdue passes run before the input is read, and
 // the command still takes the time of the press.
-void TestInputTimes::PressesDuringAStopKeepTheirTime() {
+void TestInputTimes::pressesDuringAStopKeepTheirTime() {
     QFETCH(Stamped, input);
     QFETCH(bool, continued);
     QFETCH(qint64, pressedAfter);
     QFETCH(qint64, split);
-    frmMain& form = rig->Form();
-    rig->clock.lngInputOffsetUs = 0; // stamps on the tick's own clock
-    qint64 lngStalled = 0;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.Advance(1000); },
+    MainWindow& form = rig->mainWindow();
+    rig->clock.inputOffsetUs = 0; // stamps on the tick's own clock
+    qint64 stalled = 0;
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.advance(1000); },
         [&] {
-            QVERIFY(LetTheLoopWait());
-            lngStalled = rig->clock.lngTick;
-            rig->clock.Advance(3000); // stopped: nothing runs while the clock moves
+            QVERIFY(letTheLoopWait());
+            stalled = rig->clock.nowTick;
+            rig->clock.advance(3000); // stopped: nothing runs while the clock moves
             if (continued)
                 std::raise(SIGCONT);
         },
         [&] {
-            QVERIFY(LetTheLoopWait()); // the loop has run and waited again since the continue
-            rig->clock.Advance(5);
-            PressStampedInput(form, input, rig->clock.Stamp(lngStalled + pressedAfter));
+            QVERIFY(letTheLoopWait()); // the loop has run and waited again since the continue
+            rig->clock.advance(5);
+            pressStampedInput(form, input, rig->clock.stamp(stalled + pressedAfter));
         },
     }));
-    ExpectDatedAt(form, input, split);
+    expectDatedAt(form, input, split);
 }
 
-void TestInputTimes::StampsOfAnotherClockWhileStopped_data() {
+void TestInputTimes::stampsOfAnotherClockWhileStopped_data() {
     QTest::addColumn<qint64>("age");   // by the stamp, at delivery; negative: in the future
     QTest::addColumn<qint64>("split"); // at a Stop 50 ms after the Start was delivered
     constexpr qint64 HOUR = 3'600'000;
@@ -513,21 +513,21 @@ void TestInputTimes::StampsOfAnotherClockWhileStopped_data() {
 
 // Stopped for two hours, the loop waking now and then: a Start whose stamp says it was made
 // long before the loop last waited is dated at its delivery, not hours back.
-void TestInputTimes::StampsOfAnotherClockWhileStopped() {
+void TestInputTimes::stampsOfAnotherClockWhileStopped() {
     QFETCH(qint64, age);
     QFETCH(qint64, split);
-    frmMain& form = rig->Form();
-    rig->clock.lngInputOffsetUs = -5'000'000'000LL; // the server's clock 5000 s ahead
-    rig->clock.Advance(2 * 3'600'000 - 500);
-    QVERIFY(LetTheLoopWait());
-    rig->clock.Advance(500);
+    MainWindow& form = rig->mainWindow();
+    rig->clock.inputOffsetUs = -5'000'000'000LL; // the server's clock 5000 s ahead
+    rig->clock.advance(2 * 3'600'000 - 500);
+    QVERIFY(letTheLoopWait());
+    rig->clock.advance(500);
     QTimer::singleShot(0, &form, [&] {
-        rig->clock.Advance(50);
-        form.cmdStop->click();
+        rig->clock.advance(50);
+        form.stopButton->click();
     });
-    PressKey(form.cmdOn, Qt::Key_Return, {}, u"\r"_s, rig->clock.Stamp(rig->clock.lngTick - age));
-    QCOMPARE(form.Stopped(), 1);
-    QCOMPARE(form.picSplit->Text(), Time(split));
+    pressKey(form.startButton, Qt::Key_Return, {}, u"\r"_s, rig->clock.stamp(rig->clock.nowTick - age));
+    QCOMPARE(form.isStopped(), 1);
+    QCOMPARE(form.splitReadout->text(), timeText(split));
 }
 
 QTEST_MAIN(TestInputTimes)

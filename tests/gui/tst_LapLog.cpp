@@ -14,27 +14,27 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using fakes::DarkPixels;
+using fakes::darkPixels;
 using fakes::MainRig;
-using fakes::Time;
+using fakes::timeText;
 
 namespace {
 
 const QString NOT_FOUND = u"番号が見つかりません。\r\nまたは入力が不正です。"_s;
 
-QString Entry(int n, const QString& strSplit, const QString& strLap) {
-    return u"%1 | Split %2 | Lap %3"_s.arg(n).arg(strSplit, strLap);
+QString entryOf(int n, const QString& splitText, const QString& lapText) {
+    return u"%1 | Split %2 | Lap %3"_s.arg(n).arg(splitText, lapText);
 }
 
-void Click(QWidget* widget) {
+void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
-void Click(platform::CheckBox* box) {
-    QTest::mouseClick(box->Widget(), Qt::LeftButton);
+void click(platform::CheckBox* box) {
+    QTest::mouseClick(box->widget(), Qt::LeftButton);
 }
 
-void ClickEntry(platform::ListBox* lst, int intRow) {
-    QListWidgetItem* item = lst->item(intRow);
+void clickEntry(platform::ListBox* lst, int row) {
+    QListWidgetItem* item = lst->item(row);
     QVERIFY(item);
     lst->scrollToItem(item);
     QTest::mouseClick(lst->viewport(), Qt::LeftButton, {}, lst->visualItemRect(item).center());
@@ -42,8 +42,8 @@ void ClickEntry(platform::ListBox* lst, int intRow) {
 
 // Types into the box as a keyboard or an input method would: ASCII as key clicks, anything
 // else as key events that carry the character.
-void Type(QWidget* widget, const QString& strText) {
-    for (QChar ch : strText) {
+void type(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
         if (ch.unicode() < 0x80) {
             QTest::keyClick(widget, char(ch.unicode()));
         } else {
@@ -54,25 +54,25 @@ void Type(QWidget* widget, const QString& strText) {
 }
 
 // Clicks into the search box, replaces its text and presses Enter.
-void SearchFor(frmMain& form, const QString& strText) {
-    Click(form.txtSea);
-    QTest::keyClick(form.txtSea, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form.txtSea, Qt::Key_Backspace);
-    Type(form.txtSea, strText);
+void searchFor(MainWindow& form, const QString& text) {
+    click(form.searchBox);
+    QTest::keyClick(form.searchBox, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.searchBox, Qt::Key_Backspace);
+    type(form.searchBox, text);
     // Otherwise Enter would press Start and run the stopwatch instead.
-    QVERIFY(form.cmdSea->IsDefault());
-    QTest::keyClick(form.txtSea, Qt::Key_Return);
+    QVERIFY(form.searchButton->isFormDefault());
+    QTest::keyClick(form.searchBox, Qt::Key_Return);
 }
 
 // The upper and the lower recall box.
-QStringList Recall(const frmMain& form) {
-    return {form.picLLap->Text(), form.picLSplit->Text()};
+QStringList recallOf(const MainWindow& form) {
+    return {form.recalledSplit->text(), form.recalledLap->text()};
 }
 
-QStringList Entries(const frmMain& form) {
+QStringList entriesOf(const MainWindow& form) {
     QStringList entries;
-    for (int i = 0; i < form.lstLap->ListCount(); ++i)
-        entries << form.lstLap->List(i);
+    for (int i = 0; i < form.lapList->entryCount(); ++i)
+        entries << form.lapList->entryText(i);
     return entries;
 }
 
@@ -82,39 +82,39 @@ class TestLapLog : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
-    void ThreeLapsFillEntriesSlotsRecallAndScrollBar();
-    void RecordsItsOwnPassAndRestartsFromIt();
-    void EntryFormatFollowsTheOptions_data();
-    void EntryFormatFollowsTheOptions();
-    void OptionsCountAtTheMomentOfTheMark();
-    void StopsRecordingAfterLap255();
-    void ClickAndKeysRecallTheEntry();
-    void ScrollStepsThroughMinusOneAndBack();
-    void ScrollOnAnEmptyListSelectsNothing();
-    void Search_data();
-    void Search();
-    void SearchBoxHoldsTheDefaultButtonWhileFocused();
-    void SearchBoxKeepsWholeCharacters_data();
-    void SearchBoxKeepsWholeCharacters();
-    void DeleteOneTwice();
-    void DeleteAllThenLapOneAgain();
-    void ResetDeletesAllDuringARun();
-    void RecallAndSearchFollowTheEntryAfterADeletion();
-    void RecallBoxesKeepTheirDrawing();
+    void threeLapsFillEntriesSlotsRecallAndScrollBar();
+    void recordsItsOwnPassAndRestartsFromIt();
+    void entryFormatFollowsTheOptions_data();
+    void entryFormatFollowsTheOptions();
+    void optionsCountAtTheMomentOfTheMark();
+    void stopsRecordingAfterLap255();
+    void clickAndKeysRecallTheEntry();
+    void scrollStepsThroughMinusOneAndBack();
+    void scrollOnAnEmptyListSelectsNothing();
+    void search_data();
+    void search();
+    void searchBoxHoldsTheDefaultButtonWhileFocused();
+    void searchBoxKeepsWholeCharacters_data();
+    void searchBoxKeepsWholeCharacters();
+    void deleteOneTwice();
+    void deleteAllThenLapOneAgain();
+    void resetDeletesAllDuringARun();
+    void recallAndSearchFollowTheEntryAfterADeletion();
+    void recallBoxesKeepTheirDrawing();
 
 private:
-    bool Open(const QByteArray& bytSettings = {});
+    bool open(const QByteArray& settingsBytes = {});
     // One lap mark per gap (milliseconds since the previous mark), each by a click on Lap.
-    bool RecordLaps(const QList<qint64>& gaps);
+    bool recordLaps(const QList<qint64>& gaps);
 
     std::unique_ptr<MainRig> rig;
 };
 
-bool TestLapLog::Open(const QByteArray& bytSettings) {
+bool TestLapLog::open(const QByteArray& settingsBytes) {
     rig = std::make_unique<MainRig>();
-    if (!bytSettings.isEmpty())
-        rig->WriteSettings(bytSettings);
-    frmMain& form = rig->Create();
+    if (!settingsBytes.isEmpty())
+        rig->writeSettings(settingsBytes);
+    MainWindow& form = rig->create();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return false;
@@ -122,90 +122,90 @@ bool TestLapLog::Open(const QByteArray& bytSettings) {
     return QTest::qWaitForWindowActive(&form);
 }
 
-bool TestLapLog::RecordLaps(const QList<qint64>& gaps) {
+bool TestLapLog::recordLaps(const QList<qint64>& gaps) {
     std::vector<std::function<void()>> steps;
-    for (qint64 lngGap : gaps)
-        steps.push_back([this, lngGap] {
-            rig->clock.lngTick += lngGap;
-            Click(rig->Form().cmdLap);
+    for (qint64 gap : gaps)
+        steps.push_back([this, gap] {
+            rig->clock.nowTick += gap;
+            click(rig->mainWindow().lapButton);
         });
-    return rig->RunScript(std::move(steps));
+    return rig->runScript(std::move(steps));
 }
 
 void TestLapLog::cleanup() {
     rig.reset();
 }
 
-void TestLapLog::ThreeLapsFillEntriesSlotsRecallAndScrollBar() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QCOMPARE(form.vscLap->Min(), -1);
-    QCOMPARE(form.vscLap->Max(), 1);
-    QCOMPARE(form.vscLap->Value(), 0);
+void TestLapLog::threeLapsFillEntriesSlotsRecallAndScrollBar() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QCOMPARE(form.lapStepper->minimum(), -1);
+    QCOMPARE(form.lapStepper->maximum(), 1);
+    QCOMPARE(form.lapStepper->value(), 0);
     const QList<qint64> gaps = {1000, 2500, 700};
     std::vector<std::function<void()>> steps;
-    qint64 lngSplit = 0;
+    qint64 split = 0;
     for (int n = 1; n <= 3; ++n) {
-        const qint64 lngGap = gaps[n - 1];
-        lngSplit += lngGap;
-        steps.push_back([&, n, lngGap, lngSplit] {
-            rig->clock.lngTick += lngGap;
-            Click(form.cmdLap);
-            const laps::cLapSlots& lapSlots = form.LapSlots();
-            QCOMPARE(int(lapSlots.bytLapCount), n);
-            QCOMPARE(lapSlots.strSplitAt[size_t(n)], Time(lngSplit));
-            QCOMPARE(lapSlots.strLapAt[size_t(n)], Time(lngGap));
-            QCOMPARE(lapSlots.strEntry[size_t(n)], Entry(n, Time(lngSplit), Time(lngGap)));
-            QCOMPARE(form.lstLap->ListCount(), n);
-            QCOMPARE(form.lstLap->ListIndex(), n - 1);
-            QCOMPARE(form.lstLap->Text(), lapSlots.strEntry[size_t(n)]);
+        const qint64 gap = gaps[n - 1];
+        split += gap;
+        steps.push_back([&, n, gap, split] {
+            rig->clock.nowTick += gap;
+            click(form.lapButton);
+            const laps::LapSlots& lapSlots = form.lapSlots();
+            QCOMPARE(int(lapSlots.lapCount), n);
+            QCOMPARE(lapSlots.splitAt[size_t(n)], timeText(split));
+            QCOMPARE(lapSlots.lapAt[size_t(n)], timeText(gap));
+            QCOMPARE(lapSlots.entry[size_t(n)], entryOf(n, timeText(split), timeText(gap)));
+            QCOMPARE(form.lapList->entryCount(), n);
+            QCOMPARE(form.lapList->selectedIndex(), n - 1);
+            QCOMPARE(form.lapList->selectedText(), lapSlots.entry[size_t(n)]);
             // Upper box beside "SPLIIT", lower box beside "LAP".
-            QCOMPARE(Recall(form), (QStringList{Time(lngSplit), Time(lngGap)}));
-            QCOMPARE(form.vscLap->Max(), n - 1);
-            QCOMPARE(form.vscLap->Value(), n - 1);
+            QCOMPARE(recallOf(form), (QStringList{timeText(split), timeText(gap)}));
+            QCOMPARE(form.lapStepper->maximum(), n - 1);
+            QCOMPARE(form.lapStepper->value(), n - 1);
         });
     }
-    QVERIFY(rig->RunScript(std::move(steps)));
-    QCOMPARE(Entries(form),
-             (QStringList{Entry(1, Time(1000), Time(1000)), Entry(2, Time(3500), Time(2500)),
-                          Entry(3, Time(4200), Time(700))}));
+    QVERIFY(rig->runScript(std::move(steps)));
+    QCOMPARE(entriesOf(form),
+             (QStringList{entryOf(1, timeText(1000), timeText(1000)), entryOf(2, timeText(3500), timeText(2500)),
+                          entryOf(3, timeText(4200), timeText(700))}));
     // Start, three laps and Stop each played the sound.
-    QCOMPARE(rig->sound.lstPlayed.size(), 5);
+    QCOMPARE(rig->sound.played.size(), 5);
 }
 
-void TestLapLog::RecordsItsOwnPassAndRestartsFromIt() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
+void TestLapLog::recordsItsOwnPassAndRestartsFromIt() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
     // The sound call takes 7 ms; they belong to the next lap.
-    rig->sound.fnWhilePlaying = [this] { rig->clock.Advance(7); };
-    QString strSplitAfter;
-    QString strLapAfter;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.Advance(1000 - 7); },
+    rig->sound.whilePlaying = [this] { rig->clock.advance(7); };
+    QString splitAfter;
+    QString lapAfter;
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.advance(1000 - 7); },
         [&] {
             // 300 ms after the last pass, a Lap that brings no input event of its own (as an
             // accessibility action does): it takes the clock at delivery.
-            rig->clock.Advance(300);
-            form.cmdLap->click();
+            rig->clock.advance(300);
+            form.lapButton->click();
         },
         [&] {
-            strSplitAfter = form.picSplit->Text();
-            strLapAfter = form.picLap->Text();
+            splitAfter = form.splitReadout->text();
+            lapAfter = form.lapReadout->text();
         },
     }));
-    QCOMPARE(form.LapSlots().strSplitAt[1], Time(1300));
-    QCOMPARE(form.LapSlots().strLapAt[1], Time(1300));
-    QCOMPARE(form.lstLap->List(0), Entry(1, Time(1300), Time(1300)));
-    QCOMPARE(strSplitAfter, Time(1307));
-    QCOMPARE(strLapAfter, Time(7));
+    QCOMPARE(form.lapSlots().splitAt[1], timeText(1300));
+    QCOMPARE(form.lapSlots().lapAt[1], timeText(1300));
+    QCOMPARE(form.lapList->entryText(0), entryOf(1, timeText(1300), timeText(1300)));
+    QCOMPARE(splitAfter, timeText(1307));
+    QCOMPARE(lapAfter, timeText(7));
 }
 
-void TestLapLog::EntryFormatFollowsTheOptions_data() {
+void TestLapLog::entryFormatFollowsTheOptions_data() {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("entry");
-    const QString S = Time(1234);
-    const QString L = Time(1234);
-    QTest::newRow("split and lap") << QByteArray("1,1,1,1\r\n") << Entry(1, S, L);
+    const QString S = timeText(1234);
+    const QString L = timeText(1234);
+    QTest::newRow("split and lap") << QByteArray("1,1,1,1\r\n") << entryOf(1, S, L);
     QTest::newRow("lap only") << QByteArray("0,1,1,1\r\n") << u"1 | Lap "_s + L;
     QTest::newRow("split only") << QByteArray("1,0,1,1\r\n") << u"1 | Split "_s + S;
     // A grayed box makes no text: the slot keeps what it held, empty since the last delete
@@ -214,170 +214,170 @@ void TestLapLog::EntryFormatFollowsTheOptions_data() {
     QTest::newRow("lap grayed") << QByteArray("1,2,1,1\r\n") << QString();
 }
 
-void TestLapLog::EntryFormatFollowsTheOptions() {
+void TestLapLog::entryFormatFollowsTheOptions() {
     QFETCH(QByteArray, settings);
     QFETCH(QString, entry);
-    QVERIFY(Open(settings));
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1234}));
-    QCOMPARE(Entries(form), QStringList{entry});
-    QCOMPARE(form.LapSlots().strEntry[1], entry);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
+    QVERIFY(open(settings));
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1234}));
+    QCOMPARE(entriesOf(form), QStringList{entry});
+    QCOMPARE(form.lapSlots().entry[1], entry);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
     // The times are recorded and recalled whatever the entry shows.
-    QCOMPARE(form.LapSlots().strSplitAt[1], Time(1234));
-    QCOMPARE(form.LapSlots().strLapAt[1], Time(1234));
-    QCOMPARE(Recall(form), (QStringList{Time(1234), Time(1234)}));
+    QCOMPARE(form.lapSlots().splitAt[1], timeText(1234));
+    QCOMPARE(form.lapSlots().lapAt[1], timeText(1234));
+    QCOMPARE(recallOf(form), (QStringList{timeText(1234), timeText(1234)}));
 }
 
-void TestLapLog::OptionsCountAtTheMomentOfTheMark() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(rig->RunScript({
+void TestLapLog::optionsCountAtTheMomentOfTheMark() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(rig->runScript({
         [&] {
-            rig->clock.lngTick += 100;
-            Click(form.cmdLap);
-            Click(form.chkSplit); // off
+            rig->clock.nowTick += 100;
+            click(form.lapButton);
+            click(form.showSplitOption); // off
         },
         [&] {
-            rig->clock.lngTick += 200;
-            Click(form.cmdLap);
-            Click(form.chkSplit); // on
-            Click(form.chkLap);   // off
+            rig->clock.nowTick += 200;
+            click(form.lapButton);
+            click(form.showSplitOption); // on
+            click(form.showLapOption);   // off
         },
         [&] {
-            rig->clock.lngTick += 300;
-            Click(form.cmdLap);
+            rig->clock.nowTick += 300;
+            click(form.lapButton);
         },
     }));
-    QCOMPARE(Entries(form), (QStringList{Entry(1, Time(100), Time(100)), u"2 | Lap "_s + Time(200),
-                                         u"3 | Split "_s + Time(600)}));
+    QCOMPARE(entriesOf(form), (QStringList{entryOf(1, timeText(100), timeText(100)), u"2 | Lap "_s + timeText(200),
+                                         u"3 | Split "_s + timeText(600)}));
 }
 
-void TestLapLog::StopsRecordingAfterLap255() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(rig->RunScript({[&] {
+void TestLapLog::stopsRecordingAfterLap255() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(rig->runScript({[&] {
         for (int n = 1; n <= 256; ++n) {
-            rig->clock.lngTick += 10;
-            Click(form.cmdLap);
+            rig->clock.nowTick += 10;
+            click(form.lapButton);
         }
     }}));
-    const laps::cLapSlots& lapSlots = form.LapSlots();
-    QCOMPARE(int(lapSlots.bytLapCount), 255);
-    QCOMPARE(form.lstLap->ListCount(), 255);
-    QCOMPARE(form.lstLap->List(254), Entry(255, Time(2550), Time(10)));
-    QCOMPARE(form.lstLap->ListIndex(), 254);
-    QCOMPARE(form.vscLap->Max(), 254);
-    QCOMPARE(form.vscLap->Value(), 254);
-    QCOMPARE(Recall(form), (QStringList{Time(2550), Time(10)}));
+    const laps::LapSlots& lapSlots = form.lapSlots();
+    QCOMPARE(int(lapSlots.lapCount), 255);
+    QCOMPARE(form.lapList->entryCount(), 255);
+    QCOMPARE(form.lapList->entryText(254), entryOf(255, timeText(2550), timeText(10)));
+    QCOMPARE(form.lapList->selectedIndex(), 254);
+    QCOMPARE(form.lapStepper->maximum(), 254);
+    QCOMPARE(form.lapStepper->value(), 254);
+    QCOMPARE(recallOf(form), (QStringList{timeText(2550), timeText(10)}));
     // The 256th press: sound only. Start, 256 laps, Stop.
-    QCOMPARE(rig->sound.lstPlayed.size(), 258);
+    QCOMPARE(rig->sound.played.size(), 258);
 
     // Still none after Stop and Start, until a delete all.
-    QVERIFY(RecordLaps({10}));
-    QCOMPARE(form.lstLap->ListCount(), 255);
-    QCOMPARE(int(lapSlots.bytLapCount), 255);
-    QCOMPARE(rig->sound.lstPlayed.size(), 261);
+    QVERIFY(recordLaps({10}));
+    QCOMPARE(form.lapList->entryCount(), 255);
+    QCOMPARE(int(lapSlots.lapCount), 255);
+    QCOMPARE(rig->sound.played.size(), 261);
 }
 
-void TestLapLog::ClickAndKeysRecallTheEntry() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000, 3000}));
-    const QStringList lap1 = {Time(1000), Time(1000)};
-    const QStringList lap2 = {Time(3000), Time(2000)};
-    const QStringList lap3 = {Time(6000), Time(3000)};
+void TestLapLog::clickAndKeysRecallTheEntry() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000, 3000}));
+    const QStringList lap1 = {timeText(1000), timeText(1000)};
+    const QStringList lap2 = {timeText(3000), timeText(2000)};
+    const QStringList lap3 = {timeText(6000), timeText(3000)};
 
-    ClickEntry(form.lstLap, 0);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QCOMPARE(Recall(form), lap1);
-    QCOMPARE(form.vscLap->Value(), 0);
+    clickEntry(form.lapList, 0);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QCOMPARE(recallOf(form), lap1);
+    QCOMPARE(form.lapStepper->value(), 0);
 
-    QTest::keyClick(form.lstLap, Qt::Key_Down);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QCOMPARE(Recall(form), lap2);
-    QCOMPARE(form.vscLap->Value(), 1);
+    QTest::keyClick(form.lapList, Qt::Key_Down);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QCOMPARE(recallOf(form), lap2);
+    QCOMPARE(form.lapStepper->value(), 1);
 
-    QTest::keyClick(form.lstLap, Qt::Key_End);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QCOMPARE(Recall(form), lap3);
-    QCOMPARE(form.vscLap->Value(), 2);
+    QTest::keyClick(form.lapList, Qt::Key_End);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QCOMPARE(recallOf(form), lap3);
+    QCOMPARE(form.lapStepper->value(), 2);
 
     // Clicking the selected entry again changes nothing.
-    ClickEntry(form.lstLap, 2);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QCOMPARE(Recall(form), lap3);
+    clickEntry(form.lapList, 2);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QCOMPARE(recallOf(form), lap3);
 
     // Nor do the gestures that would empty a selection: the entry stays selected and shown.
-    const QPoint ptEntry = form.lstLap->visualItemRect(form.lstLap->item(2)).center();
-    QTest::mouseClick(form.lstLap->viewport(), Qt::LeftButton, Qt::ControlModifier, ptEntry);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QTest::keyClick(form.lstLap, Qt::Key_Space, Qt::ControlModifier);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QTest::mouseClick(form.lstLap->viewport(), Qt::LeftButton, {},
-                      QPoint(ptEntry.x(), form.lstLap->viewport()->height() - 3));
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QCOMPARE(Recall(form), lap3);
+    const QPoint entryPos = form.lapList->visualItemRect(form.lapList->item(2)).center();
+    QTest::mouseClick(form.lapList->viewport(), Qt::LeftButton, Qt::ControlModifier, entryPos);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QTest::keyClick(form.lapList, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QTest::mouseClick(form.lapList->viewport(), Qt::LeftButton, {},
+                      QPoint(entryPos.x(), form.lapList->viewport()->height() - 3));
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QCOMPARE(recallOf(form), lap3);
     // And a click on another entry still selects it.
-    ClickEntry(form.lstLap, 0);
-    QCOMPARE(Recall(form), lap1);
+    clickEntry(form.lapList, 0);
+    QCOMPARE(recallOf(form), lap1);
 }
 
-void TestLapLog::ScrollStepsThroughMinusOneAndBack() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000, 3000}));
-    const QStringList lap1 = {Time(1000), Time(1000)};
-    QCOMPARE(form.vscLap->Value(), 2);
+void TestLapLog::scrollStepsThroughMinusOneAndBack() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000, 3000}));
+    const QStringList lap1 = {timeText(1000), timeText(1000)};
+    QCOMPARE(form.lapStepper->value(), 2);
 
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(form.vscLap->Value(), 1);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QCOMPARE(Recall(form), (QStringList{Time(3000), Time(2000)}));
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(form.lapStepper->value(), 1);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QCOMPARE(recallOf(form), (QStringList{timeText(3000), timeText(2000)}));
 
-    form.vscLap->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    QCOMPARE(form.vscLap->Value(), 0);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QCOMPARE(Recall(form), lap1);
+    form.lapStepper->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(form.lapStepper->value(), 0);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QCOMPARE(recallOf(form), lap1);
 
     // -1 is a resting position: the selection and the recall boxes stay.
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(form.vscLap->Value(), -1);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QCOMPARE(Recall(form), lap1);
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(form.vscLap->Value(), -1);
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(form.lapStepper->value(), -1);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QCOMPARE(recallOf(form), lap1);
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(form.lapStepper->value(), -1);
 
     // With no selection, stepping down from -1 selects the first entry again.
-    SearchFor(form, u"0"_s);
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QTest::keyClick(form.vscLap, Qt::Key_Down);
-    QCOMPARE(form.vscLap->Value(), 0);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QCOMPARE(Recall(form), lap1);
+    searchFor(form, u"0"_s);
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QTest::keyClick(form.lapStepper, Qt::Key_Down);
+    QCOMPARE(form.lapStepper->value(), 0);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QCOMPARE(recallOf(form), lap1);
 
     // Past Max the scroll bar does not go.
     for (int i = 0; i < 5; ++i)
-        QTest::keyClick(form.vscLap, Qt::Key_Down);
-    QCOMPARE(form.vscLap->Value(), 2);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QVERIFY(rig->messages.lstShown.isEmpty());
+        QTest::keyClick(form.lapStepper, Qt::Key_Down);
+    QCOMPARE(form.lapStepper->value(), 2);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestLapLog::ScrollOnAnEmptyListSelectsNothing() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QTest::keyClick(form.vscLap, Qt::Key_Down);
-    QCOMPARE(form.vscLap->Value(), 1);
-    form.vscLap->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(form.vscLap->Value(), -1);
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QCOMPARE(Recall(form), (QStringList{QString(), QString()}));
-    QVERIFY(rig->messages.lstShown.isEmpty());
+void TestLapLog::scrollOnAnEmptyListSelectsNothing() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QTest::keyClick(form.lapStepper, Qt::Key_Down);
+    QCOMPARE(form.lapStepper->value(), 1);
+    form.lapStepper->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(form.lapStepper->value(), -1);
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QCOMPARE(recallOf(form), (QStringList{QString(), QString()}));
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestLapLog::Search_data() {
+void TestLapLog::search_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index"); // -2: the warning, and nothing changes
     QTest::newRow("3") << u"3"_s << 2;
@@ -397,301 +397,301 @@ void TestLapLog::Search_data() {
     QTest::newRow("full-width 4") << u"４"_s << -2;
 }
 
-void TestLapLog::Search() {
+void TestLapLog::search() {
     QFETCH(QString, text);
     QFETCH(int, index);
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000, 3000}));
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000, 3000}));
     const QList<QStringList> recall = {
-        {Time(1000), Time(1000)}, {Time(3000), Time(2000)}, {Time(6000), Time(3000)}};
-    ClickEntry(form.lstLap, 1);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
+        {timeText(1000), timeText(1000)}, {timeText(3000), timeText(2000)}, {timeText(6000), timeText(3000)}};
+    clickEntry(form.lapList, 1);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
 
-    SearchFor(form, text);
+    searchFor(form, text);
     if (index == -2) {
-        QCOMPARE(rig->messages.lstShown.size(), 1);
-        QCOMPARE(rig->messages.lstShown[0].strText, NOT_FOUND);
-        QCOMPARE(rig->messages.lstShown[0].icon, platform::MessageIcon::Warning);
-        QCOMPARE(form.lstLap->ListIndex(), 1);
-        QCOMPARE(Recall(form), recall[1]);
+        QCOMPARE(rig->messages.shown.size(), 1);
+        QCOMPARE(rig->messages.shown[0].text, NOT_FOUND);
+        QCOMPARE(rig->messages.shown[0].icon, platform::MessageIcon::Warning);
+        QCOMPARE(form.lapList->selectedIndex(), 1);
+        QCOMPARE(recallOf(form), recall[1]);
     } else if (index == -1) {
-        QVERIFY(rig->messages.lstShown.isEmpty());
-        QCOMPARE(form.lstLap->ListIndex(), -1);
-        QCOMPARE(Recall(form), (QStringList{QString(), QString()}));
+        QVERIFY(rig->messages.shown.isEmpty());
+        QCOMPARE(form.lapList->selectedIndex(), -1);
+        QCOMPARE(recallOf(form), (QStringList{QString(), QString()}));
     } else {
-        QVERIFY(rig->messages.lstShown.isEmpty());
-        QCOMPARE(form.lstLap->ListIndex(), index);
-        QCOMPARE(Recall(form), recall[index]);
-        QCOMPARE(form.vscLap->Value(), index);
+        QVERIFY(rig->messages.shown.isEmpty());
+        QCOMPARE(form.lapList->selectedIndex(), index);
+        QCOMPARE(recallOf(form), recall[index]);
+        QCOMPARE(form.lapStepper->value(), index);
     }
     // The text stays (cut to three characters) and so does the focus.
-    QCOMPARE(form.txtSea->Text(), text.left(3));
-    QVERIFY(form.txtSea->hasFocus());
-    QVERIFY(form.cmdSea->IsDefault());
+    QCOMPARE(form.searchBox->text(), text.left(3));
+    QVERIFY(form.searchBox->hasFocus());
+    QVERIFY(form.searchButton->isFormDefault());
 }
 
-void TestLapLog::SearchBoxHoldsTheDefaultButtonWhileFocused() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000}));
-    QVERIFY(form.cmdOn->IsDefault());
-    Click(form.txtSea);
-    QVERIFY(form.cmdSea->IsDefault());
-    QTest::keyClicks(form.txtSea, u"1"_s);
+void TestLapLog::searchBoxHoldsTheDefaultButtonWhileFocused() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000}));
+    QVERIFY(form.startButton->isFormDefault());
+    click(form.searchBox);
+    QVERIFY(form.searchButton->isFormDefault());
+    QTest::keyClicks(form.searchBox, u"1"_s);
     // The search button itself runs the search too.
-    Click(form.cmdSea);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QVERIFY(form.cmdOn->IsDefault()); // the box lost the focus while stopped
+    click(form.searchButton);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QVERIFY(form.startButton->isFormDefault()); // the box lost the focus while stopped
 
-    int intStopped = -1;
-    QVERIFY(rig->RunScript({
+    int stopped = -1;
+    QVERIFY(rig->runScript({
         [&] {
-            Click(form.txtSea);
-            QVERIFY(form.cmdSea->IsDefault());
-            QTest::keyClick(form.txtSea, Qt::Key_Backspace);
-            QTest::keyClicks(form.txtSea, u"2"_s);
-            QTest::keyClick(form.txtSea, Qt::Key_Return); // searches, does not stop
-            QCOMPARE(form.lstLap->ListIndex(), 1);
-            intStopped = form.Stopped();
-            ClickEntry(form.lstLap, 0);
-            QVERIFY(form.cmdStop->IsDefault()); // lost the focus while running
+            click(form.searchBox);
+            QVERIFY(form.searchButton->isFormDefault());
+            QTest::keyClick(form.searchBox, Qt::Key_Backspace);
+            QTest::keyClicks(form.searchBox, u"2"_s);
+            QTest::keyClick(form.searchBox, Qt::Key_Return); // searches, does not stop
+            QCOMPARE(form.lapList->selectedIndex(), 1);
+            stopped = form.isStopped();
+            clickEntry(form.lapList, 0);
+            QVERIFY(form.stopButton->isFormDefault()); // lost the focus while running
         },
     }));
-    QCOMPARE(intStopped, 0);
-    QCOMPARE(form.lstLap->ListCount(), 2);
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(stopped, 0);
+    QCOMPARE(form.lapList->entryCount(), 2);
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestLapLog::DeleteOneTwice() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000, 3000}));
-    const laps::cLapSlots before = form.LapSlots();
-    ClickEntry(form.lstLap, 1);
-    const QStringList lap2 = {Time(3000), Time(2000)};
-    QCOMPARE(Recall(form), lap2);
+void TestLapLog::deleteOneTwice() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000, 3000}));
+    const laps::LapSlots before = form.lapSlots();
+    clickEntry(form.lapList, 1);
+    const QStringList lap2 = {timeText(3000), timeText(2000)};
+    QCOMPARE(recallOf(form), lap2);
 
-    Click(form.cmdDel);
-    QCOMPARE(Entries(form), (QStringList{before.strEntry[1], before.strEntry[3]}));
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QCOMPARE(Recall(form), lap2);
-    QCOMPARE(form.vscLap->Max(), 2);
-    QCOMPARE(form.vscLap->Value(), 1);
+    click(form.deleteButton);
+    QCOMPARE(entriesOf(form), (QStringList{before.entry[1], before.entry[3]}));
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QCOMPARE(recallOf(form), lap2);
+    QCOMPARE(form.lapStepper->maximum(), 2);
+    QCOMPARE(form.lapStepper->value(), 1);
 
     // The second press finds no selection (this time by its access key).
     QTest::keyClick(&form, Qt::Key_M, Qt::AltModifier);
-    QCOMPARE(form.lstLap->ListCount(), 2);
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QCOMPARE(Recall(form), lap2);
+    QCOMPARE(form.lapList->entryCount(), 2);
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QCOMPARE(recallOf(form), lap2);
 
-    const laps::cLapSlots& after = form.LapSlots();
-    QCOMPARE(after.bytLapCount, before.bytLapCount);
-    QVERIFY(after.strEntry == before.strEntry);
-    QVERIFY(after.strLapAt == before.strLapAt);
-    QVERIFY(after.strSplitAt == before.strSplitAt);
+    const laps::LapSlots& after = form.lapSlots();
+    QCOMPARE(after.lapCount, before.lapCount);
+    QVERIFY(after.entry == before.entry);
+    QVERIFY(after.lapAt == before.lapAt);
+    QVERIFY(after.splitAt == before.splitAt);
 
     // Search 0 with nothing selected still empties the recall boxes.
-    SearchFor(form, u"0"_s);
-    QCOMPARE(Recall(form), (QStringList{QString(), QString()}));
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    searchFor(form, u"0"_s);
+    QCOMPARE(recallOf(form), (QStringList{QString(), QString()}));
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestLapLog::DeleteAllThenLapOneAgain() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000, 3000}));
-    SearchFor(form, u"2"_s);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QTest::keyClick(form.vscLap, Qt::Key_Down); // back to lap 3: the bar rests at Max
-    QCOMPARE(form.vscLap->Value(), 2);
-    const laps::cLapSlots before = form.LapSlots();
+void TestLapLog::deleteAllThenLapOneAgain() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000, 3000}));
+    searchFor(form, u"2"_s);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QTest::keyClick(form.lapStepper, Qt::Key_Down); // back to lap 3: the bar rests at Max
+    QCOMPARE(form.lapStepper->value(), 2);
+    const laps::LapSlots before = form.lapSlots();
 
-    Click(form.cmdAdel);
-    const laps::cLapSlots& lapSlots = form.LapSlots();
-    QCOMPARE(form.lstLap->ListCount(), 0);
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QCOMPARE(int(lapSlots.bytLapCount), 0);
-    for (const QString& strEntry : lapSlots.strEntry)
-        QVERIFY(strEntry.isEmpty());
-    QVERIFY(lapSlots.strLapAt == before.strLapAt);
-    QVERIFY(lapSlots.strSplitAt == before.strSplitAt);
-    QCOMPARE(Recall(form), (QStringList{Time(6000), Time(3000)}));
-    QCOMPARE(form.vscLap->Max(), 2);
-    QCOMPARE(form.vscLap->Value(), 2);
-    QCOMPARE(form.txtSea->Text(), u"2"_s);
+    click(form.deleteAllButton);
+    const laps::LapSlots& lapSlots = form.lapSlots();
+    QCOMPARE(form.lapList->entryCount(), 0);
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QCOMPARE(int(lapSlots.lapCount), 0);
+    for (const QString& entry : lapSlots.entry)
+        QVERIFY(entry.isEmpty());
+    QVERIFY(lapSlots.lapAt == before.lapAt);
+    QVERIFY(lapSlots.splitAt == before.splitAt);
+    QCOMPARE(recallOf(form), (QStringList{timeText(6000), timeText(3000)}));
+    QCOMPARE(form.lapStepper->maximum(), 2);
+    QCOMPARE(form.lapStepper->value(), 2);
+    QCOMPARE(form.searchBox->text(), u"2"_s);
 
     // An empty list: a scroll step selects nothing and the recall boxes stay.
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QCOMPARE(Recall(form), (QStringList{Time(6000), Time(3000)}));
-    QTest::keyClick(form.vscLap, Qt::Key_Down);
-    QCOMPARE(form.vscLap->Value(), 2);
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QCOMPARE(recallOf(form), (QStringList{timeText(6000), timeText(3000)}));
+    QTest::keyClick(form.lapStepper, Qt::Key_Down);
+    QCOMPARE(form.lapStepper->value(), 2);
 
-    QString strSplit;
-    QString strLap;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 400; },
+    QString splitText;
+    QString lapText;
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick += 400; },
         [&] {
-            strSplit = form.picSplit->Text();
-            strLap = form.picLap->Text();
-            Click(form.cmdLap);
+            splitText = form.splitReadout->text();
+            lapText = form.lapReadout->text();
+            click(form.lapButton);
         },
     }));
-    QCOMPARE(Entries(form), QStringList{Entry(1, strSplit, strLap)});
-    QCOMPARE(int(lapSlots.bytLapCount), 1);
-    QCOMPARE(form.lstLap->ListIndex(), 0);
-    QCOMPARE(lapSlots.strSplitAt[1], strSplit);
-    QCOMPARE(lapSlots.strLapAt[1], strLap);
-    QCOMPARE(lapSlots.strLapAt[2], Time(2000)); // not reached yet, so not overwritten
-    QCOMPARE(Recall(form), (QStringList{strSplit, strLap}));
-    QCOMPARE(form.vscLap->Max(), 0);
-    QCOMPARE(form.vscLap->Value(), 0);
+    QCOMPARE(entriesOf(form), QStringList{entryOf(1, splitText, lapText)});
+    QCOMPARE(int(lapSlots.lapCount), 1);
+    QCOMPARE(form.lapList->selectedIndex(), 0);
+    QCOMPARE(lapSlots.splitAt[1], splitText);
+    QCOMPARE(lapSlots.lapAt[1], lapText);
+    QCOMPARE(lapSlots.lapAt[2], timeText(2000)); // not reached yet, so not overwritten
+    QCOMPARE(recallOf(form), (QStringList{splitText, lapText}));
+    QCOMPARE(form.lapStepper->maximum(), 0);
+    QCOMPARE(form.lapStepper->value(), 0);
 }
 
-void TestLapLog::ResetDeletesAllDuringARun() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(rig->RunScript({
+void TestLapLog::resetDeletesAllDuringARun() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(rig->runScript({
         [&] {
-            rig->clock.lngTick += 500;
-            Click(form.cmdLap);
-            rig->clock.lngTick += 500;
-            Click(form.cmdLap);
-            Click(form.cmdReset);
-            QCOMPARE(form.lstLap->ListCount(), 0);
-            QCOMPARE(int(form.LapSlots().bytLapCount), 0);
-            QVERIFY(form.LapSlots().strEntry[2].isEmpty());
+            rig->clock.nowTick += 500;
+            click(form.lapButton);
+            rig->clock.nowTick += 500;
+            click(form.lapButton);
+            click(form.resetButton);
+            QCOMPARE(form.lapList->entryCount(), 0);
+            QCOMPARE(int(form.lapSlots().lapCount), 0);
+            QVERIFY(form.lapSlots().entry[2].isEmpty());
         },
         [&] {
-            rig->clock.lngTick += 250;
-            Click(form.cmdLap);
+            rig->clock.nowTick += 250;
+            click(form.lapButton);
         },
     }));
-    QCOMPARE(Entries(form), QStringList{Entry(1, Time(250), Time(250))});
-    QCOMPARE(form.LapSlots().strLapAt[2], Time(500));
-    QCOMPARE(Recall(form), (QStringList{Time(250), Time(250)}));
+    QCOMPARE(entriesOf(form), QStringList{entryOf(1, timeText(250), timeText(250))});
+    QCOMPARE(form.lapSlots().lapAt[2], timeText(500));
+    QCOMPARE(recallOf(form), (QStringList{timeText(250), timeText(250)}));
 }
 
-void TestLapLog::RecallAndSearchFollowTheEntryAfterADeletion() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000, 3000, 4000}));
-    const QStringList lap1 = {Time(1000), Time(1000)};
-    const QStringList lap3 = {Time(6000), Time(3000)};
-    const QStringList lap4 = {Time(10000), Time(4000)};
-    ClickEntry(form.lstLap, 1);
-    Click(form.cmdDel);
-    QCOMPARE(form.lstLap->ListCount(), 3);
-    QVERIFY(form.lstLap->List(1).startsWith(u"3 | "_s));
+void TestLapLog::recallAndSearchFollowTheEntryAfterADeletion() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000, 3000, 4000}));
+    const QStringList lap1 = {timeText(1000), timeText(1000)};
+    const QStringList lap3 = {timeText(6000), timeText(3000)};
+    const QStringList lap4 = {timeText(10000), timeText(4000)};
+    clickEntry(form.lapList, 1);
+    click(form.deleteButton);
+    QCOMPARE(form.lapList->entryCount(), 3);
+    QVERIFY(form.lapList->entryText(1).startsWith(u"3 | "_s));
 
     // Every entry recalls the lap it names, however it is reached.
-    ClickEntry(form.lstLap, 1);
-    QCOMPARE(Recall(form), lap3);
-    QCOMPARE(form.vscLap->Value(), 1);
-    QTest::keyClick(form.lstLap, Qt::Key_Down);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QCOMPARE(Recall(form), lap4);
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QCOMPARE(Recall(form), lap3);
-    QTest::keyClick(form.vscLap, Qt::Key_Up);
-    QCOMPARE(Recall(form), lap1);
+    clickEntry(form.lapList, 1);
+    QCOMPARE(recallOf(form), lap3);
+    QCOMPARE(form.lapStepper->value(), 1);
+    QTest::keyClick(form.lapList, Qt::Key_Down);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QCOMPARE(recallOf(form), lap4);
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QCOMPARE(recallOf(form), lap3);
+    QTest::keyClick(form.lapStepper, Qt::Key_Up);
+    QCOMPARE(recallOf(form), lap1);
 
     // Search k selects the entry of lap k.
-    SearchFor(form, u"4"_s);
-    QCOMPARE(form.lstLap->ListIndex(), 2);
-    QCOMPARE(Recall(form), lap4);
-    SearchFor(form, u"3"_s);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QCOMPARE(Recall(form), lap3);
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    SearchFor(form, u"2"_s); // deleted
-    QCOMPARE(rig->messages.lstShown.size(), 1);
-    QCOMPARE(rig->messages.lstShown[0].strText, NOT_FOUND);
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QCOMPARE(Recall(form), lap3);
-    SearchFor(form, u"0"_s);
-    QCOMPARE(form.lstLap->ListIndex(), -1);
-    QCOMPARE(Recall(form), (QStringList{QString(), QString()}));
-    QCOMPARE(rig->messages.lstShown.size(), 1);
+    searchFor(form, u"4"_s);
+    QCOMPARE(form.lapList->selectedIndex(), 2);
+    QCOMPARE(recallOf(form), lap4);
+    searchFor(form, u"3"_s);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QCOMPARE(recallOf(form), lap3);
+    QVERIFY(rig->messages.shown.isEmpty());
+    searchFor(form, u"2"_s); // deleted
+    QCOMPARE(rig->messages.shown.size(), 1);
+    QCOMPARE(rig->messages.shown[0].text, NOT_FOUND);
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QCOMPARE(recallOf(form), lap3);
+    searchFor(form, u"0"_s);
+    QCOMPARE(form.lapList->selectedIndex(), -1);
+    QCOMPARE(recallOf(form), (QStringList{QString(), QString()}));
+    QCOMPARE(rig->messages.shown.size(), 1);
 
     // A lap mark appends, selects and shows the new lap; the bar ends at its position.
     QStringList lap5;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 500; },
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick += 500; },
         [&] {
-            lap5 = QStringList{form.picSplit->Text(), form.picLap->Text()};
-            Click(form.cmdLap);
+            lap5 = QStringList{form.splitReadout->text(), form.lapReadout->text()};
+            click(form.lapButton);
         },
     }));
-    QCOMPARE(form.lstLap->ListCount(), 4);
-    QCOMPARE(form.lstLap->List(3), Entry(5, lap5[0], lap5[1]));
-    QCOMPARE(form.lstLap->ListIndex(), 3);
-    QCOMPARE(Recall(form), lap5);
-    QCOMPARE(form.vscLap->Max(), 3);
-    QCOMPARE(form.vscLap->Value(), 3);
-    ClickEntry(form.lstLap, 0);
-    QCOMPARE(Recall(form), lap1);
-    SearchFor(form, u"5"_s);
-    QCOMPARE(form.lstLap->ListIndex(), 3);
-    QCOMPARE(Recall(form), lap5);
+    QCOMPARE(form.lapList->entryCount(), 4);
+    QCOMPARE(form.lapList->entryText(3), entryOf(5, lap5[0], lap5[1]));
+    QCOMPARE(form.lapList->selectedIndex(), 3);
+    QCOMPARE(recallOf(form), lap5);
+    QCOMPARE(form.lapStepper->maximum(), 3);
+    QCOMPARE(form.lapStepper->value(), 3);
+    clickEntry(form.lapList, 0);
+    QCOMPARE(recallOf(form), lap1);
+    searchFor(form, u"5"_s);
+    QCOMPARE(form.lapList->selectedIndex(), 3);
+    QCOMPARE(recallOf(form), lap5);
 
     // The walks of copy all and save all end on the last entry, shown the right way round.
-    ClickEntry(form.lstLap, 0);
-    Click(form.cmdAC);
-    QCOMPARE(form.lstLap->ListIndex(), 3);
-    QCOMPARE(Recall(form), lap5);
-    ClickEntry(form.lstLap, 0);
-    rig->fileDialog.QueueChoice(rig->ProgramFolder() + u"/laps.txt"_s);
-    Click(form.cmdASave);
-    QCOMPARE(rig->fileDialog.lstRequests.size(), 1);
-    QCOMPARE(form.lstLap->ListIndex(), 3);
-    QCOMPARE(Recall(form), lap5);
+    clickEntry(form.lapList, 0);
+    click(form.copyAllButton);
+    QCOMPARE(form.lapList->selectedIndex(), 3);
+    QCOMPARE(recallOf(form), lap5);
+    clickEntry(form.lapList, 0);
+    rig->fileDialog.queueChoice(rig->programFolder() + u"/laps.txt"_s);
+    click(form.saveAllButton);
+    QCOMPARE(rig->fileDialog.requests.size(), 1);
+    QCOMPARE(form.lapList->selectedIndex(), 3);
+    QCOMPARE(recallOf(form), lap5);
 }
 
-void TestLapLog::RecallBoxesKeepTheirDrawing() {
-    QVERIFY(Open());
-    frmMain& form = rig->Form();
-    QVERIFY(RecordLaps({1000, 2000}));
-    ClickEntry(form.lstLap, 0);
-    QTRY_VERIFY(DarkPixels(form.picLLap->grab().toImage()) > 0);
-    const QImage imageUpper = form.picLLap->grab().toImage();
-    const QImage imageLower = form.picLSplit->grab().toImage();
-    QVERIFY(DarkPixels(imageLower) > 0);
+void TestLapLog::recallBoxesKeepTheirDrawing() {
+    QVERIFY(open());
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(recordLaps({1000, 2000}));
+    clickEntry(form.lapList, 0);
+    QTRY_VERIFY(darkPixels(form.recalledSplit->grab().toImage()) > 0);
+    const QImage imageUpper = form.recalledSplit->grab().toImage();
+    const QImage imageLower = form.recalledLap->grab().toImage();
+    QVERIFY(darkPixels(imageLower) > 0);
 
     form.hide();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const qint64 lngUpperPaints = form.picLLap->PaintCount();
-    const qint64 lngLowerPaints = form.picLSplit->PaintCount();
-    form.picLLap->update();
-    form.picLSplit->update();
-    QTRY_VERIFY(form.picLLap->PaintCount() > lngUpperPaints &&
-                form.picLSplit->PaintCount() > lngLowerPaints);
-    QCOMPARE(form.picLLap->grab().toImage(), imageUpper);
-    QCOMPARE(form.picLSplit->grab().toImage(), imageLower);
-    QCOMPARE(Recall(form), (QStringList{Time(1000), Time(1000)}));
+    const qint64 upperPaints = form.recalledSplit->paintCount();
+    const qint64 lowerPaints = form.recalledLap->paintCount();
+    form.recalledSplit->update();
+    form.recalledLap->update();
+    QTRY_VERIFY(form.recalledSplit->paintCount() > upperPaints &&
+                form.recalledLap->paintCount() > lowerPaints);
+    QCOMPARE(form.recalledSplit->grab().toImage(), imageUpper);
+    QCOMPARE(form.recalledLap->grab().toImage(), imageLower);
+    QCOMPARE(recallOf(form), (QStringList{timeText(1000), timeText(1000)}));
 }
 
-void TestLapLog::SearchBoxKeepsWholeCharacters_data() {
-    QTest::addColumn<QString>("strPasted");
-    QTest::addColumn<QString>("strKept");
+void TestLapLog::searchBoxKeepsWholeCharacters_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
     QTest::newRow("two emoji, cut at 3 units") << u"😀😀"_s << u"😀"_s;
     QTest::newRow("digit and emoji") << u"1😀"_s << u"1😀"_s;
     QTest::newRow("two digits and emoji") << u"12😀"_s << u"12"_s;
     QTest::newRow("full-width digits") << u"１２３４"_s << u"１２３"_s;
 }
 
-void TestLapLog::SearchBoxKeepsWholeCharacters() {
-    QFETCH(QString, strPasted);
-    QFETCH(QString, strKept);
+void TestLapLog::searchBoxKeepsWholeCharacters() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
     MainRig rig;
-    frmMain& form = rig.Create();
-    QApplication::clipboard()->setText(strPasted);
-    Click(form.txtSea);
-    QTest::keyClick(form.txtSea, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(form.txtSea->Text(), strKept);
+    MainWindow& form = rig.create();
+    QApplication::clipboard()->setText(pasted);
+    click(form.searchBox);
+    QTest::keyClick(form.searchBox, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.searchBox->text(), kept);
 }
 
 QTEST_MAIN(TestLapLog)

@@ -14,28 +14,28 @@ using fakes::MainRig;
 namespace {
 
 const QString ZERO = u"00:00'00\"000"_s;
-// The texts the two channels hold after RunToDistinctTexts.
+// The texts the two channels hold after runToDistinctTexts.
 const QString SPLIT_AFTER_RUN = u"00:00'02\"300"_s;
 const QString LAP_AFTER_RUN = u"00:00'00\"300"_s;
 
-void Click(QWidget* widget) {
+void click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 // On the indicator: a plain check box takes clicks on its indicator and caption only, and
 // the caption of "音を鳴らす" ends before the middle of its box.
-void Click(platform::CheckBox* box) {
-    QWidget* widget = box->Widget();
+void click(platform::CheckBox* box) {
+    QWidget* widget = box->widget();
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
 }
 
-platform::CheckBox* Box(frmMain& form, const QString& strBox) {
-    if (strBox == u"split"_s)
-        return form.chkSplit;
-    if (strBox == u"lap"_s)
-        return form.chkLap;
-    if (strBox == u"esp"_s)
-        return form.chkEsp;
-    return form.chkUS;
+platform::CheckBox* boxOf(MainWindow& form, const QString& boxName) {
+    if (boxName == u"split"_s)
+        return form.showSplitOption;
+    if (boxName == u"lap"_s)
+        return form.showLapOption;
+    if (boxName == u"esp"_s)
+        return form.useTimerOption;
+    return form.playSoundOption;
 }
 
 } // namespace
@@ -45,20 +45,20 @@ class TestOptions : public QObject {
 private slots:
     void init();
     void cleanup();
-    void CaptionsAndLook_data();
-    void CaptionsAndLook();
-    void UserClicks_data();
-    void UserClicks();
-    void ReShowAfterResetShowsTheZeroText_data();
-    void ReShowAfterResetShowsTheZeroText();
-    void DuringARunOnlyBoxesAtOneAreRedrawn();
-    void ValueTwoIsShownButNotRedrawn();
+    void captionsAndLook_data();
+    void captionsAndLook();
+    void userClicks_data();
+    void userClicks();
+    void reShowAfterResetShowsTheZeroText_data();
+    void reShowAfterResetShowsTheZeroText();
+    void duringARunOnlyBoxesAtOneAreRedrawn();
+    void valueTwoIsShownButNotRedrawn();
 
 private:
-    frmMain& Open(const QByteArray& bytSettings);
+    MainWindow& open(const QByteArray& settingsBytes);
     // A run that leaves different texts in the two channels: a lap at 2 s, stopped 300 ms
     // later.
-    void RunToDistinctTexts();
+    void runToDistinctTexts();
 
     std::unique_ptr<MainRig> rig;
 };
@@ -71,9 +71,9 @@ void TestOptions::cleanup() {
     rig.reset();
 }
 
-frmMain& TestOptions::Open(const QByteArray& bytSettings) {
-    rig->WriteSettings(bytSettings);
-    frmMain& form = rig->Create();
+MainWindow& TestOptions::open(const QByteArray& settingsBytes) {
+    rig->writeSettings(settingsBytes);
+    MainWindow& form = rig->create();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         qWarning("the main window was not exposed");
@@ -81,70 +81,70 @@ frmMain& TestOptions::Open(const QByteArray& bytSettings) {
     return form;
 }
 
-void TestOptions::RunToDistinctTexts() {
-    frmMain& form = rig->Form();
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 2000; },
+void TestOptions::runToDistinctTexts() {
+    MainWindow& form = rig->mainWindow();
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick += 2000; },
         [&] {
-            Click(form.cmdLap);
-            rig->clock.lngTick += 300;
+            click(form.lapButton);
+            rig->clock.nowTick += 300;
         },
         [] {},
     }));
-    QCOMPARE(form.SplitChannel().strText, SPLIT_AFTER_RUN);
-    QCOMPARE(form.LapChannel().strText, LAP_AFTER_RUN);
+    QCOMPARE(form.splitChannel().text, SPLIT_AFTER_RUN);
+    QCOMPARE(form.lapChannel().text, LAP_AFTER_RUN);
 }
 
-void TestOptions::CaptionsAndLook_data() {
-    QTest::addColumn<QString>("strBox");
-    QTest::addColumn<QString>("strCaption");
-    QTest::addColumn<bool>("bolGraphical");
+void TestOptions::captionsAndLook_data() {
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("graphical");
     QTest::newRow("show split") << u"split"_s << u"Split表示"_s << true;
     QTest::newRow("show lap") << u"lap"_s << u"Lap表示"_s << true;
     QTest::newRow("tick timer") << u"esp"_s << u"タイマーコントロール使用"_s << false;
     QTest::newRow("sounds") << u"us"_s << u"音を鳴らす"_s << false;
 }
 
-void TestOptions::CaptionsAndLook() {
-    QFETCH(QString, strBox);
-    QFETCH(QString, strCaption);
-    QFETCH(bool, bolGraphical);
+void TestOptions::captionsAndLook() {
+    QFETCH(QString, boxName);
+    QFETCH(QString, caption);
+    QFETCH(bool, graphical);
     // All four at 2, the state only the settings file can give.
-    frmMain& form = Open("2,2,2,2\r\n");
-    platform::CheckBox* box = Box(form, strBox);
-    QCOMPARE(box->Widget()->text(), strCaption);
-    auto* button = qobject_cast<QPushButton*>(box->Widget());
-    auto* check = qobject_cast<QCheckBox*>(box->Widget());
-    QCOMPARE(button != nullptr, bolGraphical);
-    QCOMPARE(check != nullptr, !bolGraphical);
+    MainWindow& form = open("2,2,2,2\r\n");
+    platform::CheckBox* box = boxOf(form, boxName);
+    QCOMPARE(box->widget()->text(), caption);
+    auto* button = qobject_cast<QPushButton*>(box->widget());
+    auto* check = qobject_cast<QCheckBox*>(box->widget());
+    QCOMPARE(button != nullptr, graphical);
+    QCOMPARE(check != nullptr, !graphical);
 
-    const auto looksLike = [&](int intValue) {
+    const auto looksLike = [&](int value) {
         if (button)
-            return button->isCheckable() && button->isChecked() == (intValue != 0);
-        const Qt::CheckState state = intValue == 0   ? Qt::Unchecked
-                                     : intValue == 1 ? Qt::Checked
+            return button->isCheckable() && button->isChecked() == (value != 0);
+        const Qt::CheckState state = value == 0   ? Qt::Unchecked
+                                     : value == 1 ? Qt::Checked
                                                      : Qt::PartiallyChecked;
         return check->checkState() == state;
     };
-    QCOMPARE(box->Value(), 2);
+    QCOMPARE(box->value(), 2);
     QVERIFY(looksLike(2)); // a graphical box at 2 stays pressed
     // A click on a box at 2 makes it 0, the next one 1, the next 0 again.
-    for (int intExpected : {0, 1, 0}) {
-        Click(box);
-        QCOMPARE(box->Value(), intExpected);
-        QVERIFY(looksLike(intExpected));
+    for (int expected : {0, 1, 0}) {
+        click(box);
+        QCOMPARE(box->value(), expected);
+        QVERIFY(looksLike(expected));
     }
 }
 
-void TestOptions::UserClicks_data() {
-    QTest::addColumn<QByteArray>("bytSettings");
-    QTest::addColumn<QString>("strBox");
-    QTest::addColumn<int>("intSplitAfter");
-    QTest::addColumn<int>("intLapAfter");
+void TestOptions::userClicks_data() {
+    QTest::addColumn<QByteArray>("settingsBytes");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<int>("splitAfter");
+    QTest::addColumn<int>("lapAfter");
     // What happens to each read-out: "unchanged", "cleared", or "added" (the channel's
     // stored text printed below what the box held).
-    QTest::addColumn<QString>("strSplitEffect");
-    QTest::addColumn<QString>("strLapEffect");
+    QTest::addColumn<QString>("splitEffect");
+    QTest::addColumn<QString>("lapEffect");
 
     QTest::newRow("1,1 uncheck split")
         << QByteArray("1,1,1,1") << u"split"_s << 0 << 1 << u"cleared"_s << u"unchanged"_s;
@@ -178,108 +178,108 @@ void TestOptions::UserClicks_data() {
                                   << u"unchanged"_s;
 }
 
-void TestOptions::UserClicks() {
-    QFETCH(QByteArray, bytSettings);
-    QFETCH(QString, strBox);
-    QFETCH(int, intSplitAfter);
-    QFETCH(int, intLapAfter);
-    QFETCH(QString, strSplitEffect);
-    QFETCH(QString, strLapEffect);
-    frmMain& form = Open(bytSettings + "\r\n");
-    RunToDistinctTexts();
+void TestOptions::userClicks() {
+    QFETCH(QByteArray, settingsBytes);
+    QFETCH(QString, boxName);
+    QFETCH(int, splitAfter);
+    QFETCH(int, lapAfter);
+    QFETCH(QString, splitEffect);
+    QFETCH(QString, lapEffect);
+    MainWindow& form = open(settingsBytes + "\r\n");
+    runToDistinctTexts();
 
-    const QStringList lstSplitBefore = form.picSplit->Lines();
-    const QStringList lstLapBefore = form.picLap->Lines();
-    platform::CheckBox* box = Box(form, strBox);
-    const int intBoxBefore = box->Value();
-    Click(box);
+    const QStringList splitBefore = form.splitReadout->lines();
+    const QStringList lapBefore = form.lapReadout->lines();
+    platform::CheckBox* box = boxOf(form, boxName);
+    const int boxBefore = box->value();
+    click(box);
 
-    const auto expected = [](const QString& strEffect, const QStringList& lstBefore,
-                             const QString& strStored) {
-        if (strEffect == u"cleared"_s)
+    const auto expected = [](const QString& effect, const QStringList& before,
+                             const QString& stored) {
+        if (effect == u"cleared"_s)
             return QStringList();
-        if (strEffect == u"added"_s)
-            return lstBefore + QStringList{strStored};
-        return lstBefore;
+        if (effect == u"added"_s)
+            return before + QStringList{stored};
+        return before;
     };
-    QCOMPARE(form.chkSplit->Value(), intSplitAfter);
-    QCOMPARE(form.chkLap->Value(), intLapAfter);
-    QCOMPARE(form.picSplit->Lines(), expected(strSplitEffect, lstSplitBefore, SPLIT_AFTER_RUN));
-    QCOMPARE(form.picLap->Lines(), expected(strLapEffect, lstLapBefore, LAP_AFTER_RUN));
-    if (strBox == u"esp"_s || strBox == u"us"_s)
-        QCOMPARE(box->Value(), intBoxBefore == 0 ? 1 : 0);
+    QCOMPARE(form.showSplitOption->value(), splitAfter);
+    QCOMPARE(form.showLapOption->value(), lapAfter);
+    QCOMPARE(form.splitReadout->lines(), expected(splitEffect, splitBefore, SPLIT_AFTER_RUN));
+    QCOMPARE(form.lapReadout->lines(), expected(lapEffect, lapBefore, LAP_AFTER_RUN));
+    if (boxName == u"esp"_s || boxName == u"us"_s)
+        QCOMPARE(box->value(), boxBefore == 0 ? 1 : 0);
     // The pressed look follows the values the rule left.
-    QCOMPARE(form.chkSplit->Widget()->isChecked(), intSplitAfter != 0);
-    QCOMPARE(form.chkLap->Widget()->isChecked(), intLapAfter != 0);
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(form.showSplitOption->widget()->isChecked(), splitAfter != 0);
+    QCOMPARE(form.showLapOption->widget()->isChecked(), lapAfter != 0);
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestOptions::ReShowAfterResetShowsTheZeroText_data() {
-    QTest::addColumn<QString>("strBox");
+void TestOptions::reShowAfterResetShowsTheZeroText_data() {
+    QTest::addColumn<QString>("boxName");
     QTest::newRow("split") << u"split"_s;
     QTest::newRow("lap") << u"lap"_s;
 }
 
-void TestOptions::ReShowAfterResetShowsTheZeroText() {
-    QFETCH(QString, strBox);
-    frmMain& form = Open("1,1,1,1\r\n");
-    RunToDistinctTexts();
-    Click(form.cmdReset);
-    QCOMPARE(form.picSplit->Lines(), QStringList{ZERO});
-    QCOMPARE(form.picLap->Lines(), QStringList{ZERO});
+void TestOptions::reShowAfterResetShowsTheZeroText() {
+    QFETCH(QString, boxName);
+    MainWindow& form = open("1,1,1,1\r\n");
+    runToDistinctTexts();
+    click(form.resetButton);
+    QCOMPARE(form.splitReadout->lines(), QStringList{ZERO});
+    QCOMPARE(form.lapReadout->lines(), QStringList{ZERO});
 
-    platform::CheckBox* box = Box(form, strBox);
-    platform::PictureBox* pic = strBox == u"split"_s ? form.picSplit : form.picLap;
-    Click(box);
-    QCOMPARE(box->Value(), 0);
-    QCOMPARE(pic->Lines(), QStringList());
-    Click(box);
-    QCOMPARE(box->Value(), 1);
-    QCOMPARE(pic->Lines(), QStringList{ZERO});
+    platform::CheckBox* box = boxOf(form, boxName);
+    platform::PictureBox* pic = boxName == u"split"_s ? form.splitReadout : form.lapReadout;
+    click(box);
+    QCOMPARE(box->value(), 0);
+    QCOMPARE(pic->lines(), QStringList());
+    click(box);
+    QCOMPARE(box->value(), 1);
+    QCOMPARE(pic->lines(), QStringList{ZERO});
 }
 
-void TestOptions::DuringARunOnlyBoxesAtOneAreRedrawn() {
-    frmMain& form = Open("1,1,1,1\r\n");
-    QStringList lstAfterUncheck, lstOnePassLater, lstAfterRecheck, lstRecheckedLater;
-    QString strLapMeanwhile;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 1000; },
+void TestOptions::duringARunOnlyBoxesAtOneAreRedrawn() {
+    MainWindow& form = open("1,1,1,1\r\n");
+    QStringList afterUncheck, onePassLater, afterRecheck, recheckedLater;
+    QString lapMeanwhile;
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick += 1000; },
         [&] {
-            Click(form.chkSplit);
-            lstAfterUncheck = form.picSplit->Lines();
-            rig->clock.lngTick += 500;
+            click(form.showSplitOption);
+            afterUncheck = form.splitReadout->lines();
+            rig->clock.nowTick += 500;
         },
         [&] {
-            lstOnePassLater = form.picSplit->Lines();
-            strLapMeanwhile = form.picLap->Text();
+            onePassLater = form.splitReadout->lines();
+            lapMeanwhile = form.lapReadout->text();
             // The click gets a pass of its own first, so the split text is current.
-            Click(form.chkSplit);
-            lstAfterRecheck = form.picSplit->Lines();
-            rig->clock.lngTick += 250;
+            click(form.showSplitOption);
+            afterRecheck = form.splitReadout->lines();
+            rig->clock.nowTick += 250;
         },
-        [&] { lstRecheckedLater = form.picSplit->Lines(); },
+        [&] { recheckedLater = form.splitReadout->lines(); },
     }));
-    QCOMPARE(lstAfterUncheck, QStringList());
-    QCOMPARE(lstOnePassLater, QStringList());
-    QCOMPARE(strLapMeanwhile, u"00:00'01\"500"_s);
-    QCOMPARE(lstAfterRecheck, QStringList{u"00:00'01\"500"_s});
+    QCOMPARE(afterUncheck, QStringList());
+    QCOMPARE(onePassLater, QStringList());
+    QCOMPARE(lapMeanwhile, u"00:00'01\"500"_s);
+    QCOMPARE(afterRecheck, QStringList{u"00:00'01\"500"_s});
     // From the next pass on the box is cleared and redrawn: one line, the running time.
-    QCOMPARE(lstRecheckedLater, QStringList{u"00:00'01\"750"_s});
+    QCOMPARE(recheckedLater, QStringList{u"00:00'01\"750"_s});
 }
 
-void TestOptions::ValueTwoIsShownButNotRedrawn() {
-    frmMain& form = Open("2,1,1,1\r\n");
-    const QStringList lstSplitAtStart = form.picSplit->Lines();
-    QCOMPARE(lstSplitAtStart, QStringList(3, ZERO));
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 800; },
+void TestOptions::valueTwoIsShownButNotRedrawn() {
+    MainWindow& form = open("2,1,1,1\r\n");
+    const QStringList splitAtStart = form.splitReadout->lines();
+    QCOMPARE(splitAtStart, QStringList(3, ZERO));
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick += 800; },
         [] {},
     }));
     // The pass still advances the split text, but leaves a box at 2 as it was.
-    QCOMPARE(form.SplitChannel().strText, u"00:00'00\"800"_s);
-    QCOMPARE(form.picSplit->Lines(), lstSplitAtStart);
-    QCOMPARE(form.picLap->Lines(), QStringList{u"00:00'00\"800"_s});
-    QCOMPARE(form.chkSplit->Value(), 2);
+    QCOMPARE(form.splitChannel().text, u"00:00'00\"800"_s);
+    QCOMPARE(form.splitReadout->lines(), splitAtStart);
+    QCOMPARE(form.lapReadout->lines(), QStringList{u"00:00'00\"800"_s});
+    QCOMPARE(form.showSplitOption->value(), 2);
 }
 
 QTEST_MAIN(TestOptions)

@@ -20,8 +20,8 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-using fakes::DarkPixels;
-using fakes::Ink;
+using fakes::darkPixels;
+using fakes::ink;
 
 namespace {
 
@@ -39,20 +39,20 @@ protected:
 };
 
 // A running time text at ms milliseconds.
-QString RunningText(int ms) {
+QString runningText(int ms) {
     return u"00:00'%1\"%2"_s.arg(ms / 1000, 2, 10, QChar(u'0')).arg(ms % 1000, 3, 10, QChar(u'0'));
 }
 
-// The bounds of the pixels within rectWithin that are not rgbOther.
-QRect Bounds(const QImage& image, const QRect& rectWithin, QRgb rgbOther) {
-    QRect rectFound;
-    for (int y = rectWithin.top(); y <= rectWithin.bottom(); ++y) {
-        for (int x = rectWithin.left(); x <= rectWithin.right(); ++x) {
+// The bounds of the pixels within withinRect that are not rgbOther.
+QRect bounds(const QImage& image, const QRect& withinRect, QRgb rgbOther) {
+    QRect foundRect;
+    for (int y = withinRect.top(); y <= withinRect.bottom(); ++y) {
+        for (int x = withinRect.left(); x <= withinRect.right(); ++x) {
             if (image.pixel(x, y) != rgbOther)
-                rectFound |= QRect(x, y, 1, 1);
+                foundRect |= QRect(x, y, 1, 1);
         }
     }
-    return rectFound;
+    return foundRect;
 }
 
 } // namespace
@@ -63,37 +63,37 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void PartialRepaintsEndAsAFullRepaint_data();
-    void PartialRepaintsEndAsAFullRepaint();
-    void RepaintsOnlyTheChangedDigits();
-    void PaintsOnlyWhatTheChangedCharactersInk_data();
-    void PaintsOnlyWhatTheChangedCharactersInk();
-    void DrawsEachCharacterWhole_data();
-    void DrawsEachCharacterWhole();
-    void PaintsStraightIntoTheWindowUnlessCovered_data();
-    void PaintsStraightIntoTheWindowUnlessCovered();
-    void AFlushOfTheWholeWindowShowsTheSame();
-    void AFlushAfterQtsOwnFlushShowsTheSame_data();
-    void AFlushAfterQtsOwnFlushShowsTheSame();
-    void FollowsWidgetsComingOverItAndLeaving_data();
-    void FollowsWidgetsComingOverItAndLeaving();
-    void ClsAloneShowsWhenTheLoopRuns();
-    void DeletedWithWorkPending();
-    void TilesThatMeetAreBlended_data();
-    void TilesThatMeetAreBlended();
-    void PaintsBeforeTheLoopSleeps_data();
-    void PaintsBeforeTheLoopSleeps();
+    void partialRepaintsEndAsAFullRepaint_data();
+    void partialRepaintsEndAsAFullRepaint();
+    void repaintsOnlyTheChangedDigits();
+    void paintsOnlyWhatTheChangedCharactersInk_data();
+    void paintsOnlyWhatTheChangedCharactersInk();
+    void drawsEachCharacterWhole_data();
+    void drawsEachCharacterWhole();
+    void paintsStraightIntoTheWindowUnlessCovered_data();
+    void paintsStraightIntoTheWindowUnlessCovered();
+    void aFlushOfTheWholeWindowShowsTheSame();
+    void aFlushAfterQtsOwnFlushShowsTheSame_data();
+    void aFlushAfterQtsOwnFlushShowsTheSame();
+    void followsWidgetsComingOverItAndLeaving_data();
+    void followsWidgetsComingOverItAndLeaving();
+    void clsAloneShowsWhenTheLoopRuns();
+    void deletedWithWorkPending();
+    void tilesThatMeetAreBlended_data();
+    void tilesThatMeetAreBlended();
+    void paintsBeforeTheLoopSleeps_data();
+    void paintsBeforeTheLoopSleeps();
 
 private:
     // What the screen shows of the box: the window's backing store, where the partial
     // repaints went.
-    QImage OnScreen() const;
+    QImage onScreen() const;
     // Paints the box over with MARK in the window's backing store: what a later paint
     // reaches loses the mark.
-    void MarkOnScreen();
-    void Show(const QStringList& lines);
-    // A rectangle of the box in the pixels of OnScreen (device pixels).
-    QRect Device(const QRect& rectLocal) const;
+    void markOnScreen();
+    void show(const QStringList& lines);
+    // A rectangle of the box in the pixels of onScreen (device pixels).
+    QRect device(const QRect& localRect) const;
     static constexpr QRgb MARK = 0xffff00ff;
 
     std::unique_ptr<QWidget> window;
@@ -103,9 +103,9 @@ private:
 void TestPictureBox::initTestCase() {
     // The dispatcher the environment asks for, as the program gets it: Qt's own unless
     // QT_NO_GLIB is empty.
-    const bool bolGlib = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
-    const QByteArray strClass = QAbstractEventDispatcher::instance()->metaObject()->className();
-    QCOMPARE(strClass.contains("Glib"), bolGlib);
+    const bool glib = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
+    const QByteArray className = QAbstractEventDispatcher::instance()->metaObject()->className();
+    QCOMPARE(className.contains("Glib"), glib);
 }
 
 void TestPictureBox::init() {
@@ -113,8 +113,8 @@ void TestPictureBox::init() {
     window->resize(260, 140);
     pic = new platform::PictureBox(window.get());
     // The size and face of the main window's read-outs.
-    pic->setGeometry(10, 10, platform::Twips(3135), platform::Twips(615) * 2);
-    pic->setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 27.75));
+    pic->setGeometry(10, 10, platform::twips(3135), platform::twips(615) * 2);
+    pic->setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 27.75));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -124,7 +124,7 @@ void TestPictureBox::cleanup() {
     pic = nullptr;
 }
 
-QImage TestPictureBox::OnScreen() const {
+QImage TestPictureBox::onScreen() const {
     QImage imageWindow;
     if (QGuiApplication::platformName() == u"offscreen"_s) {
         // There the screen is the backing store.
@@ -134,45 +134,45 @@ QImage TestPictureBox::OnScreen() const {
         imageWindow = window->screen()->grabWindow(window->winId()).toImage();
     }
     imageWindow.setDevicePixelRatio(1);
-    return imageWindow.copy(Device(pic->geometry())).convertToFormat(QImage::Format_RGB32);
+    return imageWindow.copy(device(pic->geometry())).convertToFormat(QImage::Format_RGB32);
 }
 
-QRect TestPictureBox::Device(const QRect& rectLocal) const {
+QRect TestPictureBox::device(const QRect& localRect) const {
     const qreal r = pic->devicePixelRatioF();
-    return QRectF(rectLocal.x() * r, rectLocal.y() * r, rectLocal.width() * r,
-                  rectLocal.height() * r)
+    return QRectF(localRect.x() * r, localRect.y() * r, localRect.width() * r,
+                  localRect.height() * r)
         .toAlignedRect();
 }
 
-void TestPictureBox::MarkOnScreen() {
+void TestPictureBox::markOnScreen() {
     QBackingStore* store = window->backingStore();
     // A pixel beyond the box on every side: at a fractional ratio its edges cut device
     // pixels.
-    const QRect rectBox = pic->geometry().adjusted(-1, -1, 1, 1);
-    store->beginPaint(rectBox);
+    const QRect boxRect = pic->geometry().adjusted(-1, -1, 1, 1);
+    store->beginPaint(boxRect);
     {
         QPainter painter(store->paintDevice());
-        painter.fillRect(rectBox, QColor::fromRgb(MARK));
+        painter.fillRect(boxRect, QColor::fromRgb(MARK));
     }
     store->endPaint();
-    store->flush(rectBox, window->windowHandle());
+    store->flush(boxRect, window->windowHandle());
 }
 
-void TestPictureBox::Show(const QStringList& lines) {
-    pic->Cls();
-    for (const QString& strLine : lines)
-        pic->Print(strLine);
+void TestPictureBox::show(const QStringList& lines) {
+    pic->clear();
+    for (const QString& line : lines)
+        pic->print(line);
     // The box paints when the loop next turns; where it leaves the paint to the window,
     // that follows in the turn after.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
 
-void TestPictureBox::PartialRepaintsEndAsAFullRepaint_data() {
+void TestPictureBox::partialRepaintsEndAsAFullRepaint_data() {
     QTest::addColumn<QList<QStringList>>("steps");
     QList<QStringList> running;
     for (int ms = 0; ms <= 1300; ms += 17)
-        running.append({RunningText(ms)});
+        running.append({runningText(ms)});
     QTest::newRow("running milliseconds") << running;
     QTest::newRow("hours gain a digit")
         << QList<QStringList>{{u"9:59'59\"999"_s}, {u"10:00'00\"000"_s}, {u"9:59'59\"998"_s}};
@@ -189,46 +189,46 @@ void TestPictureBox::PartialRepaintsEndAsAFullRepaint_data() {
                                                      {u"00:00'01\"000"_s}};
 }
 
-void TestPictureBox::PartialRepaintsEndAsAFullRepaint() {
+void TestPictureBox::partialRepaintsEndAsAFullRepaint() {
     QFETCH(QList<QStringList>, steps);
     for (const QStringList& lines : steps)
-        Show(lines);
-    QCOMPARE(pic->Lines(), steps.last());
-    const QImage imageShown = OnScreen();
+        show(lines);
+    QCOMPARE(pic->lines(), steps.last());
+    const QImage imageShown = onScreen();
     pic->update(); // everything painted anew
     QCoreApplication::processEvents();
-    const QImage imageFull = OnScreen();
+    const QImage imageFull = onScreen();
     QCOMPARE(imageShown, imageFull);
-    QCOMPARE(DarkPixels(imageShown) > 0, !steps.last().isEmpty() && !steps.last()[0].isEmpty());
+    QCOMPARE(darkPixels(imageShown) > 0, !steps.last().isEmpty() && !steps.last()[0].isEmpty());
 }
 
-void TestPictureBox::RepaintsOnlyTheChangedDigits() {
-    pic->resize(pic->width(), platform::Twips(615)); // one line, as in the main window
-    Show({u"00:00'01\"220"_s});
-    MarkOnScreen();
-    Show({u"00:00'01\"221"_s});
-    const QRect rectBox(QPoint(0, 0), OnScreen().size());
-    const QRect rectPainted = Bounds(OnScreen(), rectBox, MARK);
-    QVERIFY(!rectPainted.isEmpty());
+void TestPictureBox::repaintsOnlyTheChangedDigits() {
+    pic->resize(pic->width(), platform::twips(615)); // one line, as in the main window
+    show({u"00:00'01\"220"_s});
+    markOnScreen();
+    show({u"00:00'01\"221"_s});
+    const QRect boxRect(QPoint(0, 0), onScreen().size());
+    const QRect paintedRect = bounds(onScreen(), boxRect, MARK);
+    QVERIFY(!paintedRect.isEmpty());
     // The last digit's cell and a pixel or two beside it, inside the frame.
-    QVERIFY2(rectPainted.width() < rectBox.width() / 6,
-             qPrintable(u"painted %1 of %2 px"_s.arg(rectPainted.width()).arg(rectBox.width())));
-    QVERIFY(rectPainted.left() > rectBox.width() / 2);
+    QVERIFY2(paintedRect.width() < boxRect.width() / 6,
+             qPrintable(u"painted %1 of %2 px"_s.arg(paintedRect.width()).arg(boxRect.width())));
+    QVERIFY(paintedRect.left() > boxRect.width() / 2);
     // Neither the frame nor the focus rectangle (two pixels in) is painted again.
-    QVERIFY(Device(pic->rect().adjusted(3, 3, -3, -3)).contains(rectPainted));
+    QVERIFY(device(pic->rect().adjusted(3, 3, -3, -3)).contains(paintedRect));
     // Only the rows the characters ink (and three pixels of room each way), not the whole line
     // box of the face.
     pic->update();
     QCoreApplication::processEvents();
-    const QRect rectInk =
-        Bounds(OnScreen(), Device(pic->rect().adjusted(3, 3, -3, -3)), qRgb(255, 255, 255));
-    QVERIFY2(rectPainted.height() <=
-                 rectInk.height() + int(std::ceil(6 * pic->devicePixelRatioF())),
+    const QRect inkRect =
+        bounds(onScreen(), device(pic->rect().adjusted(3, 3, -3, -3)), qRgb(255, 255, 255));
+    QVERIFY2(paintedRect.height() <=
+                 inkRect.height() + int(std::ceil(6 * pic->devicePixelRatioF())),
              qPrintable(
-                 u"painted %1 rows, ink in %2"_s.arg(rectPainted.height()).arg(rectInk.height())));
+                 u"painted %1 rows, ink in %2"_s.arg(paintedRect.height()).arg(inkRect.height())));
 }
 
-void TestPictureBox::PaintsOnlyWhatTheChangedCharactersInk_data() {
+void TestPictureBox::paintsOnlyWhatTheChangedCharactersInk_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::newRow("the last digit, a wider one leaving")
@@ -238,56 +238,56 @@ void TestPictureBox::PaintsOnlyWhatTheChangedCharactersInk_data() {
     QTest::newRow("the seconds, across a sign") << u"00:00'01\"999"_s << u"00:00'02\"000"_s;
 }
 
-void TestPictureBox::PaintsOnlyWhatTheChangedCharactersInk() {
+void TestPictureBox::paintsOnlyWhatTheChangedCharactersInk() {
     // A paint straight into the window puts the pixels that the leaving and the arriving
     // characters ink, and nothing else of their cells: the rest is white before and after.
     QFETCH(QString, before);
     QFETCH(QString, after);
-    pic->resize(pic->width(), platform::Twips(615)); // one line, as in the main window
-    qsizetype intFirst = 0;
-    while (before[intFirst] == after[intFirst])
-        ++intFirst;
-    Show({before}); // the box fits its face to the first text of a length: a time
+    pic->resize(pic->width(), platform::twips(615)); // one line, as in the main window
+    qsizetype first = 0;
+    while (before[first] == after[first])
+        ++first;
+    show({before}); // the box fits its face to the first text of a length: a time
     // Each text as a paint of the whole box draws it, and with the changed characters blank.
-    const auto fnFull = [&](const QString& strText) {
-        Show({strText});
+    const auto full = [&](const QString& text) {
+        show({text});
         pic->update();
         QCoreApplication::processEvents();
-        return OnScreen();
+        return onScreen();
     };
     const QImage imageBlank =
-        fnFull(before.left(intFirst) + QString(before.size() - intFirst, u' '));
-    const QImage imageAfter = fnFull(after);
-    const QImage imageBefore = fnFull(before);
-    QRect rectInk; // where either text inks the changed characters
+        full(before.left(first) + QString(before.size() - first, u' '));
+    const QImage imageAfter = full(after);
+    const QImage imageBefore = full(before);
+    QRect inkRect; // where either text inks the changed characters
     for (int y = 0; y < imageBlank.height(); ++y) {
         for (int x = 0; x < imageBlank.width(); ++x) {
             if (imageBefore.pixel(x, y) != imageBlank.pixel(x, y) ||
                 imageAfter.pixel(x, y) != imageBlank.pixel(x, y))
-                rectInk |= QRect(x, y, 1, 1);
+                inkRect |= QRect(x, y, 1, 1);
         }
     }
-    QVERIFY(!rectInk.isEmpty());
-    MarkOnScreen();
-    Show({after});
-    const QImage imageShown = OnScreen();
-    QCOMPARE(Bounds(imageShown, imageShown.rect(), MARK), rectInk);
+    QVERIFY(!inkRect.isEmpty());
+    markOnScreen();
+    show({after});
+    const QImage imageShown = onScreen();
+    QCOMPARE(bounds(imageShown, imageShown.rect(), MARK), inkRect);
 }
 
-void TestPictureBox::DrawsEachCharacterWhole_data() {
+void TestPictureBox::drawsEachCharacterWhole_data() {
     QTest::addColumn<QString>("text");
-    for (const QString& strText :
+    for (const QString& text :
          {u"0"_s, u"4"_s, u"8"_s, u"'"_s, u"\""_s, u":"_s, u"Ｗ"_s, u"g"_s, u"ス"_s, u"j"_s})
-        QTest::newRow(qPrintable(strText)) << strText;
+        QTest::newRow(qPrintable(text)) << text;
 }
 
-void TestPictureBox::DrawsEachCharacterWhole() {
+void TestPictureBox::drawsEachCharacterWhole() {
     // As much ink as Qt's own drawing of the character in the same face: none of it cut
     // off, nothing drawn twice.
     QFETCH(QString, text);
-    const QImage imageEmpty = OnScreen();
-    Show({text});
-    const qint64 lngShown = Ink(OnScreen()) - Ink(imageEmpty);
+    const QImage imageEmpty = onScreen();
+    show({text});
+    const qint64 shown = ink(onScreen()) - ink(imageEmpty);
     const qreal r = pic->devicePixelRatioF();
     QImage imageQt(pic->size() * 2 * r, QImage::Format_RGB32);
     imageQt.setDevicePixelRatio(r);
@@ -298,13 +298,13 @@ void TestPictureBox::DrawsEachCharacterWhole() {
         painter.setPen(Qt::black);
         painter.drawText(QPointF(pic->width() / 2, pic->height()), text);
     }
-    const qint64 lngQt = Ink(imageQt);
-    QVERIFY(lngQt > 0);
-    const double dblRatio = double(lngShown) / double(lngQt);
-    QVERIFY2(dblRatio > 0.97 && dblRatio < 1.03, qPrintable(u"ink ratio %1"_s.arg(dblRatio)));
+    const qint64 qt = ink(imageQt);
+    QVERIFY(qt > 0);
+    const double ratio = double(shown) / double(qt);
+    QVERIFY2(ratio > 0.97 && ratio < 1.03, qPrintable(u"ink ratio %1"_s.arg(ratio)));
 }
 
-void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered_data() {
+void TestPictureBox::paintsStraightIntoTheWindowUnlessCovered_data() {
     QTest::addColumn<int>("sibling"); // 0 none, 1 below the box, 2 above it
     QTest::addColumn<bool>("direct");
     QTest::newRow("alone") << 0 << true;
@@ -312,7 +312,7 @@ void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered_data() {
     QTest::newRow("a widget above it") << 2 << false;
 }
 
-void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
+void TestPictureBox::paintsStraightIntoTheWindowUnlessCovered() {
     // A running read-out paints without paint events, unless that would paint over a widget
     // lying on top of it.
     QFETCH(int, sibling);
@@ -330,37 +330,37 @@ void TestPictureBox::PaintsStraightIntoTheWindowUnlessCovered() {
             patch->lower();
         patch->show();
     }
-    Show({RunningText(0)});
+    show({runningText(0)});
     PaintRecorder recorder;
     pic->installEventFilter(&recorder);
     for (int ms = 17; ms <= 400; ms += 17)
-        Show({RunningText(ms)});
+        show({runningText(ms)});
     pic->removeEventFilter(&recorder);
     QCOMPARE(recorder.rects.isEmpty(), direct);
-    const QImage imageShown = OnScreen();
+    const QImage imageShown = onScreen();
     if (sibling == 2) {
-        const QPoint ptPatch =
-            Device(patch->geometry()).center() - Device(pic->geometry()).topLeft();
-        QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
+        const QPoint patchPos =
+            device(patch->geometry()).center() - device(pic->geometry()).topLeft();
+        QCOMPARE(QColor(imageShown.pixel(patchPos)), QColor(Qt::red));
     }
     pic->update();
     QCoreApplication::processEvents();
-    QCOMPARE(imageShown, OnScreen());
+    QCOMPARE(imageShown, onScreen());
 }
 
-void TestPictureBox::AFlushOfTheWholeWindowShowsTheSame() {
+void TestPictureBox::aFlushOfTheWholeWindowShowsTheSame() {
     // What an expose does after the read-out has painted itself for a while: the window's
     // whole backing store shown again must show the same digits (on xcb they went straight
     // onto the window, past the copy the X server keeps for the backing store).
     for (int ms = 0; ms <= 400; ms += 17)
-        Show({RunningText(ms)});
-    const QImage imageShown = OnScreen();
+        show({runningText(ms)});
+    const QImage imageShown = onScreen();
     window->backingStore()->flush(QRegion(window->rect()), window->windowHandle());
     QCoreApplication::processEvents();
-    QCOMPARE(OnScreen(), imageShown);
+    QCOMPARE(onScreen(), imageShown);
 }
 
-void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame_data() {
+void TestPictureBox::aFlushAfterQtsOwnFlushShowsTheSame_data() {
     // Qt's flush of the window takes the box's pixels into the X server's copy of the backing
     // store and forgets them; the digits painted after it must reach that copy at the
     // next expose too.
@@ -371,7 +371,7 @@ void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame_data() {
     QTest::newRow("the window exposed") << u"expose"_s;
 }
 
-void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame() {
+void TestPictureBox::aFlushAfterQtsOwnFlushShowsTheSame() {
     QFETCH(QString, flush);
     // Beside the box on both sides: Qt flushes the bounds of what it painted.
     auto* left = new QWidget(window.get());
@@ -381,7 +381,7 @@ void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame() {
     left->show();
     right->show();
     for (int ms = 0; ms <= 200; ms += 17)
-        Show({RunningText(ms)});
+        show({runningText(ms)});
     if (flush == u"repaint"_s) {
         window->repaint();
     } else if (flush == u"update"_s) {
@@ -394,7 +394,7 @@ void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame() {
         if (QGuiApplication::platformName() != u"xcb"_s)
             QSKIP("only a display server exposes a window");
         // A window of its own laid over the box and taken away: the X server exposes ours.
-        int intExposes = 0;
+        int exposes = 0;
         struct ExposeCount : QObject {
             int* count;
             explicit ExposeCount(int* c) : count(c) {}
@@ -403,27 +403,27 @@ void TestPictureBox::AFlushAfterQtsOwnFlushShowsTheSame() {
                     ++*count;
                 return QObject::eventFilter(watched, event);
             }
-        } counter(&intExposes);
+        } counter(&exposes);
         window->windowHandle()->installEventFilter(&counter);
         QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
         cover.setGeometry(QRect(window->mapToGlobal(pic->pos()), pic->size()));
         cover.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
-        const int intBefore = intExposes;
+        const int before = exposes;
         cover.hide();
-        QTRY_VERIFY(intExposes > intBefore);
+        QTRY_VERIFY(exposes > before);
         window->windowHandle()->removeEventFilter(&counter);
     }
     QCoreApplication::processEvents();
     for (int ms = 217; ms <= 400; ms += 17)
-        Show({RunningText(ms)});
-    const QImage imageShown = OnScreen();
+        show({runningText(ms)});
+    const QImage imageShown = onScreen();
     window->backingStore()->flush(QRegion(window->rect()), window->windowHandle());
     QCoreApplication::processEvents();
-    QCOMPARE(OnScreen(), imageShown);
+    QCOMPARE(onScreen(), imageShown);
 }
 
-void TestPictureBox::FollowsWidgetsComingOverItAndLeaving_data() {
+void TestPictureBox::followsWidgetsComingOverItAndLeaving_data() {
     // Once the box has painted itself, a change of the widgets around it decides anew.
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("direct");
@@ -438,12 +438,12 @@ void TestPictureBox::FollowsWidgetsComingOverItAndLeaving_data() {
     QTest::newRow("deleted") << u"delete"_s << true;
 }
 
-void TestPictureBox::FollowsWidgetsComingOverItAndLeaving() {
+void TestPictureBox::followsWidgetsComingOverItAndLeaving() {
     QFETCH(QString, change);
     QFETCH(bool, direct);
-    const QRect rectOver(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
-    const QRect rectAway(pic->x(), pic->geometry().bottom() + 10, 30, 20);
-    const auto fnPatch = [this](const QRect& rect) {
+    const QRect overRect(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
+    const QRect awayRect(pic->x(), pic->geometry().bottom() + 10, 30, 20);
+    const auto patchAt = [this](const QRect& rect) {
         auto* patch = new QWidget(window.get());
         QPalette pal = patch->palette();
         pal.setColor(QPalette::Window, Qt::red);
@@ -454,29 +454,29 @@ void TestPictureBox::FollowsWidgetsComingOverItAndLeaving() {
     };
     QWidget* patch = nullptr;
     if (change == u"move"_s) {
-        patch = fnPatch(rectAway);
+        patch = patchAt(awayRect);
     } else if (change == u"resize"_s) {
-        patch = fnPatch(QRect(rectOver.topLeft(), QSize(0, 20)));
+        patch = patchAt(QRect(overRect.topLeft(), QSize(0, 20)));
     } else if (change == u"raise"_s || change == u"lower box"_s) {
-        patch = fnPatch(rectOver);
+        patch = patchAt(overRect);
         if (change == u"raise"_s)
             patch->lower();
         else
             pic->raise();
     } else if (change != u"create"_s) {
-        patch = fnPatch(rectOver); // over the box from the start
+        patch = patchAt(overRect); // over the box from the start
     }
     if (patch != nullptr && change != u"show"_s)
         patch->show();
     for (int ms = 0; ms <= 100; ms += 17)
-        Show({RunningText(ms)});
+        show({runningText(ms)});
     if (change == u"create"_s) {
-        patch = fnPatch(rectOver);
+        patch = patchAt(overRect);
         patch->show();
     } else if (change == u"move"_s) {
-        patch->move(rectOver.topLeft());
+        patch->move(overRect.topLeft());
     } else if (change == u"resize"_s) {
-        patch->resize(rectOver.size());
+        patch->resize(overRect.size());
     } else if (change == u"show"_s) {
         patch->show();
     } else if (change == u"raise"_s) {
@@ -484,7 +484,7 @@ void TestPictureBox::FollowsWidgetsComingOverItAndLeaving() {
     } else if (change == u"lower box"_s) {
         pic->lower();
     } else if (change == u"move away"_s) {
-        patch->move(rectAway.topLeft());
+        patch->move(awayRect.topLeft());
     } else if (change == u"hide"_s) {
         patch->hide();
     } else if (change == u"delete"_s) {
@@ -495,58 +495,58 @@ void TestPictureBox::FollowsWidgetsComingOverItAndLeaving() {
     PaintRecorder recorder;
     pic->installEventFilter(&recorder);
     for (int ms = 117; ms <= 400; ms += 17)
-        Show({RunningText(ms)});
+        show({runningText(ms)});
     pic->removeEventFilter(&recorder);
     QCOMPARE(recorder.rects.isEmpty(), direct);
-    const QImage imageShown = OnScreen();
+    const QImage imageShown = onScreen();
     if (!direct) {
-        const QPoint ptPatch = Device(rectOver).center() - Device(pic->geometry()).topLeft();
-        QCOMPARE(QColor(imageShown.pixel(ptPatch)), QColor(Qt::red));
+        const QPoint patchPos = device(overRect).center() - device(pic->geometry()).topLeft();
+        QCOMPARE(QColor(imageShown.pixel(patchPos)), QColor(Qt::red));
     }
     pic->update();
     QCoreApplication::processEvents();
-    QCOMPARE(imageShown, OnScreen());
+    QCOMPARE(imageShown, onScreen());
 }
 
-void TestPictureBox::ClsAloneShowsWhenTheLoopRuns() {
-    Show({u"00:00'01\"220"_s});
-    QVERIFY(DarkPixels(OnScreen()) > 0);
-    pic->Cls();
-    QVERIFY(pic->Lines().isEmpty());
-    QTRY_COMPARE(DarkPixels(OnScreen()), 0);
+void TestPictureBox::clsAloneShowsWhenTheLoopRuns() {
+    show({u"00:00'01\"220"_s});
+    QVERIFY(darkPixels(onScreen()) > 0);
+    pic->clear();
+    QVERIFY(pic->lines().isEmpty());
+    QTRY_COMPARE(darkPixels(onScreen()), 0);
     // A clear and a print in one go leave the text.
-    pic->Print(u"1"_s);
-    pic->Cls();
-    pic->Print(u"2"_s);
+    pic->print(u"1"_s);
+    pic->clear();
+    pic->print(u"2"_s);
     QCoreApplication::processEvents();
-    QCOMPARE(pic->Lines(), QStringList{u"2"_s});
-    QVERIFY(DarkPixels(OnScreen()) > 0);
+    QCOMPARE(pic->lines(), QStringList{u"2"_s});
+    QVERIFY(darkPixels(onScreen()) > 0);
 }
 
-void TestPictureBox::DeletedWithWorkPending() {
+void TestPictureBox::deletedWithWorkPending() {
     // A clear and a paint wait for the loop; the box may be gone by then.
-    Show({u"1"_s});
-    pic->Print(u"2"_s);
-    pic->Cls();
+    show({u"1"_s});
+    pic->print(u"2"_s);
+    pic->clear();
     delete pic;
     QCoreApplication::processEvents();
     // The loop goes on serving the boxes that are there.
     pic = new platform::PictureBox(window.get());
-    pic->setGeometry(10, 10, platform::Twips(3135), platform::Twips(615));
-    pic->setFont(platform::DesignFont(u"ＭＳ Ｐゴシック"_s, 27.75));
+    pic->setGeometry(10, 10, platform::twips(3135), platform::twips(615));
+    pic->setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 27.75));
     pic->show();
-    Show({u"3"_s});
-    QVERIFY(DarkPixels(OnScreen()) > 0);
+    show({u"3"_s});
+    QVERIFY(darkPixels(onScreen()) > 0);
 }
 
-void TestPictureBox::TilesThatMeetAreBlended_data() {
+void TestPictureBox::tilesThatMeetAreBlended_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("slanted capitals") << u"AVAWAV"_s;
     QTest::newRow("slashes") << u"//////"_s;
     QTest::newRow("letters f") << u"ffffff"_s;
 }
 
-void TestPictureBox::TilesThatMeetAreBlended() {
+void TestPictureBox::tilesThatMeetAreBlended() {
     // In a slanted face the ink of one character reaches over its neighbour's cell: a paint
     // straight into the window blends the tiles that meet, as a paint event draws them.
     QFETCH(QString, text);
@@ -557,62 +557,62 @@ void TestPictureBox::TilesThatMeetAreBlended() {
     fontSlanted.setPixelSize(pic->font().pixelSize());
     fontSlanted.setItalic(true);
     pic->setFont(fontSlanted);
-    Show({u"111111"_s});
+    show({u"111111"_s});
     PaintRecorder recorder;
     pic->installEventFilter(&recorder);
-    Show({text});
+    show({text});
     pic->removeEventFilter(&recorder);
     QVERIFY(recorder.rects.isEmpty()); // painted straight into the window
-    const QImage imageShown = OnScreen();
+    const QImage imageShown = onScreen();
     pic->update();
     QCoreApplication::processEvents();
-    QCOMPARE(imageShown, OnScreen());
+    QCOMPARE(imageShown, onScreen());
 }
 
-void TestPictureBox::PaintsBeforeTheLoopSleeps_data() {
+void TestPictureBox::paintsBeforeTheLoopSleeps_data() {
     QTest::addColumn<int>("from"); // 0 a timer, 1 a posted call, 2 between turns of the loop
     QTest::newRow("printed from a timer") << 0;
     QTest::newRow("printed from a posted call") << 1;
     QTest::newRow("printed between turns, as the update loop prints") << 2;
 }
 
-void TestPictureBox::PaintsBeforeTheLoopSleeps() {
+void TestPictureBox::paintsBeforeTheLoopSleeps() {
     // What is printed is on the screen before the loop waits for the next event: a running
     // read-out that painted only on the next wake-up would show every time a frame late.
     QFETCH(int, from);
-    Show({u"00:00'01\"220"_s});
-    const qint64 lngBefore = pic->PaintCount();
+    show({u"00:00'01\"220"_s});
+    const qint64 beforeMs = pic->paintCount();
     QEventLoop loop;
-    bool bolPrinted = false;
-    std::optional<qint64> lngPaintsAtSleep;
+    bool printed = false;
+    std::optional<qint64> paintsAtSleep;
     // Connected after the box's own handler: sees what the box did on the way to sleep.
     const QMetaObject::Connection connection = connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
-            if (bolPrinted && !lngPaintsAtSleep) {
-                lngPaintsAtSleep = pic->PaintCount();
+            if (printed && !paintsAtSleep) {
+                paintsAtSleep = pic->paintCount();
                 loop.quit();
             }
         });
-    const auto fnPrint = [&] {
-        pic->Cls();
-        pic->Print(u"00:00'01\"221"_s);
-        bolPrinted = true;
+    const auto print = [&] {
+        pic->clear();
+        pic->print(u"00:00'01\"221"_s);
+        printed = true;
     };
     if (from == 2) {
-        fnPrint();
+        print();
         QTimer::singleShot(0, &loop, [] {}); // the wait ends at once
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     } else {
         if (from == 1)
-            QMetaObject::invokeMethod(&loop, fnPrint, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&loop, print, Qt::QueuedConnection);
         else
-            QTimer::singleShot(1, &loop, fnPrint);
+            QTimer::singleShot(1, &loop, print);
         QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a bound against a hang
         loop.exec();
     }
     disconnect(connection);
-    QVERIFY(lngPaintsAtSleep.has_value());
-    QCOMPARE(*lngPaintsAtSleep, lngBefore + 1);
+    QVERIFY(paintsAtSleep.has_value());
+    QCOMPARE(*paintsAtSleep, beforeMs + 1);
 }
 
 QTEST_MAIN(TestPictureBox)

@@ -25,43 +25,43 @@ namespace {
 
 constexpr QChar NUL = QChar(u'\0');
 
-QString Nuls(qsizetype lngCount) {
-    return QString(lngCount, NUL);
+QString nuls(qsizetype count) {
+    return QString(count, NUL);
 }
 
 // The save path's request as the wrapper builds it.
-platform::FileDialogRequest SaveRequest(QObject* objOwner, const QString& strFolder) {
+platform::FileDialogRequest saveRequest(QObject* ownerObject, const QString& folder) {
     platform::FileDialogRequest request;
-    request.intAction = 2;
-    request.objOwner = objOwner;
-    request.strFilter = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL + u"All Files (*.*)"_s +
+    request.action = 2;
+    request.ownerObject = ownerObject;
+    request.filter = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL + u"All Files (*.*)"_s +
                         NUL + u"*.*"_s + NUL;
-    request.lngFilterIndex = 1;
-    request.strFile = Nuls(255);
-    request.lngMaxFile = 255;
-    request.strFileTitle = QString(254, u' ') + NUL;
-    request.lngMaxFileTitle = 255;
-    request.strInitialDir = strFolder;
-    request.strTitle = u"全部保存"_s;
-    request.lngFlags = 2623494;
-    request.strDefExt = Nuls(1);
+    request.filterIndex = 1;
+    request.fileText = nuls(255);
+    request.maxFile = 255;
+    request.fileTitle = QString(254, u' ') + NUL;
+    request.maxFileTitle = 255;
+    request.initialDir = folder;
+    request.title = u"全部保存"_s;
+    request.flags = 2623494;
+    request.defExt = nuls(1);
     return request;
 }
 
-QLineEdit* FileNameEdit(QFileDialog* dlg) {
+QLineEdit* fileNameEdit(QFileDialog* dlg) {
     return dlg->findChild<QLineEdit*>(u"fileNameEdit"_s);
 }
 
 // Types a name and presses Enter, with any completion popup out of the way first.
-void TypeAndEnter(QFileDialog* dlg, const QString& strName) {
-    QLineEdit* edit = FileNameEdit(dlg);
+void typeAndEnter(QFileDialog* dlg, const QString& name) {
+    QLineEdit* edit = fileNameEdit(dlg);
     if (edit == nullptr) {
         return;
     }
     edit->clear();
     // keyClicks knows ASCII keys only; other characters go as key events carrying their text,
     // which is what an input method delivers.
-    for (const QChar ch : strName) {
+    for (const QChar ch : name) {
         if (ch.unicode() < 0x80) {
             QTest::keyClicks(edit, QString(ch));
         } else {
@@ -82,7 +82,7 @@ public:
     ModalScript() {
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, &m_watchdog, [this] {
-            bolTimedOut = true;
+            timedOut = true;
             while (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 dlg->reject();
             }
@@ -90,27 +90,27 @@ public:
         m_watchdog.start(20000);
     }
 
-    template <typename T> void When(std::function<void(T*)> fnStep) {
+    template <typename T> void when(std::function<void(T*)> step) {
         auto tmr = std::make_unique<QTimer>();
-        QTimer* tmrStep = tmr.get();
-        tmrStep->setInterval(10);
-        QObject::connect(tmrStep, &QTimer::timeout, tmrStep, [tmrStep, fnStep] {
+        QTimer* stepTimer = tmr.get();
+        stepTimer->setInterval(10);
+        QObject::connect(stepTimer, &QTimer::timeout, stepTimer, [stepTimer, step] {
             auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
             if (widget == nullptr || !widget->isVisible()) {
                 return;
             }
-            tmrStep->stop();
-            fnStep(widget);
+            stepTimer->stop();
+            step(widget);
         });
-        tmrStep->start();
-        m_colTimers.push_back(std::move(tmr));
+        stepTimer->start();
+        m_timers.push_back(std::move(tmr));
     }
 
-    bool bolTimedOut = false;
+    bool timedOut = false;
 
 private:
     QTimer m_watchdog;
-    std::vector<std::unique_ptr<QTimer>> m_colTimers;
+    std::vector<std::unique_ptr<QTimer>> m_timers;
 };
 
 } // namespace
@@ -119,129 +119,129 @@ class tst_QtFileSaveDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void TypedNameIsAccepted_data();
-    void TypedNameIsAccepted();
-    void EscapeCancels();
-    void NameFiltersAndIndex_data();
-    void NameFiltersAndIndex();
-    void RefusedNameKeepsTheDialogOpen_data();
-    void RefusedNameKeepsTheDialogOpen();
+    void typedNameIsAccepted_data();
+    void typedNameIsAccepted();
+    void escapeCancels();
+    void nameFiltersAndIndex_data();
+    void nameFiltersAndIndex();
+    void refusedNameKeepsTheDialogOpen_data();
+    void refusedNameKeepsTheDialogOpen();
 };
 
-void tst_QtFileSaveDialog::TypedNameIsAccepted_data() {
-    QTest::addColumn<qint32>("lngMaxFile");
-    QTest::addColumn<QString>("strTyped");
-    QTest::addColumn<QString>("strDefExt");
-    QTest::addColumn<QString>("strName");
+void tst_QtFileSaveDialog::typedNameIsAccepted_data() {
+    QTest::addColumn<qint32>("maxFile");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("defExt");
+    QTest::addColumn<QString>("name");
 
-    QTest::newRow("save path") << 255 << u"laps.txt"_s << Nuls(1) << u"laps.txt"_s;
-    QTest::newRow("no suffix of its own") << 255 << u"laps"_s << Nuls(1) << u"laps"_s;
+    QTest::newRow("save path") << 255 << u"laps.txt"_s << nuls(1) << u"laps.txt"_s;
+    QTest::newRow("no suffix of its own") << 255 << u"laps"_s << nuls(1) << u"laps"_s;
     QTest::newRow("default suffix") << 255 << u"laps"_s << u"txt"_s + NUL << u"laps.txt"_s;
-    QTest::newRow("Japanese name") << 255 << u"ラップ一覧.txt"_s << Nuls(1) << u"ラップ一覧.txt"_s;
-    QTest::newRow("path longer than the buffer") << 8 << u"laps.txt"_s << Nuls(1) << u"laps.txt"_s;
+    QTest::newRow("Japanese name") << 255 << u"ラップ一覧.txt"_s << nuls(1) << u"ラップ一覧.txt"_s;
+    QTest::newRow("path longer than the buffer") << 8 << u"laps.txt"_s << nuls(1) << u"laps.txt"_s;
 }
 
-void tst_QtFileSaveDialog::TypedNameIsAccepted() {
-    QFETCH(qint32, lngMaxFile);
-    QFETCH(QString, strTyped);
-    QFETCH(QString, strDefExt);
-    QFETCH(QString, strName);
+void tst_QtFileSaveDialog::typedNameIsAccepted() {
+    QFETCH(qint32, maxFile);
+    QFETCH(QString, typed);
+    QFETCH(QString, defExt);
+    QFETCH(QString, name);
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     QWidget owner;
     owner.show();
-    platform::FileDialogRequest request = SaveRequest(&owner, tmp.path());
-    request.strFile = Nuls(lngMaxFile);
-    request.lngMaxFile = lngMaxFile;
-    request.strDefExt = strDefExt;
+    platform::FileDialogRequest request = saveRequest(&owner, tmp.path());
+    request.fileText = nuls(maxFile);
+    request.maxFile = maxFile;
+    request.defExt = defExt;
 
-    QString strTitle;
-    QWidget* objParent = nullptr;
-    bool bolModal = false;
-    int intAcceptMode = -1;
-    QString strDirectory;
-    bool bolHasEdit = false;
+    QString title;
+    QWidget* parent = nullptr;
+    bool modal = false;
+    int acceptMode = -1;
+    QString directory;
+    bool hasEdit = false;
     ModalScript script;
-    script.When<QFileDialog>([&](QFileDialog* dlg) {
-        strTitle = dlg->windowTitle();
-        objParent = dlg->parentWidget();
-        bolModal = dlg->isModal();
-        intAcceptMode = dlg->acceptMode();
-        strDirectory = dlg->directory().absolutePath();
-        bolHasEdit = FileNameEdit(dlg) != nullptr;
-        TypeAndEnter(dlg, strTyped);
+    script.when<QFileDialog>([&](QFileDialog* dlg) {
+        title = dlg->windowTitle();
+        parent = dlg->parentWidget();
+        modal = dlg->isModal();
+        acceptMode = dlg->acceptMode();
+        directory = dlg->directory().absolutePath();
+        hasEdit = fileNameEdit(dlg) != nullptr;
+        typeAndEnter(dlg, typed);
     });
 
     platform::QtFileSaveDialog dialog;
-    const platform::FileDialogReply reply = dialog.Run(request);
+    const platform::FileDialogReply reply = dialog.run(request);
 
-    QVERIFY(!script.bolTimedOut);
-    QVERIFY(bolHasEdit);
-    QCOMPARE(strTitle, u"全部保存"_s);
-    QCOMPARE(objParent, &owner);
-    QVERIFY(bolModal);
-    QCOMPARE(intAcceptMode, int(QFileDialog::AcceptSave));
-    QCOMPARE(strDirectory, QDir(tmp.path()).absolutePath());
+    QVERIFY(!script.timedOut);
+    QVERIFY(hasEdit);
+    QCOMPARE(title, u"全部保存"_s);
+    QCOMPARE(parent, &owner);
+    QVERIFY(modal);
+    QCOMPARE(acceptMode, int(QFileDialog::AcceptSave));
+    QCOMPARE(directory, QDir(tmp.path()).absolutePath());
 
-    const QString strPath = QDir(tmp.path()).absoluteFilePath(strName);
-    QCOMPARE(reply.lngResult, 1);
-    if (strPath.size() < lngMaxFile) {
-        QCOMPARE(reply.strFile, strPath + Nuls(lngMaxFile - strPath.size()));
+    const QString path = QDir(tmp.path()).absoluteFilePath(name);
+    QCOMPARE(reply.result, 1);
+    if (path.size() < maxFile) {
+        QCOMPARE(reply.fileText, path + nuls(maxFile - path.size()));
     } else {
-        QCOMPARE(reply.strFile, strPath + NUL);
+        QCOMPARE(reply.fileText, path + NUL);
     }
-    QCOMPARE(reply.strFileTitle, strName + NUL + QString(254 - strName.size() - 1, u' ') + NUL);
+    QCOMPARE(reply.fileTitle, name + NUL + QString(254 - name.size() - 1, u' ') + NUL);
     // Choosing a name creates nothing: writing the file is the caller's business.
-    QVERIFY(!QFile::exists(strPath));
+    QVERIFY(!QFile::exists(path));
 }
 
-void tst_QtFileSaveDialog::EscapeCancels() {
+void tst_QtFileSaveDialog::escapeCancels() {
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     QWidget owner;
     owner.show();
-    platform::FileDialogRequest request = SaveRequest(&owner, tmp.path());
-    request.strFile = u"preset.txt"_s + Nuls(245);
+    platform::FileDialogRequest request = saveRequest(&owner, tmp.path());
+    request.fileText = u"preset.txt"_s + nuls(245);
 
-    QString strShownName;
+    QString shownName;
     ModalScript script;
-    script.When<QFileDialog>([&](QFileDialog* dlg) {
-        if (QLineEdit* edit = FileNameEdit(dlg)) {
-            strShownName = edit->text();
+    script.when<QFileDialog>([&](QFileDialog* dlg) {
+        if (QLineEdit* edit = fileNameEdit(dlg)) {
+            shownName = edit->text();
             QTest::keyClick(edit, Qt::Key_Escape);
         }
     });
 
     platform::QtFileSaveDialog dialog;
-    const platform::FileDialogReply reply = dialog.Run(request);
+    const platform::FileDialogReply reply = dialog.run(request);
 
-    QVERIFY(!script.bolTimedOut);
-    QCOMPARE(strShownName, u"preset.txt"_s);
-    QCOMPARE(reply.lngResult, 0);
-    QCOMPARE(reply.strFile, QString());
+    QVERIFY(!script.timedOut);
+    QCOMPARE(shownName, u"preset.txt"_s);
+    QCOMPARE(reply.result, 0);
+    QCOMPARE(reply.fileText, QString());
 }
 
-void tst_QtFileSaveDialog::NameFiltersAndIndex_data() {
-    QTest::addColumn<QString>("strFilter");
-    QTest::addColumn<qint32>("lngFilterIndex");
-    QTest::addColumn<QStringList>("colFilters");
-    QTest::addColumn<QString>("strSelected");
+void tst_QtFileSaveDialog::nameFiltersAndIndex_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<qint32>("filterIndex");
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<QString>("selected");
 
-    const QString strSaveList = SaveRequest(nullptr, QString()).strFilter;
-    const QStringList colSave = {u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s, u"All Files (*.*)"_s};
-    QTest::newRow("index 1") << strSaveList << 1 << colSave << colSave.at(0);
-    QTest::newRow("index 2") << strSaveList << 2 << colSave << colSave.at(1);
-    QTest::newRow("index 0 selects the first") << strSaveList << 0 << colSave << colSave.at(0);
-    QTest::newRow("index past the end") << strSaveList << 3 << colSave << colSave.at(0);
-    QTest::newRow("negative index") << strSaveList << -1 << colSave << colSave.at(0);
+    const QString saveList = saveRequest(nullptr, QString()).filter;
+    const QStringList save = {u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s, u"All Files (*.*)"_s};
+    QTest::newRow("index 1") << saveList << 1 << save << save.at(0);
+    QTest::newRow("index 2") << saveList << 2 << save << save.at(1);
+    QTest::newRow("index 0 selects the first") << saveList << 0 << save << save.at(0);
+    QTest::newRow("index past the end") << saveList << 3 << save << save.at(0);
+    QTest::newRow("negative index") << saveList << -1 << save << save.at(0);
 
-    const QString strText = u"Text (*.txt *.log)"_s;
+    const QString text = u"Text (*.txt *.log)"_s;
     QTest::newRow("patterns added to the description")
-        << u"Text"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{strText} << strText;
+        << u"Text"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{text} << text;
     QTest::newRow("semicolons in the description")
-        << u"Text (*.txt;*.log)"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{strText}
-        << strText;
+        << u"Text (*.txt;*.log)"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{text}
+        << text;
     QTest::newRow("another pattern than described")
         << u"Text (*.txt)"_s + NUL + u"*.log"_s + NUL << 1 << QStringList{u"Text (*.txt) (*.log)"_s}
         << u"Text (*.txt) (*.log)"_s;
@@ -250,59 +250,59 @@ void tst_QtFileSaveDialog::NameFiltersAndIndex_data() {
         << QStringList{u"A (*.a)"_s} << u"A (*.a)"_s;
 }
 
-void tst_QtFileSaveDialog::NameFiltersAndIndex() {
-    QFETCH(QString, strFilter);
-    QFETCH(qint32, lngFilterIndex);
-    QFETCH(QStringList, colFilters);
-    QFETCH(QString, strSelected);
+void tst_QtFileSaveDialog::nameFiltersAndIndex() {
+    QFETCH(QString, filter);
+    QFETCH(qint32, filterIndex);
+    QFETCH(QStringList, filters);
+    QFETCH(QString, selected);
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     QWidget owner;
     owner.show();
-    platform::FileDialogRequest request = SaveRequest(&owner, tmp.path());
-    request.strFilter = strFilter;
-    request.lngFilterIndex = lngFilterIndex;
+    platform::FileDialogRequest request = saveRequest(&owner, tmp.path());
+    request.filter = filter;
+    request.filterIndex = filterIndex;
 
-    QStringList colShown;
-    QString strShownSelected;
+    QStringList shown;
+    QString shownSelected;
     ModalScript script;
-    script.When<QFileDialog>([&](QFileDialog* dlg) {
-        colShown = dlg->nameFilters();
-        strShownSelected = dlg->selectedNameFilter();
+    script.when<QFileDialog>([&](QFileDialog* dlg) {
+        shown = dlg->nameFilters();
+        shownSelected = dlg->selectedNameFilter();
         dlg->reject();
     });
 
     platform::QtFileSaveDialog dialog;
-    QCOMPARE(dialog.Run(request).lngResult, 0);
-    QVERIFY(!script.bolTimedOut);
-    QCOMPARE(colShown, colFilters);
-    QCOMPARE(strShownSelected, strSelected);
+    QCOMPARE(dialog.run(request).result, 0);
+    QVERIFY(!script.timedOut);
+    QCOMPARE(shown, filters);
+    QCOMPARE(shownSelected, selected);
 }
 
-void tst_QtFileSaveDialog::RefusedNameKeepsTheDialogOpen_data() {
-    QTest::addColumn<QString>("strTyped");
-    QTest::addColumn<qint32>("lngFlags");
-    QTest::addColumn<int>("intAnswer"); // the button pressed in the question, 0: none expected
-    QTest::addColumn<QString>("strMentioned");
+void tst_QtFileSaveDialog::refusedNameKeepsTheDialogOpen_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint32>("flags");
+    QTest::addColumn<int>("answer"); // the button pressed in the question, 0: none expected
+    QTest::addColumn<QString>("mentioned");
 
-    const qint32 lngBase =
+    const qint32 base =
         platform::OFN_HIDEREADONLY | platform::OFN_EXPLORER | platform::OFN_LONGNAMES;
     QTest::newRow("existing file, overwrite prompt")
-        << u"existing.txt"_s << (lngBase | platform::OFN_OVERWRITEPROMPT) << int(QMessageBox::No)
+        << u"existing.txt"_s << (base | platform::OFN_OVERWRITEPROMPT) << int(QMessageBox::No)
         << u"existing.txt"_s;
-    QTest::newRow("existing file, no prompt") << u"existing.txt"_s << lngBase << 0 << QString();
+    QTest::newRow("existing file, no prompt") << u"existing.txt"_s << base << 0 << QString();
     QTest::newRow("missing folder, path must exist")
-        << u"missing/laps.txt"_s << (lngBase | platform::OFN_PATHMUSTEXIST) << int(QMessageBox::Ok)
+        << u"missing/laps.txt"_s << (base | platform::OFN_PATHMUSTEXIST) << int(QMessageBox::Ok)
         << u"missing"_s;
-    QTest::newRow("missing folder, any path") << u"missing/laps.txt"_s << lngBase << 0 << QString();
+    QTest::newRow("missing folder, any path") << u"missing/laps.txt"_s << base << 0 << QString();
 }
 
-void tst_QtFileSaveDialog::RefusedNameKeepsTheDialogOpen() {
-    QFETCH(QString, strTyped);
-    QFETCH(qint32, lngFlags);
-    QFETCH(int, intAnswer);
-    QFETCH(QString, strMentioned);
+void tst_QtFileSaveDialog::refusedNameKeepsTheDialogOpen() {
+    QFETCH(QString, typed);
+    QFETCH(qint32, flags);
+    QFETCH(int, answer);
+    QFETCH(QString, mentioned);
 
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
@@ -313,46 +313,46 @@ void tst_QtFileSaveDialog::RefusedNameKeepsTheDialogOpen() {
 
     QWidget owner;
     owner.show();
-    platform::FileDialogRequest request = SaveRequest(&owner, tmp.path());
-    request.lngFlags = lngFlags;
+    platform::FileDialogRequest request = saveRequest(&owner, tmp.path());
+    request.flags = flags;
 
-    bool bolAsked = false;
-    QString strQuestion;
-    bool bolAnswered = false;
-    bool bolStillOpen = false;
+    bool wasAsked = false;
+    QString question;
+    bool answered = false;
+    bool stillOpen = false;
     ModalScript script;
-    script.When<QFileDialog>([&](QFileDialog* dlg) {
-        script.When<QMessageBox>([&, dlg](QMessageBox* box) {
-            bolAsked = true;
-            strQuestion = box->text();
-            script.When<QFileDialog>([&, dlg](QFileDialog* dlgAgain) {
-                bolStillOpen = dlgAgain == dlg && dlgAgain->isVisible();
-                dlgAgain->reject();
+    script.when<QFileDialog>([&](QFileDialog* dlg) {
+        script.when<QMessageBox>([&, dlg](QMessageBox* box) {
+            wasAsked = true;
+            question = box->text();
+            script.when<QFileDialog>([&, dlg](QFileDialog* dialogAgain) {
+                stillOpen = dialogAgain == dlg && dialogAgain->isVisible();
+                dialogAgain->reject();
             });
-            if (QAbstractButton* button = box->button(QMessageBox::StandardButton(intAnswer))) {
-                bolAnswered = true;
+            if (QAbstractButton* button = box->button(QMessageBox::StandardButton(answer))) {
+                answered = true;
                 QTest::mouseClick(button, Qt::LeftButton);
             } else {
                 box->reject();
             }
         });
-        TypeAndEnter(dlg, strTyped);
+        typeAndEnter(dlg, typed);
     });
 
     platform::QtFileSaveDialog dialog;
-    const platform::FileDialogReply reply = dialog.Run(request);
+    const platform::FileDialogReply reply = dialog.run(request);
 
-    QVERIFY(!script.bolTimedOut);
-    QCOMPARE(bolAsked, intAnswer != 0);
-    if (intAnswer != 0) {
-        QVERIFY(bolAnswered);
-        QVERIFY2(strQuestion.contains(strMentioned), qPrintable(strQuestion));
-        QVERIFY(bolStillOpen);
-        QCOMPARE(reply.lngResult, 0);
+    QVERIFY(!script.timedOut);
+    QCOMPARE(wasAsked, answer != 0);
+    if (answer != 0) {
+        QVERIFY(answered);
+        QVERIFY2(question.contains(mentioned), qPrintable(question));
+        QVERIFY(stillOpen);
+        QCOMPARE(reply.result, 0);
     } else {
-        const QString strPath = QDir(tmp.path()).absoluteFilePath(strTyped);
-        QCOMPARE(reply.lngResult, 1);
-        QCOMPARE(reply.strFile.left(strPath.size() + 1), strPath + NUL);
+        const QString path = QDir(tmp.path()).absoluteFilePath(typed);
+        QCOMPARE(reply.result, 1);
+        QCOMPARE(reply.fileText.left(path.size() + 1), path + NUL);
     }
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("kept\r\n"));

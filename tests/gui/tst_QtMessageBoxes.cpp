@@ -22,9 +22,9 @@ class TestQtMessageBoxes : public QObject {
     Q_OBJECT
 
 private slots:
-    void AskAnswers_data();
-    void AskAnswers();
-    void AskYesNoTakesCloseAsNo();
+    void askAnswers_data();
+    void askAnswers();
+    void askYesNoTakesCloseAsNo();
 };
 
 namespace {
@@ -32,15 +32,15 @@ namespace {
 // Acts on the box while it is open, again every 10 ms until it closes: a key sent before the
 // box is the active window is not taken. Past the deadline the box is closed and *pbolGaveUp
 // set, so that a box that never takes the key fails the test instead of hanging it.
-void WhenOpen(std::function<void(QMessageBox*)> fnAct, std::shared_ptr<bool> pbolGaveUp) {
+void whenOpen(std::function<void(QMessageBox*)> act, std::shared_ptr<bool> pbolGaveUp) {
     auto* timer = new QTimer;
     auto deadline = std::make_shared<QDeadlineTimer>(10000);
     // The box acted on: once it is gone, the next box (the next test's) is none of ours.
     auto acted = std::make_shared<QPointer<QMessageBox>>();
-    auto bolActed = std::make_shared<bool>(false);
+    auto didAct = std::make_shared<bool>(false);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (*bolActed && (box == nullptr || box != acted->data() || !box->isVisible())) {
+        if (*didAct && (box == nullptr || box != acted->data() || !box->isVisible())) {
             timer->deleteLater();
             return;
         }
@@ -55,17 +55,17 @@ void WhenOpen(std::function<void(QMessageBox*)> fnAct, std::shared_ptr<bool> pbo
             box->done(-1);
             return;
         }
-        *bolActed = true;
+        *didAct = true;
         *acted = box;
-        fnAct(box);
+        act(box);
     });
     timer->start(10);
 }
 
 } // namespace
 
-void TestQtMessageBoxes::AskAnswers_data() {
-    QTest::addColumn<int>("intWay");
+void TestQtMessageBoxes::askAnswers_data() {
+    QTest::addColumn<int>("way");
     QTest::addColumn<Answer>("answer");
     QTest::newRow("Esc") << 0 << Answer::Closed;
     QTest::newRow("× (window closed)") << 1 << Answer::Closed;
@@ -74,15 +74,15 @@ void TestQtMessageBoxes::AskAnswers_data() {
     QTest::newRow("click いいえ") << 4 << Answer::No;
 }
 
-void TestQtMessageBoxes::AskAnswers() {
-    QFETCH(int, intWay);
+void TestQtMessageBoxes::askAnswers() {
+    QFETCH(int, way);
     QFETCH(Answer, answer);
     QWidget owner;
     owner.show();
-    auto bolGaveUp = std::make_shared<bool>(false);
-    WhenOpen(
-        [intWay](QMessageBox* box) {
-        switch (intWay) {
+    auto gaveUp = std::make_shared<bool>(false);
+    whenOpen(
+        [way](QMessageBox* box) {
+        switch (way) {
         case 0:
             QTest::keyClick(box, Qt::Key_Escape);
             break;
@@ -100,23 +100,23 @@ void TestQtMessageBoxes::AskAnswers() {
             break;
         }
         },
-        bolGaveUp);
+        gaveUp);
     platform::QtMessageBoxes boxes;
-    const Answer given = boxes.Ask(&owner, u"記録を復元しますか?"_s, platform::DefaultAnswer::Yes);
-    QVERIFY2(!*bolGaveUp, "the box did not take the key or click in 10 s");
+    const Answer given = boxes.ask(&owner, u"記録を復元しますか?"_s, platform::DefaultAnswer::Yes);
+    QVERIFY2(!*gaveUp, "the box did not take the key or click in 10 s");
     QCOMPARE(given, answer);
 }
 
-void TestQtMessageBoxes::AskYesNoTakesCloseAsNo() {
+void TestQtMessageBoxes::askYesNoTakesCloseAsNo() {
     // The other questions (replace a file?) keep taking × as No.
     QWidget owner;
     owner.show();
-    auto bolGaveUp = std::make_shared<bool>(false);
-    WhenOpen([](QMessageBox* box) { box->close(); }, bolGaveUp);
+    auto gaveUp = std::make_shared<bool>(false);
+    whenOpen([](QMessageBox* box) { box->close(); }, gaveUp);
     platform::QtMessageBoxes boxes;
-    const bool bolYes = boxes.AskYesNo(&owner, u"置き換えますか?"_s, platform::DefaultAnswer::Yes);
-    QVERIFY(!*bolGaveUp);
-    QVERIFY(!bolYes);
+    const bool yes = boxes.askYesNo(&owner, u"置き換えますか?"_s, platform::DefaultAnswer::Yes);
+    QVERIFY(!*gaveUp);
+    QVERIFY(!yes);
 }
 
 QTEST_MAIN(TestQtMessageBoxes)

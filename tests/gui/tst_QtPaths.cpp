@@ -15,25 +15,25 @@ using namespace Qt::StringLiterals;
 class tst_QtPaths : public QObject {
     Q_OBJECT
 private slots:
-    void SoundFile_data();
-    void SoundFile();
-    void ProgramFolderHasNoTrailingSeparator();
+    void soundFile_data();
+    void soundFile();
+    void programFolderHasNoTrailingSeparator();
 };
 
 namespace {
 
-bool WriteFile(const QString& strPath) {
-    QDir().mkpath(QFileInfo(strPath).absolutePath());
-    QFile file(strPath);
+bool writeFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4;
 }
 
 } // namespace
 
-void tst_QtPaths::SoundFile_data() {
-    QTest::addColumn<bool>("bolBeside");
-    QTest::addColumn<bool>("bolInstalled");
-    QTest::addColumn<QString>("strExpected"); // relative to the prefix
+void tst_QtPaths::soundFile_data() {
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("expected"); // relative to the prefix
 
     QTest::newRow("build tree") << true << false << u"bin/ss.wav"_s;
     QTest::newRow("installed") << false << true << u"share/zoraki-j/ss.wav"_s;
@@ -41,39 +41,39 @@ void tst_QtPaths::SoundFile_data() {
     QTest::newRow("neither: the program folder") << false << false << u"bin/ss.wav"_s;
 }
 
-void tst_QtPaths::SoundFile() {
-    QFETCH(bool, bolBeside);
-    QFETCH(bool, bolInstalled);
-    QFETCH(QString, strExpected);
+void tst_QtPaths::soundFile() {
+    QFETCH(bool, beside);
+    QFETCH(bool, installed);
+    QFETCH(QString, expected);
 
     QTemporaryDir dirPrefix;
     QVERIFY(dirPrefix.isValid());
     const QDir dir(dirPrefix.path());
     QVERIFY(dir.mkpath(u"bin"_s));
-    if (bolBeside) {
-        QVERIFY(WriteFile(dir.filePath(u"bin/ss.wav"_s)));
+    if (beside) {
+        QVERIFY(writeFile(dir.filePath(u"bin/ss.wav"_s)));
     }
-    if (bolInstalled) {
-        QVERIFY(WriteFile(dir.filePath(u"share/zoraki-j/ss.wav"_s)));
+    if (installed) {
+        QVERIFY(writeFile(dir.filePath(u"share/zoraki-j/ss.wav"_s)));
     }
 
     platform::QtPaths paths(dir.filePath(u"bin"_s));
     // Compared as written: the result is cleaned, with no "bin/.." left in it.
-    QCOMPARE(paths.SoundFile(), dir.filePath(strExpected));
-    QCOMPARE(paths.Installed(), bolInstalled);
+    QCOMPARE(paths.soundFile(), dir.filePath(expected));
+    QCOMPARE(paths.installed(), installed);
 }
 
-void tst_QtPaths::ProgramFolderHasNoTrailingSeparator() {
+void tst_QtPaths::programFolderHasNoTrailingSeparator() {
     QTemporaryDir dirPrefix;
     QVERIFY(dirPrefix.isValid());
     platform::QtPaths paths(dirPrefix.path() + u"/bin/"_s);
-    QCOMPARE(paths.ProgramFolder(), dirPrefix.path() + u"/bin"_s);
+    QCOMPARE(paths.programFolder(), dirPrefix.path() + u"/bin"_s);
 
     // The real program folder is the executable's own.
     platform::QtPaths pathsReal;
-    QCOMPARE(pathsReal.ProgramFolder(),
+    QCOMPARE(pathsReal.programFolder(),
              QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-    QVERIFY(!pathsReal.ProgramFolder().endsWith(u'/'));
+    QVERIFY(!pathsReal.programFolder().endsWith(u'/'));
 }
 
 QTEST_GUILESS_MAIN(tst_QtPaths)

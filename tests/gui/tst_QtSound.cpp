@@ -14,25 +14,25 @@ using namespace Qt::StringLiterals;
 class TestQtSound : public QObject {
     Q_OBJECT
 private slots:
-    void PlaysWithoutBlocking_data();
-    void PlaysWithoutBlocking();
+    void playsWithoutBlocking_data();
+    void playsWithoutBlocking();
 };
 
-void TestQtSound::PlaysWithoutBlocking_data() {
+void TestQtSound::playsWithoutBlocking_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("beeps");
     QTest::addColumn<bool>("preload");
-    for (const bool bolPreload : {true, false}) {
-        const char* when = bolPreload ? "preloaded" : "first press loads";
-        QTest::addRow("our sound, %s", when) << u"ss.wav"_s << false << bolPreload;
-        QTest::addRow("missing, %s", when) << u"none.wav"_s << true << bolPreload;
-        QTest::addRow("not a sound, %s", when) << u"junk.wav"_s << true << bolPreload;
-        QTest::addRow("a wave header over nothing, %s", when) << u"cut.wav"_s << true << bolPreload;
-        QTest::addRow("a folder, %s", when) << u"folder.wav"_s << true << bolPreload;
+    for (const bool preload : {true, false}) {
+        const char* when = preload ? "preloaded" : "first press loads";
+        QTest::addRow("our sound, %s", when) << u"ss.wav"_s << false << preload;
+        QTest::addRow("missing, %s", when) << u"none.wav"_s << true << preload;
+        QTest::addRow("not a sound, %s", when) << u"junk.wav"_s << true << preload;
+        QTest::addRow("a wave header over nothing, %s", when) << u"cut.wav"_s << true << preload;
+        QTest::addRow("a folder, %s", when) << u"folder.wav"_s << true << preload;
     }
 }
 
-void TestQtSound::PlaysWithoutBlocking() {
+void TestQtSound::playsWithoutBlocking() {
     QFETCH(QString, file);
     QFETCH(bool, beeps);
     QFETCH(bool, preload);
@@ -54,16 +54,16 @@ void TestQtSound::PlaysWithoutBlocking() {
     // event loop keeps running (a blocked or crashed player would stop the test here).
     platform::QtSound sound;
     if (preload)
-        sound.Preload(dir.filePath(file));
+        sound.preload(dir.filePath(file));
     // The file is judged when it is loaded, so the very first press already knows.
-    sound.Play(dir.filePath(file));
-    QCOMPARE(sound.BeepCount(), beeps ? 1 : 0);
+    sound.play(dir.filePath(file));
+    QCOMPARE(sound.beepCount(), beeps ? 1 : 0);
     for (int i = 1; i < 20; ++i) {
-        sound.Play(dir.filePath(file));
+        sound.play(dir.filePath(file));
         QTest::qWait(5);
     }
     // A file that cannot be played gives the desktop's beep on every press instead.
-    QCOMPARE(sound.BeepCount(), beeps ? 20 : 0);
+    QCOMPARE(sound.beepCount(), beeps ? 20 : 0);
 }
 
 QTEST_MAIN(TestQtSound)

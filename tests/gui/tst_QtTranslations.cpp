@@ -18,15 +18,15 @@ using namespace Qt::StringLiterals;
 class TestQtTranslations : public QObject {
     Q_OBJECT
 private slots:
-    void FileDialogAndLineEditSpeakTheLanguage_data();
-    void FileDialogAndLineEditSpeakTheLanguage();
+    void fileDialogAndLineEditSpeakTheLanguage_data();
+    void fileDialogAndLineEditSpeakTheLanguage();
 };
 
-void TestQtTranslations::FileDialogAndLineEditSpeakTheLanguage_data() {
-    QTest::addColumn<QString>("strLocale");
-    QTest::addColumn<QString>("strFolder"); // the type column of a folder
-    QTest::addColumn<QString>("strSave");   // the accept button, without its mnemonic
-    QTest::addColumn<QString>("strCopy");   // the line edit's copy, without its shortcut
+void TestQtTranslations::fileDialogAndLineEditSpeakTheLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("folder"); // the type column of a folder
+    QTest::addColumn<QString>("save");   // the accept button, without its mnemonic
+    QTest::addColumn<QString>("copy");   // the line edit's copy, without its shortcut
     QTest::newRow("Japanese") << u"ja_JP"_s << u"フォルダ"_s << u"保存"_s << u"コピー"_s;
     QTest::newRow("English") << u"en_US"_s << u"Folder"_s << u"Save"_s << u"Copy"_s;
     // A language Qt has no texts for here: the program's own.
@@ -34,19 +34,19 @@ void TestQtTranslations::FileDialogAndLineEditSpeakTheLanguage_data() {
         << u"zu_ZA"_s << u"フォルダ"_s << u"保存"_s << u"コピー"_s;
 }
 
-void TestQtTranslations::FileDialogAndLineEditSpeakTheLanguage() {
-    QFETCH(QString, strLocale);
-    QFETCH(QString, strFolder);
-    QFETCH(QString, strSave);
-    QFETCH(QString, strCopy);
+void TestQtTranslations::fileDialogAndLineEditSpeakTheLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, folder);
+    QFETCH(QString, save);
+    QFETCH(QString, copy);
     const std::unique_ptr<QTranslator> translator =
-        platform::InstallQtTranslations(QLocale(strLocale));
-    QCOMPARE(translator != nullptr, strLocale != u"en_US"_s);
-    const auto plain = [](QString strText) {
-        strText = strText.section(u'\t', 0, 0).remove(u'&');
+        platform::installQtTranslations(QLocale(locale));
+    QCOMPARE(translator != nullptr, locale != u"en_US"_s);
+    const auto plain = [](QString text) {
+        text = text.section(u'\t', 0, 0).remove(u'&');
         // Japanese mnemonics stand in brackets: "保存(&S)".
-        const qsizetype intBracket = strText.indexOf(u'(');
-        return intBracket > 0 ? strText.left(intBracket) : strText;
+        const qsizetype bracket = text.indexOf(u'(');
+        return bracket > 0 ? text.left(bracket) : text;
     };
 
     // The dialog as the program opens it (Qt's own widgets, not the desktop's).
@@ -62,20 +62,20 @@ void TestQtTranslations::FileDialogAndLineEditSpeakTheLanguage() {
     QVERIFY(model);
     const QModelIndex sub = model->index(dir.filePath(u"sub"_s));
     QTRY_VERIFY(model->data(sub.siblingAtColumn(2)).isValid());
-    QCOMPARE(model->data(sub.siblingAtColumn(2)).toString(), strFolder);
+    QCOMPARE(model->data(sub.siblingAtColumn(2)).toString(), folder);
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(buttons && !buttons->buttons().isEmpty());
-    QCOMPARE(plain(buttons->buttons().first()->text()), strSave);
+    QCOMPARE(plain(buttons->buttons().first()->text()), save);
     dialog.close();
 
     QLineEdit edit;
     edit.setText(u"12"_s);
     edit.selectAll();
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
-    QStringList colTexts;
+    QStringList texts;
     for (const QAction* action : menu->actions())
-        colTexts << plain(action->text());
-    QVERIFY2(colTexts.contains(strCopy), qPrintable(colTexts.join(u", "_s)));
+        texts << plain(action->text());
+    QVERIFY2(texts.contains(copy), qPrintable(texts.join(u", "_s)));
 }
 
 QTEST_MAIN(TestQtTranslations)

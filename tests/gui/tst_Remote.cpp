@@ -25,57 +25,57 @@ using remote::Command;
 
 namespace {
 
-// The service's view of the clock: each reading of the arrival is followed by lngLater ms
+// The service's view of the clock: each reading of the arrival is followed by later ms
 // before anything else can read it, as on a busy machine between the call's arrival and the
 // handler; a handler that took the tick itself would record the later time.
 class ArrivalClock final : public platform::Clock {
 public:
-    ArrivalClock(fakes::FakeClock& clock, qint64 lngLater) : m_clock(clock), m_lngLater(lngLater) {}
-    qint64 Tick() override {
-        const qint64 lngTick = m_clock.Tick();
-        m_clock.Advance(m_lngLater);
-        return lngTick;
+    ArrivalClock(fakes::FakeClock& clock, qint64 later) : m_clock(clock), m_later(later) {}
+    qint64 tick() override {
+        const qint64 tick = m_clock.tick();
+        m_clock.advance(m_later);
+        return tick;
     }
-    QTime TimeOfDay() override { return m_clock.TimeOfDay(); }
-    QDateTime WallClock() override { return m_clock.WallClock(); }
-    std::optional<qint64> InputStampOffsetUs() override { return m_clock.InputStampOffsetUs(); }
+    QTime timeOfDay() override { return m_clock.timeOfDay(); }
+    QDateTime wallClock() override { return m_clock.wallClock(); }
+    std::optional<qint64> inputStampOffsetUs() override { return m_clock.inputStampOffsetUs(); }
 
 private:
     fakes::FakeClock& m_clock;
-    qint64 m_lngLater;
+    qint64 m_later;
 };
 
 // What a command leaves behind, in every part that the handlers write. The elapsed times
 // are compared only once stopped: while running the next passes move them on.
 struct Outcome {
-    int intSounds = 0;
-    QString strDefault;
-    int intStopped = 0;
-    int intRunning = 0;
-    int intLapCount = 0;
-    QStringList lstEntries;
-    qint64 lngSplitStart = 0;
-    qint64 lngLapStart = 0;
-    qint64 lngSplitElapsed = -1;
-    qint64 lngLapElapsed = -1;
-    QStringList lstSignals;
+    int sounds = 0;
+    QString defaultText;
+    int stopped = 0;
+    int running = 0;
+    int lapCount = 0;
+    QStringList entries;
+    qint64 splitStart = 0;
+    qint64 lapStart = 0;
+    qint64 splitElapsed = -1;
+    qint64 lapElapsed = -1;
+    QStringList signalNames;
 
     bool operator==(const Outcome&) const = default;
 };
 
-QString Describe(const Outcome& o) {
+QString describe(const Outcome& o) {
     return u"sounds %1, default %2, stopped %3, running %4, laps %5 [%6], starts %7/%8, "
-           "elapsed %9/%10, signals [%11]"_s.arg(o.intSounds)
-               .arg(o.strDefault)
-               .arg(o.intStopped)
-               .arg(o.intRunning)
-               .arg(o.intLapCount)
-               .arg(o.lstEntries.join(u"; "_s))
-               .arg(o.lngSplitStart)
-               .arg(o.lngLapStart)
-               .arg(o.lngSplitElapsed)
-               .arg(o.lngLapElapsed)
-               .arg(o.lstSignals.join(u' '));
+           "elapsed %9/%10, signals [%11]"_s.arg(o.sounds)
+               .arg(o.defaultText)
+               .arg(o.stopped)
+               .arg(o.running)
+               .arg(o.lapCount)
+               .arg(o.entries.join(u"; "_s))
+               .arg(o.splitStart)
+               .arg(o.lapStart)
+               .arg(o.splitElapsed)
+               .arg(o.lapElapsed)
+               .arg(o.signalNames.join(u' '));
 }
 
 // Ms before the command, and how long the call takes to reach its handler.
@@ -91,23 +91,23 @@ class TestRemote : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void BusAndButtonRunTheSameHandler_data();
-    void BusAndButtonRunTheSameHandler();
-    void ArrivalTickIsKeptWithinItsBounds_data();
-    void ArrivalTickIsKeptWithinItsBounds();
-    void SecondServiceTakesTheNameOver();
-    void GetLapsGivesTheHeldMilliseconds();
+    void busAndButtonRunTheSameHandler_data();
+    void busAndButtonRunTheSameHandler();
+    void arrivalTickIsKeptWithinItsBounds_data();
+    void arrivalTickIsKeptWithinItsBounds();
+    void secondServiceTakesTheNameOver();
+    void getLapsGivesTheHeldMilliseconds();
 
 private:
     // Brings the window of rig to the state of the row: two laps recorded and stopped, or running
-    // (with bolFull, 255 laps recorded), then runs give() and returns what it left once done() says
+    // (with full, 255 laps recorded), then runs give() and returns what it left once done() says
     // the command has been handled.
-    Outcome Run(MainRig& rig, remote::BusService& service, bool bolRunning, bool bolFull,
+    Outcome run(MainRig& rig, remote::BusService& service, bool running, bool full,
                 const std::function<void()>& give, const std::function<bool()>& done);
 
     QProcess m_daemon;
-    QString m_strAddress;
-    bool m_bolTimedOut = false; // a run or a command that Run waited for did not end
+    QString m_address;
+    bool m_timedOut = false; // a run or a command that Run waited for did not end
 };
 
 void TestRemote::initTestCase() {
@@ -116,8 +116,8 @@ void TestRemote::initTestCase() {
     const QDeadlineTimer deadline(30000);
     while (!m_daemon.canReadLine() && !deadline.hasExpired())
         m_daemon.waitForReadyRead(int(deadline.remainingTime()));
-    m_strAddress = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    QVERIFY2(!m_strAddress.isEmpty(), "dbus-daemon gave no address");
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    QVERIFY2(!m_address.isEmpty(), "dbus-daemon gave no address");
 }
 
 void TestRemote::cleanupTestCase() {
@@ -128,36 +128,36 @@ void TestRemote::cleanupTestCase() {
     m_daemon.waitForFinished();
 }
 
-Outcome TestRemote::Run(MainRig& rig, remote::BusService& service, bool bolRunning, bool bolFull,
+Outcome TestRemote::run(MainRig& rig, remote::BusService& service, bool running, bool full,
                         const std::function<void()>& give, const std::function<bool()>& done) {
-    frmMain& form = rig.Form();
+    MainWindow& form = rig.mainWindow();
     form.show();
-    remote::FollowWindow(form, service);
-    QStringList lstSignals;
-    connect(&service, &remote::BusService::Started, this, [&] { lstSignals << u"Started"_s; });
-    connect(&service, &remote::BusService::Stopped, this, [&] { lstSignals << u"Stopped"_s; });
-    connect(&service, &remote::BusService::LapRecorded, this, [&](int n, const QString& strEntry) {
-        lstSignals << u"Lap %1 %2"_s.arg(n).arg(strEntry);
+    remote::followWindow(form, service);
+    QStringList signalNames;
+    connect(&service, &remote::BusService::Started, this, [&] { signalNames << u"Started"_s; });
+    connect(&service, &remote::BusService::Stopped, this, [&] { signalNames << u"Stopped"_s; });
+    connect(&service, &remote::BusService::LapRecorded, this, [&](int n, const QString& entry) {
+        signalNames << u"Lap %1 %2"_s.arg(n).arg(entry);
     });
-    connect(&service, &remote::BusService::ResetDone, this, [&] { lstSignals << u"Reset"_s; });
+    connect(&service, &remote::BusService::ResetDone, this, [&] { signalNames << u"Reset"_s; });
 
     std::optional<Outcome> outcome;
     const auto take = [&] {
         Outcome o;
-        o.intSounds = int(rig.sound.lstPlayed.size());
-        o.strDefault = form.DefaultButton() ? form.DefaultButton()->objectName() : QString();
-        o.intStopped = form.Stopped();
-        o.intRunning = form.Running();
-        o.intLapCount = form.LapSlots().bytLapCount;
-        for (int i = 0; i < form.lstLap->ListCount(); ++i)
-            o.lstEntries << form.lstLap->List(i);
-        o.lngSplitStart = form.SplitChannel().lngStart;
-        o.lngLapStart = form.LapChannel().lngStart;
-        if (form.Stopped() == 1) {
-            o.lngSplitElapsed = form.SplitChannel().lngElapsed;
-            o.lngLapElapsed = form.LapChannel().lngElapsed;
+        o.sounds = int(rig.sound.played.size());
+        o.defaultText = form.defaultButton() ? form.defaultButton()->objectName() : QString();
+        o.stopped = form.isStopped();
+        o.running = form.isRunning();
+        o.lapCount = form.lapSlots().lapCount;
+        for (int i = 0; i < form.lapList->entryCount(); ++i)
+            o.entries << form.lapList->entryText(i);
+        o.splitStart = form.splitChannel().startTick;
+        o.lapStart = form.lapChannel().startTick;
+        if (form.isStopped() == 1) {
+            o.splitElapsed = form.splitChannel().elapsedMs;
+            o.lapElapsed = form.lapChannel().elapsedMs;
         }
-        o.lstSignals = lstSignals;
+        o.signalNames = signalNames;
         return o;
     };
     // Takes the outcome as soon as the command has been handled, also from inside a run
@@ -169,12 +169,12 @@ Outcome TestRemote::Run(MainRig& rig, remote::BusService& service, bool bolRunni
             return;
         outcome = take();
         probe.stop();
-        if (!bolRunning && form.Stopped() == 0)
-            form.cmdStop->click();
+        if (!running && form.isStopped() == 0)
+            form.stopButton->click();
     });
     const auto command = [&] {
-        lstSignals.clear();
-        rig.clock.Advance(GAP_MS);
+        signalNames.clear();
+        rig.clock.advance(GAP_MS);
         probe.start();
         give();
         // A press is handled when it returns, unless it started a run (the probe took it).
@@ -185,38 +185,38 @@ Outcome TestRemote::Run(MainRig& rig, remote::BusService& service, bool bolRunni
     };
 
     // The same history before every command: a run with laps (255 of them when full).
-    const bool bolRan = rig.RunScript({
-        [&] { rig.clock.Advance(500); },
+    const bool ran = rig.runScript({
+        [&] { rig.clock.advance(500); },
         [&] {
-            rig.clock.Advance(120);
-            for (int i = 0; i < (bolFull ? 255 : 2); ++i) {
-                rig.clock.Advance(3);
-                form.cmdLap->click();
+            rig.clock.advance(120);
+            for (int i = 0; i < (full ? 255 : 2); ++i) {
+                rig.clock.advance(3);
+                form.lapButton->click();
             }
         },
         [&] {
-            rig.clock.Advance(80);
-            if (bolRunning)
+            rig.clock.advance(80);
+            if (running)
                 command();
         },
         // A call is handled in the loop's event pump.
         [&] {
-            if (bolRunning && !QTest::qWaitFor([&] { return outcome.has_value(); }, 20000))
-                m_bolTimedOut = true;
+            if (running && !QTest::qWaitFor([&] { return outcome.has_value(); }, 20000))
+                m_timedOut = true;
         },
     });
-    if (!bolRan)
-        m_bolTimedOut = true;
-    if (!bolRunning)
+    if (!ran)
+        m_timedOut = true;
+    if (!running)
         command();
     if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 20000)) {
-        m_bolTimedOut = true;
+        m_timedOut = true;
         return take();
     }
     return *outcome;
 }
 
-void TestRemote::BusAndButtonRunTheSameHandler_data() {
+void TestRemote::busAndButtonRunTheSameHandler_data() {
     QTest::addColumn<Command>("method");
     QTest::addColumn<QString>("button"); // the button whose press the call must equal
     QTest::addColumn<bool>("running");
@@ -224,49 +224,49 @@ void TestRemote::BusAndButtonRunTheSameHandler_data() {
     QTest::addColumn<QStringList>("told"); // the signals it gives, by name
 
     QTest::newRow("Start, stopped")
-        << Command::Start << u"cmdOn"_s << false << false << QStringList{u"Started"_s};
+        << Command::Start << u"startButton"_s << false << false << QStringList{u"Started"_s};
     QTest::newRow("Start, running")
-        << Command::Start << u"cmdOn"_s << true << false << QStringList{};
+        << Command::Start << u"startButton"_s << true << false << QStringList{};
     QTest::newRow("Stop, stopped")
-        << Command::Stop << u"cmdStop"_s << false << false << QStringList{};
+        << Command::Stop << u"stopButton"_s << false << false << QStringList{};
     QTest::newRow("Stop, running")
-        << Command::Stop << u"cmdStop"_s << true << false << QStringList{u"Stopped"_s};
+        << Command::Stop << u"stopButton"_s << true << false << QStringList{u"Stopped"_s};
     QTest::newRow("Toggle, stopped")
-        << Command::Toggle << u"cmdOn"_s << false << false << QStringList{u"Started"_s};
+        << Command::Toggle << u"startButton"_s << false << false << QStringList{u"Started"_s};
     QTest::newRow("Toggle, running")
-        << Command::Toggle << u"cmdStop"_s << true << false << QStringList{u"Stopped"_s};
-    QTest::newRow("Lap, stopped") << Command::Lap << u"cmdLap"_s << false << false << QStringList{};
-    QTest::newRow("Lap, running") << Command::Lap << u"cmdLap"_s << true << false
+        << Command::Toggle << u"stopButton"_s << true << false << QStringList{u"Stopped"_s};
+    QTest::newRow("Lap, stopped") << Command::Lap << u"lapButton"_s << false << false << QStringList{};
+    QTest::newRow("Lap, running") << Command::Lap << u"lapButton"_s << true << false
                                   << QStringList{u"Lap"_s};
     QTest::newRow("Lap, running, 255 laps")
-        << Command::Lap << u"cmdLap"_s << true << true << QStringList{};
+        << Command::Lap << u"lapButton"_s << true << true << QStringList{};
     QTest::newRow("Reset, stopped")
-        << Command::Reset << u"cmdReset"_s << false << false << QStringList{u"Reset"_s};
+        << Command::Reset << u"resetButton"_s << false << false << QStringList{u"Reset"_s};
     QTest::newRow("Reset, running")
-        << Command::Reset << u"cmdReset"_s << true << false << QStringList{u"Reset"_s};
+        << Command::Reset << u"resetButton"_s << true << false << QStringList{u"Reset"_s};
 }
 
-void TestRemote::BusAndButtonRunTheSameHandler() {
+void TestRemote::busAndButtonRunTheSameHandler() {
     QFETCH(Command, method);
     QFETCH(QString, button);
     QFETCH(bool, running);
     QFETCH(bool, full);
     QFETCH(QStringList, told);
-    m_bolTimedOut = false;
+    m_timedOut = false;
 
     Outcome byButton;
     {
         MainRig rig;
-        rig.Create();
-        remote::BusService quiet(rig.Form(), rig.clock, QDBusConnection(u"none"_s));
-        bool bolPressed = false;
-        byButton = Run(
+        rig.create();
+        remote::BusService quiet(rig.mainWindow(), rig.clock, QDBusConnection(u"none"_s));
+        bool pressed = false;
+        byButton = run(
             rig, quiet, running, full,
             [&] {
-                bolPressed = true;
-                QTest::mouseClick(rig.Form().findChild<QWidget*>(button), Qt::LeftButton);
+                pressed = true;
+                QTest::mouseClick(rig.mainWindow().findChild<QWidget*>(button), Qt::LeftButton);
             },
-            [&] { return bolPressed; });
+            [&] { return pressed; });
     }
 
     // The same command over the bus, as a call that makeCall makes; with the application
@@ -275,23 +275,23 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
                                 const std::function<QDBusMessage()>& makeCall) {
         Outcome outcome;
         MainRig rig;
-        rig.Create();
+        rig.create();
         ArrivalClock arrival(rig.clock, LATER_MS);
-        QDBusConnection service = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
-        QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
+        QDBusConnection service = QDBusConnection::connectToBus(m_address, u"service"_s);
+        QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client"_s);
         if (!service.isConnected() || !client.isConnected()) {
             QTest::qFail("no connection to the test bus", __FILE__, __LINE__);
             return outcome;
         }
         std::unique_ptr<QDBusPendingCallWatcher> watcher;
         {
-            remote::BusService bus(rig.Form(), arrival, service);
+            remote::BusService bus(rig.mainWindow(), arrival, service);
             std::optional<remote::ApplicationAdaptor> application;
             if (withApplication)
-                application.emplace(&bus, service, rig.Form(), arrival,
+                application.emplace(&bus, service, rig.mainWindow(), arrival,
                                     remote::ApplicationAdaptor::Handlers{});
-            if (bus.Register()) {
-                outcome = Run(
+            if (bus.registerOnBus()) {
+                outcome = run(
                     rig, bus, running, full,
                     [&] {
                         watcher =
@@ -308,36 +308,36 @@ void TestRemote::BusAndButtonRunTheSameHandler() {
         return outcome;
     };
     const Outcome byBus = throughBus(false, [&] {
-        return QDBusMessage::createMethodCall(remote::BusName(), remote::ObjectPath(),
-                                              remote::InterfaceName(),
-                                              remote::InfoOf(method).strMethod);
+        return QDBusMessage::createMethodCall(remote::busName(), remote::objectPath(),
+                                              remote::interfaceName(),
+                                              remote::infoOf(method).method);
     });
     if (QTest::currentTestFailed())
         return;
     const Outcome byAction = throughBus(true, [&] {
         QDBusMessage call =
-            QDBusMessage::createMethodCall(remote::BusName(), remote::ObjectPath(),
+            QDBusMessage::createMethodCall(remote::busName(), remote::objectPath(),
                                            u"org.freedesktop.Application"_s, u"ActivateAction"_s);
-        call << remote::InfoOf(method).strOption << QVariantList() << QVariantMap();
+        call << remote::infoOf(method).option << QVariantList() << QVariantMap();
         return call;
     });
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!m_bolTimedOut);
+    QVERIFY(!m_timedOut);
     QVERIFY2(byBus == byButton, qPrintable(u"by the bus: %1\nby %2: %3"_s.arg(
-                                    Describe(byBus), button, Describe(byButton))));
+                                    describe(byBus), button, describe(byButton))));
     QVERIFY2(byAction == byButton, qPrintable(u"by the action: %1\nby %2: %3"_s.arg(
-                                       Describe(byAction), button, Describe(byButton))));
+                                       describe(byAction), button, describe(byButton))));
     // Not an outcome that two broken paths share: the command did what its button does.
     if (method == Command::Lap && running && !full)
-        QCOMPARE(byButton.intLapCount, 3);
-    QStringList lstNames;
-    for (const QString& strSignal : byButton.lstSignals)
-        lstNames << strSignal.section(u' ', 0, 0);
-    QCOMPARE(lstNames, told);
+        QCOMPARE(byButton.lapCount, 3);
+    QStringList names;
+    for (const QString& signal : byButton.signalNames)
+        names << signal.section(u' ', 0, 0);
+    QCOMPARE(names, told);
 }
 
-void TestRemote::ArrivalTickIsKeptWithinItsBounds_data() {
+void TestRemote::arrivalTickIsKeptWithinItsBounds_data() {
     QTest::addColumn<qint64>("arrival"); // ms relative to the command's delivery
     QTest::addColumn<qint64>("recorded");
     // The latest pass ran 100 ms before the delivery, the Start 1100 ms before it.
@@ -349,89 +349,89 @@ void TestRemote::ArrivalTickIsKeptWithinItsBounds_data() {
     QTest::newRow("after the delivery") << qint64(500) << qint64(0);
 }
 
-void TestRemote::ArrivalTickIsKeptWithinItsBounds() {
+void TestRemote::arrivalTickIsKeptWithinItsBounds() {
     QFETCH(qint64, arrival);
     QFETCH(qint64, recorded);
     MainRig rig;
-    frmMain& form = rig.Create();
+    MainWindow& form = rig.create();
     form.show();
-    qint64 lngDelivery = 0;
-    rig.RunScript({
-        [&] { rig.clock.Advance(1000); }, // the passes from here on are the latest ones
+    qint64 delivery = 0;
+    rig.runScript({
+        [&] { rig.clock.advance(1000); }, // the passes from here on are the latest ones
         [&] {
-            rig.clock.Advance(100);
-            lngDelivery = rig.clock.lngTick;
-            form.Press(Command::Lap, lngDelivery + arrival);
+            rig.clock.advance(100);
+            delivery = rig.clock.nowTick;
+            form.press(Command::Lap, delivery + arrival);
         },
     });
-    QCOMPARE(form.LapSlots().bytLapCount, 1);
-    QCOMPARE(form.LapChannel().lngStart, lngDelivery + recorded);
+    QCOMPARE(form.lapSlots().lapCount, 1);
+    QCOMPARE(form.lapChannel().startTick, delivery + recorded);
 }
 
-void TestRemote::SecondServiceTakesTheNameOver() {
+void TestRemote::secondServiceTakesTheNameOver() {
     MainRig first;
     MainRig second;
-    first.Create();
-    frmMain& formSecond = second.Create();
+    first.create();
+    MainWindow& formSecond = second.create();
     // The second copy's window holds two laps, the first one's none.
     QVERIFY(
-        second.RunScript({[&] { second.clock.Advance(100); }, [&] { formSecond.cmdLap->click(); },
-                          [&] { formSecond.cmdLap->click(); }}));
-    QDBusConnection connFirst = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
-    QDBusConnection connSecond = QDBusConnection::connectToBus(m_strAddress, u"second"_s);
-    QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
+        second.runScript({[&] { second.clock.advance(100); }, [&] { formSecond.lapButton->click(); },
+                          [&] { formSecond.lapButton->click(); }}));
+    QDBusConnection connFirst = QDBusConnection::connectToBus(m_address, u"service"_s);
+    QDBusConnection connSecond = QDBusConnection::connectToBus(m_address, u"second"_s);
+    QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client"_s);
     remote::BusService busSecond(formSecond, second.clock, connSecond);
     {
-        remote::BusService busFirst(first.Form(), first.clock, connFirst);
-        QVERIFY(busFirst.Register());
-        QVERIFY(busSecond.Register()); // queued for the name
-        QCOMPARE(connSecond.interface()->serviceOwner(remote::BusName()).value(),
+        remote::BusService busFirst(first.mainWindow(), first.clock, connFirst);
+        QVERIFY(busFirst.registerOnBus());
+        QVERIFY(busSecond.registerOnBus()); // queued for the name
+        QCOMPARE(connSecond.interface()->serviceOwner(remote::busName()).value(),
                  connFirst.baseService());
-        QVERIFY(busFirst.OwnsName());
-        QVERIFY(!busSecond.OwnsName());
+        QVERIFY(busFirst.ownsName());
+        QVERIFY(!busSecond.ownsName());
     }
     // The first copy is gone: the bus hands the name to the second, and a call by the name
     // reaches the second copy's window.
-    QTRY_VERIFY(busSecond.OwnsName());
-    QCOMPARE(client.interface()->serviceOwner(remote::BusName()).value(), connSecond.baseService());
+    QTRY_VERIFY(busSecond.ownsName());
+    QCOMPARE(client.interface()->serviceOwner(remote::busName()).value(), connSecond.baseService());
     QDBusMessage get = QDBusMessage::createMethodCall(
-        remote::BusName(), remote::ObjectPath(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    get << remote::InterfaceName() << u"LapCount"_s;
+        remote::busName(), remote::objectPath(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << remote::interfaceName() << u"LapCount"_s;
     const QDBusMessage reply = client.call(get, QDBus::BlockWithGui);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(reply.arguments().value(0).value<QDBusVariant>().variant().toInt(), 2);
     QDBusConnection::disconnectFromBus(u"service"_s);
 }
 
-void TestRemote::GetLapsGivesTheHeldMilliseconds() {
+void TestRemote::getLapsGivesTheHeldMilliseconds() {
     MainRig rig;
-    frmMain& form = rig.Create();
+    MainWindow& form = rig.create();
     // The entries then show no split, and the last lap is longer than 32 bits of ms: neither
     // can come from the entry's text or through an int.
-    QTest::mouseClick(form.chkSplit->Widget(), Qt::LeftButton);
-    QCOMPARE(form.chkSplit->Value(), 0);
+    QTest::mouseClick(form.showSplitOption->widget(), Qt::LeftButton);
+    QCOMPARE(form.showSplitOption->value(), 0);
     constexpr qint64 LONG_MS = qint64(1000) * 3600 * 1000 + 7;
-    QVERIFY(rig.RunScript({
+    QVERIFY(rig.runScript({
         [&] {
-            rig.clock.Advance(1234);
-            form.cmdLap->click();
+            rig.clock.advance(1234);
+            form.lapButton->click();
         },
         [&] {
-            rig.clock.Advance(4321);
-            form.cmdLap->click();
+            rig.clock.advance(4321);
+            form.lapButton->click();
         },
         [&] {
-            rig.clock.Advance(LONG_MS);
-            form.cmdLap->click();
+            rig.clock.advance(LONG_MS);
+            form.lapButton->click();
         },
     }));
-    QDBusConnection service = QDBusConnection::connectToBus(m_strAddress, u"service"_s);
-    QDBusConnection client = QDBusConnection::connectToBus(m_strAddress, u"client"_s);
+    QDBusConnection service = QDBusConnection::connectToBus(m_address, u"service"_s);
+    QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client"_s);
     remote::BusService bus(form, rig.clock, service);
-    QVERIFY(bus.Register());
+    QVERIFY(bus.registerOnBus());
     const QDBusMessage reply =
-        client.call(QDBusMessage::createMethodCall(remote::BusName(), remote::ObjectPath(),
-                                                   remote::InterfaceName(), u"GetLaps"_s),
+        client.call(QDBusMessage::createMethodCall(remote::busName(), remote::objectPath(),
+                                                   remote::interfaceName(), u"GetLaps"_s),
                     QDBus::BlockWithGui);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(reply.signature(), u"a(ixxs)"_s);
@@ -441,11 +441,11 @@ void TestRemote::GetLapsGivesTheHeldMilliseconds() {
     const QList<std::pair<qint64, qint64>> want = {
         {1234, 1234}, {5555, 4321}, {5555 + LONG_MS, LONG_MS}};
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(rows[i].intNumber, i + 1);
-        QCOMPARE(rows[i].lngSplitMs, want[i].first);
-        QCOMPARE(rows[i].lngLapMs, want[i].second);
-        QCOMPARE(rows[i].strText, form.lstLap->List(i));
-        QVERIFY2(!rows[i].strText.contains(u"Split"_s), qPrintable(rows[i].strText));
+        QCOMPARE(rows[i].number, i + 1);
+        QCOMPARE(rows[i].splitMs, want[i].first);
+        QCOMPARE(rows[i].lapMs, want[i].second);
+        QCOMPARE(rows[i].text, form.lapList->entryText(i));
+        QVERIFY2(!rows[i].text.contains(u"Split"_s), qPrintable(rows[i].text));
     }
     QDBusConnection::disconnectFromBus(u"service"_s);
 }

@@ -16,56 +16,56 @@
 
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
-using fakes::Time;
+using fakes::timeText;
 
 namespace {
 
 const QString QUESTION = u"前回の計測は正常に終了しませんでした。\r\n記録を復元しますか?"_s;
-// The question for a run of intLaps laps, running or stopped when the record was written.
-QString Question(int intLaps, bool bolRunning) {
+// The question for a run of lapCount laps, running or stopped when the record was written.
+QString question(int lapCount, bool running) {
     return QUESTION + u"\r\n「いいえ」を選ぶと、この計測 (ラップ %1 個、%2) を履歴に保存します。"_s
-                          .arg(intLaps)
-                          .arg(bolRunning ? u"計測中"_s : u"停止中"_s);
+                          .arg(lapCount)
+                          .arg(running ? u"計測中"_s : u"停止中"_s);
 }
 const QString UNREADABLE = u"前回の記録を読み込めませんでした。"_s;
 
-QByteArray ReadRaw(const QString& strPath) {
-    QFile file(strPath);
+QByteArray readRaw(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The record of the window's latest command, once its writer has put it on disk.
-QByteArray RecordBytes(frmMain& form) {
-    form.FlushRunRecord();
-    return ReadRaw(form.RunRecordPath());
+QByteArray recordBytes(MainWindow& form) {
+    form.flushRunRecord();
+    return readRaw(form.runRecordPath());
 }
 
-bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+bool writeRaw(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 struct Shown {
     QStringList entries;
-    int intIndex;
-    int intMax;
-    int intValue;
+    int index;
+    int max;
+    int value;
     QStringList recall;
-    QString strSplit;
-    QString strLap;
+    QString splitText;
+    QString lapText;
     friend bool operator==(const Shown&, const Shown&) = default;
 };
 
-Shown Show(const frmMain& form) {
+Shown show(const MainWindow& form) {
     Shown shown{{},
-                form.lstLap->ListIndex(),
-                form.vscLap->Max(),
-                form.vscLap->Value(),
-                {form.picLLap->Text(), form.picLSplit->Text()},
-                form.picSplit->Text(),
-                form.picLap->Text()};
-    for (int i = 0; i < form.lstLap->ListCount(); ++i)
-        shown.entries << form.lstLap->List(i);
+                form.lapList->selectedIndex(),
+                form.lapStepper->maximum(),
+                form.lapStepper->value(),
+                {form.recalledSplit->text(), form.recalledLap->text()},
+                form.splitReadout->text(),
+                form.lapReadout->text()};
+    for (int i = 0; i < form.lapList->entryCount(); ++i)
+        shown.entries << form.lapList->entryText(i);
     return shown;
 }
 
@@ -75,108 +75,108 @@ class TestRunRecord : public QObject {
     Q_OBJECT
 
 private slots:
-    void WrittenAfterCommandsRemovedByClose();
-    void RestoreRunning_data();
-    void RestoreRunning();
-    void RestoreStopped();
-    void RestoreKeepsMarksAndTheirTimes();
-    void AnswerNoStartsAfresh();
-    void ClockBackRestoresStopped();
-    void BadRecordSetAside();
-    void WriteFailureIsToldOnce();
-    void SecondCopyKeepsItsOwnRecord();
-    void ClosingTheQuestionKeepsTheRecord();
-    void EveryCopysRecordIsOffered();
-    void CopyWithoutARecordSaysSo();
-    void OlderFailureNeverToldAfterSuccess();
-    void EndNobodyChoseKeepsTheRecord();
+    void writtenAfterCommandsRemovedByClose();
+    void restoreRunning_data();
+    void restoreRunning();
+    void restoreStopped();
+    void restoreKeepsMarksAndTheirTimes();
+    void answerNoStartsAfresh();
+    void clockBackRestoresStopped();
+    void badRecordSetAside();
+    void writeFailureIsToldOnce();
+    void secondCopyKeepsItsOwnRecord();
+    void closingTheQuestionKeepsTheRecord();
+    void everyCopysRecordIsOffered();
+    void copyWithoutARecordSaysSo();
+    void olderFailureNeverToldAfterSuccess();
+    void endNobodyChoseKeepsTheRecord();
 
 private:
     // Start, three laps of 1, 2 and 3 s, then the window is dropped while it runs, as a kill
     // would leave it. Returns the tick of the Start.
-    qint64 KilledWhileRunning(MainRig& rig, Shown* shown);
+    qint64 killedWhileRunning(MainRig& rig, Shown* shown);
 };
 
-qint64 TestRunRecord::KilledWhileRunning(MainRig& rig, Shown* shown) {
-    frmMain& form = rig.Create();
-    const qint64 lngStart = rig.clock.lngTick;
-    QByteArray bytRunning;
-    const bool bolRan =
-        rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                       [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
-                       [&] { rig.clock.Advance(3000); },
+qint64 TestRunRecord::killedWhileRunning(MainRig& rig, Shown* shown) {
+    MainWindow& form = rig.create();
+    const qint64 startTick = rig.clock.nowTick;
+    QByteArray runningRecord;
+    const bool ran =
+        rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                       [&] { rig.clock.advance(2000); }, [&] { form.lapButton->click(); },
+                       [&] { rig.clock.advance(3000); },
                        [&] {
-                           form.cmdLap->click();
-                           *shown = Show(form);
-                           bytRunning = RecordBytes(form);
+                           form.lapButton->click();
+                           *shown = show(form);
+                           runningRecord = recordBytes(form);
                        }});
-    if (!bolRan)
+    if (!ran)
         return -1;
     // The Stop at the end of the script wrote a stopped record; the kill came before it.
-    const QString strPath = form.RunRecordPath();
-    rig.Drop();
-    if (!WriteRaw(strPath, bytRunning))
+    const QString path = form.runRecordPath();
+    rig.drop();
+    if (!writeRaw(path, runningRecord))
         return -1;
-    return lngStart;
+    return startTick;
 }
 
-void TestRunRecord::WrittenAfterCommandsRemovedByClose() {
+void TestRunRecord::writtenAfterCommandsRemovedByClose() {
     MainRig rig;
-    frmMain& form = rig.Create();
-    const QString strPath = form.RunRecordPath();
-    QCOMPARE(QFileInfo(strPath).dir(), QFileInfo(rig.SettingsFile()).dir());
-    QVERIFY(!QFileInfo::exists(strPath));
-    std::optional<record::RunRecord> recRunning;
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1500); },
+    MainWindow& form = rig.create();
+    const QString path = form.runRecordPath();
+    QCOMPARE(QFileInfo(path).dir(), QFileInfo(rig.settingsFile()).dir());
+    QVERIFY(!QFileInfo::exists(path));
+    std::optional<record::RunRecord> runningRecord;
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1500); },
                            [&] {
-                               form.cmdLap->click();
-                               recRunning = record::ParseRecord(RecordBytes(form));
+                               form.lapButton->click();
+                               runningRecord = record::parseRecord(recordBytes(form));
                            }}));
-    QVERIFY(recRunning);
-    QVERIFY(recRunning->bolRunning);
-    QCOMPARE(recRunning->entries.size(), 1);
-    QCOMPARE(recRunning->entries[0].strText, u"1 | Split %1 | Lap %1"_s.arg(Time(1500)));
-    QCOMPARE(recRunning->strBootId, rig.bootInfo.strBootId);
-    QCOMPARE(recRunning->lngWrittenWallMs, rig.clock.dtmWall.toMSecsSinceEpoch());
+    QVERIFY(runningRecord);
+    QVERIFY(runningRecord->running);
+    QCOMPARE(runningRecord->entries.size(), 1);
+    QCOMPARE(runningRecord->entries[0].text, u"1 | Split %1 | Lap %1"_s.arg(timeText(1500)));
+    QCOMPARE(runningRecord->bootId, rig.bootInfo.bootIdText);
+    QCOMPARE(runningRecord->writtenWallMs, rig.clock.wall.toMSecsSinceEpoch());
     // Stopped: written again as stopped.
-    std::optional<record::RunRecord> rec = record::ParseRecord(RecordBytes(form));
+    std::optional<record::RunRecord> rec = record::parseRecord(recordBytes(form));
     QVERIFY(rec);
-    QVERIFY(!rec->bolRunning);
-    QCOMPARE(rec->split.strText, Time(1500));
+    QVERIFY(!rec->running);
+    QCOMPARE(rec->split.text, timeText(1500));
     // Delete one: the list in the record follows.
-    form.lstLap->SetListIndex(0);
-    form.cmdDel->click();
-    rec = record::ParseRecord(RecordBytes(form));
+    form.lapList->setSelectedIndex(0);
+    form.deleteButton->click();
+    rec = record::parseRecord(recordBytes(form));
     QVERIFY(rec);
     QVERIFY(rec->entries.isEmpty());
     // Reset while stopped: the record keeps only what the Reset can be undone to.
-    form.cmdReset->click();
-    rec = record::ParseRecord(RecordBytes(form));
+    form.resetButton->click();
+    rec = record::parseRecord(recordBytes(form));
     QVERIFY(rec);
     QVERIFY(rec->entries.isEmpty());
     QCOMPARE(rec->undo.size(), 2);
     // A normal close, also while running, leaves no record and no lock.
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(500); },
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(500); },
                            [&] {
-                               form.FlushRunRecord();
-                               QVERIFY(QFileInfo::exists(strPath));
+                               form.flushRunRecord();
+                               QVERIFY(QFileInfo::exists(path));
                                form.close();
                            }}));
-    QCOMPARE(rig.programEnd.intEnded, 1);
-    QVERIFY(!QFileInfo::exists(strPath));
+    QCOMPARE(rig.programEnd.ended, 1);
+    QVERIFY(!QFileInfo::exists(path));
     // Beside the settings only the history (with its log while the window is open) stays.
-    QStringList lstLeft = QDir(rig.ProgramFolder()).entryList(QDir::Files);
-    lstLeft.removeIf(
-        [](const QString& strName) { return strName.startsWith(u"history.sqlite"_s); });
-    QCOMPARE(lstLeft, QStringList{u"data.ini"_s});
+    QStringList left = QDir(rig.programFolder()).entryList(QDir::Files);
+    left.removeIf(
+        [](const QString& name) { return name.startsWith(u"history.sqlite"_s); });
+    QCOMPARE(left, QStringList{u"data.ini"_s});
 }
 
-void TestRunRecord::RestoreRunning_data() {
-    QTest::addColumn<bool>("bolReboot");
-    QTest::addColumn<qint64>("lngDown"); // how long the program was gone
+void TestRunRecord::restoreRunning_data() {
+    QTest::addColumn<bool>("reboot");
+    QTest::addColumn<qint64>("down"); // how long the program was gone
     // How far the wall clock was set meanwhile (a correction, a time-zone mistake): on the
     // same boot the boot clock alone says how long the run went on.
-    QTest::addColumn<qint64>("lngWallSet");
+    QTest::addColumn<qint64>("wallSet");
     QTest::newRow("same boot") << false << qint64(4'000) << qint64(0);
     QTest::newRow("same boot, suspended an hour") << false << qint64(3'600'000) << qint64(0);
     QTest::newRow("same boot, wall clock set back an hour")
@@ -186,248 +186,248 @@ void TestRunRecord::RestoreRunning_data() {
     QTest::newRow("after a reboot") << true << qint64(95'000) << qint64(0);
 }
 
-void TestRunRecord::RestoreRunning() {
-    QFETCH(bool, bolReboot);
-    QFETCH(qint64, lngDown);
-    QFETCH(qint64, lngWallSet);
+void TestRunRecord::restoreRunning() {
+    QFETCH(bool, reboot);
+    QFETCH(qint64, down);
+    QFETCH(qint64, wallSet);
     MainRig rig;
     Shown before{};
-    const qint64 lngStart = KilledWhileRunning(rig, &before);
-    QVERIFY(lngStart >= 0);
-    const qint64 lngKilled = rig.clock.lngTick;
-    if (bolReboot) {
+    const qint64 startTick = killedWhileRunning(rig, &before);
+    QVERIFY(startTick >= 0);
+    const qint64 killed = rig.clock.nowTick;
+    if (reboot) {
         // A new boot: its clock starts near zero, the wall clock goes on.
-        rig.bootInfo.strBootId = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
-        rig.clock.lngTick = 30'000;
-        rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(lngDown);
+        rig.bootInfo.bootIdText = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
+        rig.clock.nowTick = 30'000;
+        rig.clock.wall = rig.clock.wall.addMSecs(down);
     } else {
-        rig.clock.Advance(lngDown); // the wall clock too
-        rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(lngWallSet);
+        rig.clock.advance(down); // the wall clock too
+        rig.clock.wall = rig.clock.wall.addMSecs(wallSet);
     }
-    const qint64 lngTrue = lngKilled - lngStart + lngDown; // the run's true time now
+    const qint64 trueTick = killed - startTick + down; // the run's true time now
 
-    rig.messages.bolAnswer = true;
-    frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{Question(3, true)});
-    QCOMPARE(rig.messages.lstAskedDefaults,
+    rig.messages.answersYes = true;
+    MainWindow& form = rig.create();
+    QCOMPARE(rig.messages.askedTexts, QStringList{question(3, true)});
+    QCOMPARE(rig.messages.askedDefaults,
              QList<platform::DefaultAnswer>{platform::DefaultAnswer::Yes});
-    QCOMPARE(form.Running(), 1);
-    QCOMPARE(form.Stopped(), 0);
-    QVERIFY(form.cmdStop->IsDefault());
-    Shown after = Show(form);
-    QCOMPARE(after.strSplit, Time(lngTrue));
-    QCOMPARE(after.strLap, Time(lngTrue - 6000));
-    after.strSplit = before.strSplit;
-    after.strLap = before.strLap;
+    QCOMPARE(form.isRunning(), 1);
+    QCOMPARE(form.isStopped(), 0);
+    QVERIFY(form.stopButton->isFormDefault());
+    Shown after = show(form);
+    QCOMPARE(after.splitText, timeText(trueTick));
+    QCOMPARE(after.lapText, timeText(trueTick - 6000));
+    after.splitText = before.splitText;
+    after.lapText = before.lapText;
     QVERIFY(after == before);
     QCOMPARE(after.entries.size(), 3);
 
     // It goes on counting: 2 s later a lap records the true times.
     QTimer::singleShot(0, &form, [&] {
-        rig.clock.Advance(2000);
-        form.cmdLap->click();
-        form.cmdStop->click();
+        rig.clock.advance(2000);
+        form.lapButton->click();
+        form.stopButton->click();
     });
-    QTRY_COMPARE(form.Stopped(), 1);
-    QTRY_COMPARE(form.LoopDepth(), 0);
-    QCOMPARE(form.lstLap->List(3),
-             u"4 | Split %1 | Lap %2"_s.arg(Time(lngTrue + 2000), Time(lngTrue - 6000 + 2000)));
+    QTRY_COMPARE(form.isStopped(), 1);
+    QTRY_COMPARE(form.loopDepth(), 0);
+    QCOMPARE(form.lapList->entryText(3),
+             u"4 | Split %1 | Lap %2"_s.arg(timeText(trueTick + 2000), timeText(trueTick - 6000 + 2000)));
 }
 
-void TestRunRecord::RestoreStopped() {
+void TestRunRecord::restoreStopped() {
     MainRig rig;
-    frmMain& form = rig.Create();
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1234); }, [&] { form.cmdLap->click(); }}));
-    const Shown before = Show(form);
-    rig.Drop();
-    rig.clock.Advance(60'000); // the wall clock too
-    frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{Question(1, false)});
-    QCOMPARE(again.Stopped(), 1);
-    QCOMPARE(again.Running(), 0);
-    QVERIFY(Show(again) == before);
+    MainWindow& form = rig.create();
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1234); }, [&] { form.lapButton->click(); }}));
+    const Shown before = show(form);
+    rig.drop();
+    rig.clock.advance(60'000); // the wall clock too
+    MainWindow& again = rig.create();
+    QCOMPARE(rig.messages.askedTexts, QStringList{question(1, false)});
+    QCOMPARE(again.isStopped(), 1);
+    QCOMPARE(again.isRunning(), 0);
+    QVERIFY(show(again) == before);
     // Start goes on from the time shown.
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }}));
-    QCOMPARE(again.picSplit->Text(), Time(2234));
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }}));
+    QCOMPARE(again.splitReadout->text(), timeText(2234));
 }
 
 // The CSV's mark times and the fastest/slowest marks come back with the list.
-void TestRunRecord::RestoreKeepsMarksAndTheirTimes() {
+void TestRunRecord::restoreKeepsMarksAndTheirTimes() {
     MainRig rig;
     Shown before{};
-    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
-    frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{Question(3, true)});
+    QVERIFY(killedWhileRunning(rig, &before) >= 0);
+    MainWindow& again = rig.create();
+    QCOMPARE(rig.messages.askedTexts, QStringList{question(3, true)});
     // Laps of 1, 2 and 3 s, marked 1, 3 and 6 s after the Start.
-    const QDateTime dtmFirst = again.LapSlots().dtmMarkedAt[1];
-    QVERIFY(dtmFirst.isValid());
-    QCOMPARE(again.LapSlots().dtmMarkedAt[2], dtmFirst.addMSecs(2000));
-    QCOMPARE(again.LapSlots().dtmMarkedAt[3], dtmFirst.addMSecs(5000));
-    QVERIFY(!again.LapSlots().dtmMarkedAt[4].isValid());
-    QVERIFY(again.lstLap->ItemMarkOf(0).colMark.isValid());
-    QVERIFY(!again.lstLap->ItemMarkOf(1).colMark.isValid());
-    QVERIFY(again.lstLap->ItemMarkOf(2).colMark.isValid());
-    QVERIFY(again.lstLap->ItemMarkOf(0).strDescription !=
-            again.lstLap->ItemMarkOf(2).strDescription);
+    const QDateTime first = again.lapSlots().markedAt[1];
+    QVERIFY(first.isValid());
+    QCOMPARE(again.lapSlots().markedAt[2], first.addMSecs(2000));
+    QCOMPARE(again.lapSlots().markedAt[3], first.addMSecs(5000));
+    QVERIFY(!again.lapSlots().markedAt[4].isValid());
+    QVERIFY(again.lapList->itemMarkOf(0).mark.isValid());
+    QVERIFY(!again.lapList->itemMarkOf(1).mark.isValid());
+    QVERIFY(again.lapList->itemMarkOf(2).mark.isValid());
+    QVERIFY(again.lapList->itemMarkOf(0).description !=
+            again.lapList->itemMarkOf(2).description);
 }
 
-void TestRunRecord::AnswerNoStartsAfresh() {
+void TestRunRecord::answerNoStartsAfresh() {
     MainRig rig;
     Shown before{};
-    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
-    const QString strPath = record::RecordFilePath(rig.SettingsFile(), 1);
-    QVERIFY(QFileInfo::exists(strPath));
-    rig.messages.bolAnswer = false;
-    frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 1);
-    QVERIFY(!QFileInfo::exists(strPath));
-    QCOMPARE(form.lstLap->ListCount(), 0);
-    QCOMPARE(form.Stopped(), 1);
-    QCOMPARE(form.picSplit->Text(), Time(0));
-    QCOMPARE(form.picLLap->Text(), QString());
+    QVERIFY(killedWhileRunning(rig, &before) >= 0);
+    const QString path = record::recordFilePath(rig.settingsFile(), 1);
+    QVERIFY(QFileInfo::exists(path));
+    rig.messages.answersYes = false;
+    MainWindow& form = rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 1);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(form.lapList->entryCount(), 0);
+    QCOMPARE(form.isStopped(), 1);
+    QCOMPARE(form.splitReadout->text(), timeText(0));
+    QCOMPARE(form.recalledSplit->text(), QString());
     // And the next start asks nothing.
-    rig.Drop();
-    rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 1);
+    rig.drop();
+    rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 1);
 }
 
-void TestRunRecord::ClockBackRestoresStopped() {
+void TestRunRecord::clockBackRestoresStopped() {
     MainRig rig;
     Shown before{};
-    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    QVERIFY(killedWhileRunning(rig, &before) >= 0);
     // After a reboot the wall clock reads an hour earlier than the record.
-    rig.bootInfo.strBootId = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
-    rig.clock.lngTick = 30'000;
-    rig.clock.dtmWall = rig.clock.dtmWall.addMSecs(-3'600'000);
-    frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 1);
-    QVERIFY(rig.messages.lstAsked[0].startsWith(QUESTION + u"\r\n"_s));
-    QVERIFY(rig.messages.lstAsked[0].size() > QUESTION.size() + 2);
-    QCOMPARE(form.Stopped(), 1);
-    QCOMPARE(form.Running(), 0);
+    rig.bootInfo.bootIdText = u"0a0b0c0d-1111-2222-3333-444455556666"_s;
+    rig.clock.nowTick = 30'000;
+    rig.clock.wall = rig.clock.wall.addMSecs(-3'600'000);
+    MainWindow& form = rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 1);
+    QVERIFY(rig.messages.askedTexts[0].startsWith(QUESTION + u"\r\n"_s));
+    QVERIFY(rig.messages.askedTexts[0].size() > QUESTION.size() + 2);
+    QCOMPARE(form.isStopped(), 1);
+    QCOMPARE(form.isRunning(), 0);
     // Stopped at the time of the record: the third lap's mark.
-    QCOMPARE(form.picSplit->Text(), Time(6000));
-    QCOMPARE(form.picLap->Text(), Time(0));
-    QCOMPARE(Show(form).entries, before.entries);
+    QCOMPARE(form.splitReadout->text(), timeText(6000));
+    QCOMPARE(form.lapReadout->text(), timeText(0));
+    QCOMPARE(show(form).entries, before.entries);
 }
 
-void TestRunRecord::BadRecordSetAside() {
+void TestRunRecord::badRecordSetAside() {
     MainRig rig;
-    const QString strPath = record::RecordFilePath(rig.SettingsFile(), 1);
-    QVERIFY(WriteRaw(strPath, QByteArray(1024 * 1024, 'x')));
-    frmMain& form = rig.Create();
-    QVERIFY(rig.messages.lstAsked.isEmpty());
-    QCOMPARE(rig.messages.lstShown.size(), 1);
-    QCOMPARE(rig.messages.lstShown[0].strText, UNREADABLE);
-    QVERIFY(!QFileInfo::exists(strPath));
-    QCOMPARE(QFileInfo(strPath + u".bad"_s).size(), 1024 * 1024);
-    QCOMPARE(form.lstLap->ListCount(), 0);
-    QCOMPARE(form.picSplit->Text(), Time(0));
+    const QString path = record::recordFilePath(rig.settingsFile(), 1);
+    QVERIFY(writeRaw(path, QByteArray(1024 * 1024, 'x')));
+    MainWindow& form = rig.create();
+    QVERIFY(rig.messages.askedTexts.isEmpty());
+    QCOMPARE(rig.messages.shown.size(), 1);
+    QCOMPARE(rig.messages.shown[0].text, UNREADABLE);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path + u".bad"_s).size(), 1024 * 1024);
+    QCOMPARE(form.lapList->entryCount(), 0);
+    QCOMPARE(form.splitReadout->text(), timeText(0));
     // Told once: the next start finds nothing.
-    rig.Drop();
-    rig.Create();
-    QCOMPARE(rig.messages.lstShown.size(), 1);
+    rig.drop();
+    rig.create();
+    QCOMPARE(rig.messages.shown.size(), 1);
 }
 
-void TestRunRecord::WriteFailureIsToldOnce() {
+void TestRunRecord::writeFailureIsToldOnce() {
     MainRig rig;
-    frmMain& form = rig.Create();
-    const QString strPath = form.RunRecordPath();
+    MainWindow& form = rig.create();
+    const QString path = form.runRecordPath();
     // A folder under the record's name: no write can replace it.
-    QVERIFY(QDir().mkpath(strPath + u"/x"_s));
-    int intWarnings = 0;
-    static int* s_pintWarnings = nullptr;
-    s_pintWarnings = &intWarnings;
+    QVERIFY(QDir().mkpath(path + u"/x"_s));
+    int warnings = 0;
+    static int* s_warnings = nullptr;
+    s_warnings = &warnings;
     const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& strText) {
-            if (type == QtWarningMsg && strText.contains(u"run record"_s))
-                ++*s_pintWarnings;
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && text.contains(u"run record"_s))
+                ++*s_warnings;
         });
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                           [&] { form.cmdLap->click(); }}));
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                           [&] { form.lapButton->click(); }}));
     // The writer thread has posted every outcome once the records are flushed; the window
     // takes them from its event queue.
-    form.FlushRunRecord();
+    form.flushRunRecord();
     QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
     QVERIFY(!form.accessibleDescription().isEmpty());
-    QCOMPARE(intWarnings, 1);
-    QVERIFY(rig.messages.lstShown.isEmpty());
+    QCOMPARE(warnings, 1);
+    QVERIFY(rig.messages.shown.isEmpty());
     // The stopwatch went on: both laps are there.
-    QCOMPARE(form.lstLap->ListCount(), 2);
+    QCOMPARE(form.lapList->entryCount(), 2);
     // Once writing works again the status goes.
-    QVERIFY(QDir(strPath).removeRecursively());
-    form.cmdDel->click();
-    form.FlushRunRecord();
+    QVERIFY(QDir(path).removeRecursively());
+    form.deleteButton->click();
+    form.flushRunRecord();
     QCoreApplication::processEvents();
     QVERIFY(form.accessibleDescription().isEmpty());
-    QVERIFY(record::ParseRecord(RecordBytes(form)));
+    QVERIFY(record::parseRecord(recordBytes(form)));
 }
 
-void TestRunRecord::SecondCopyKeepsItsOwnRecord() {
+void TestRunRecord::secondCopyKeepsItsOwnRecord() {
     MainRig first;
     MainRig second;
-    second.paths.strProgramFolder = first.ProgramFolder();
-    frmMain& formFirst = first.Create();
-    frmMain& formSecond = second.Create();
-    QCOMPARE(formFirst.RunRecordPath(), record::RecordFilePath(first.SettingsFile(), 1));
-    QCOMPARE(formSecond.RunRecordPath(), record::RecordFilePath(first.SettingsFile(), 2));
+    second.paths.programFolderText = first.programFolder();
+    MainWindow& formFirst = first.create();
+    MainWindow& formSecond = second.create();
+    QCOMPARE(formFirst.runRecordPath(), record::recordFilePath(first.settingsFile(), 1));
+    QCOMPARE(formSecond.runRecordPath(), record::recordFilePath(first.settingsFile(), 2));
     QVERIFY(
-        first.RunScript({[&] { first.clock.Advance(1000); }, [&] { formFirst.cmdLap->click(); }}));
-    QVERIFY(second.RunScript(
-        {[&] { second.clock.Advance(2000); }, [&] { formSecond.cmdLap->click(); }}));
-    const auto recFirst = record::ParseRecord(RecordBytes(formFirst));
-    const auto recSecond = record::ParseRecord(RecordBytes(formSecond));
-    QVERIFY(recFirst && recSecond);
-    QCOMPARE(recFirst->split.strText, Time(1000));
-    QCOMPARE(recSecond->split.strText, Time(2000));
-    QVERIFY(second.messages.lstShown.isEmpty() && second.messages.lstAsked.isEmpty());
+        first.runScript({[&] { first.clock.advance(1000); }, [&] { formFirst.lapButton->click(); }}));
+    QVERIFY(second.runScript(
+        {[&] { second.clock.advance(2000); }, [&] { formSecond.lapButton->click(); }}));
+    const auto firstRecord = record::parseRecord(recordBytes(formFirst));
+    const auto secondRecord = record::parseRecord(recordBytes(formSecond));
+    QVERIFY(firstRecord && secondRecord);
+    QCOMPARE(firstRecord->split.text, timeText(1000));
+    QCOMPARE(secondRecord->split.text, timeText(2000));
+    QVERIFY(second.messages.shown.isEmpty() && second.messages.askedTexts.isEmpty());
 }
 
-void TestRunRecord::ClosingTheQuestionKeepsTheRecord() {
+void TestRunRecord::closingTheQuestionKeepsTheRecord() {
     MainRig rig;
     Shown before{};
-    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
-    const QString strPath = record::RecordFilePath(rig.SettingsFile(), 1);
-    const QByteArray bytRecord = ReadRaw(strPath);
+    QVERIFY(killedWhileRunning(rig, &before) >= 0);
+    const QString path = record::recordFilePath(rig.settingsFile(), 1);
+    const QByteArray recordData = readRaw(path);
     // × or Esc on the question: neither answer.
-    rig.messages.lstAnswers = {platform::Answer::Closed};
-    frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 1);
-    QCOMPARE(form.lstLap->ListCount(), 0);
-    QCOMPARE(form.Stopped(), 1);
+    rig.messages.answers = {platform::Answer::Closed};
+    MainWindow& form = rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 1);
+    QCOMPARE(form.lapList->entryCount(), 0);
+    QCOMPARE(form.isStopped(), 1);
     // This session keeps a record of its own beside it, and a normal close leaves the kept
     // one as it was.
-    QCOMPARE(form.RunRecordPath(), record::RecordFilePath(rig.SettingsFile(), 2));
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
-    form.FlushRunRecord();
-    QCOMPARE(ReadRaw(strPath), bytRecord);
+    QCOMPARE(form.runRecordPath(), record::recordFilePath(rig.settingsFile(), 2));
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); }}));
+    form.flushRunRecord();
+    QCOMPARE(readRaw(path), recordData);
     form.close();
-    QCOMPARE(ReadRaw(strPath), bytRecord);
-    QVERIFY(!QFileInfo::exists(record::RecordFilePath(rig.SettingsFile(), 2)));
+    QCOMPARE(readRaw(path), recordData);
+    QVERIFY(!QFileInfo::exists(record::recordFilePath(rig.settingsFile(), 2)));
     // Asked again at the next start, and restored.
-    rig.Drop();
-    frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 2);
-    QCOMPARE(Show(again).entries, before.entries);
+    rig.drop();
+    MainWindow& again = rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 2);
+    QCOMPARE(show(again).entries, before.entries);
 }
 
-void TestRunRecord::EveryCopysRecordIsOffered() {
+void TestRunRecord::everyCopysRecordIsOffered() {
     MainRig rig;
     Shown before{};
-    QVERIFY(KilledWhileRunning(rig, &before) >= 0);
+    QVERIFY(killedWhileRunning(rig, &before) >= 0);
     // A second copy killed at the same time, with one lap fewer.
     std::optional<record::RunRecord> rec =
-        record::ParseRecord(ReadRaw(record::RecordFilePath(rig.SettingsFile(), 1)));
+        record::parseRecord(readRaw(record::recordFilePath(rig.settingsFile(), 1)));
     QVERIFY(rec && rec->entries.size() == 3);
     rec->entries.removeLast();
-    rec->intSelected = 1;
-    rec->bolRunning = false;
-    QVERIFY(WriteRaw(record::RecordFilePath(rig.SettingsFile(), 2), record::FormatRecord(*rec)));
-    rig.messages.lstAnswers = {platform::Answer::No, platform::Answer::Yes};
-    frmMain& form = rig.Create();
+    rec->selected = 1;
+    rec->running = false;
+    QVERIFY(writeRaw(record::recordFilePath(rig.settingsFile(), 2), record::formatRecord(*rec)));
+    rig.messages.answers = {platform::Answer::No, platform::Answer::Yes};
+    MainWindow& form = rig.create();
     // Each question keeps the one text and adds what tells its record from the other.
-    const QStringList asked = rig.messages.lstAsked;
+    const QStringList asked = rig.messages.askedTexts;
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked[0] != asked[1]);
     const QList<QStringList> expected = {
@@ -435,81 +435,81 @@ void TestRunRecord::EveryCopysRecordIsOffered() {
          u"最後のラップ: "_s + before.entries.last()},
         {u"2 件のうち 2 件目"_s, u"状態: 停止中"_s, u"ラップ: 2 件"_s,
          u"最後のラップ: "_s + before.entries[1]}};
-    const QStringList questions = {Question(3, true), Question(2, false)};
+    const QStringList questions = {question(3, true), question(2, false)};
     for (int i = 0; i < 2; ++i) {
         QVERIFY2(asked[i].startsWith(questions[i] + u"\r\n\r\n"_s), qPrintable(asked[i]));
-        for (const QString& strLine : expected[i])
-            QVERIFY2(asked[i].contains(strLine), qPrintable(asked[i] + u" lacks "_s + strLine));
+        for (const QString& line : expected[i])
+            QVERIFY2(asked[i].contains(line), qPrintable(asked[i] + u" lacks "_s + line));
     }
-    QCOMPARE(Show(form).entries, before.entries.mid(0, 2));
-    QVERIFY(!QFileInfo::exists(record::RecordFilePath(rig.SettingsFile(), 1)));
+    QCOMPARE(show(form).entries, before.entries.mid(0, 2));
+    QVERIFY(!QFileInfo::exists(record::recordFilePath(rig.settingsFile(), 1)));
     // The restored run goes on in the record it came from.
-    QCOMPARE(form.RunRecordPath(), record::RecordFilePath(rig.SettingsFile(), 2));
-    QCOMPARE(record::ParseRecord(RecordBytes(form))->entries.size(), 2);
+    QCOMPARE(form.runRecordPath(), record::recordFilePath(rig.settingsFile(), 2));
+    QCOMPARE(record::parseRecord(recordBytes(form))->entries.size(), 2);
     QVERIFY(form.accessibleDescription().isEmpty());
 }
 
-void TestRunRecord::CopyWithoutARecordSaysSo() {
+void TestRunRecord::copyWithoutARecordSaysSo() {
     MainRig rig;
     // Nine copies running: every record is taken.
-    std::vector<std::unique_ptr<record::cRecordFile>> others;
+    std::vector<std::unique_ptr<record::RecordFile>> others;
     for (int n = 1; n <= record::MAX_RECORD_FILES; ++n) {
-        others.push_back(std::make_unique<record::cRecordFile>());
-        QVERIFY(others.back()->Claim(rig.SettingsFile()));
+        others.push_back(std::make_unique<record::RecordFile>());
+        QVERIFY(others.back()->claim(rig.settingsFile()));
     }
-    frmMain& form = rig.Create();
-    QSignalSpy spyTrouble(&form, &frmMain::RunRecordTrouble);
-    QVERIFY(form.RunRecordPath().isEmpty());
+    MainWindow& form = rig.create();
+    QSignalSpy spyTrouble(&form, &MainWindow::runRecordTrouble);
+    QVERIFY(form.runRecordPath().isEmpty());
     QVERIFY(!form.accessibleDescription().isEmpty());
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); }}));
     QCoreApplication::processEvents();
     QCOMPARE(spyTrouble.size(), 1);
     QCOMPARE(spyTrouble[0][0].toString(), form.accessibleDescription());
 }
 
-void TestRunRecord::OlderFailureNeverToldAfterSuccess() {
+void TestRunRecord::olderFailureNeverToldAfterSuccess() {
     MainRig rig;
-    frmMain& form = rig.Create();
-    QSignalSpy spyTrouble(&form, &frmMain::RunRecordTrouble);
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
-    form.FlushRunRecord();
+    MainWindow& form = rig.create();
+    QSignalSpy spyTrouble(&form, &MainWindow::runRecordTrouble);
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); }}));
+    form.flushRunRecord();
     QCoreApplication::processEvents();
-    const QString strPath = form.RunRecordPath();
+    const QString path = form.runRecordPath();
     // One write fails; the Reset after it, with the way clear again, succeeds. Nothing is
     // taken from the event queue in between.
-    QVERIFY(QFile::remove(strPath) && QDir().mkpath(strPath + u"/x"_s));
-    form.lstLap->SetListIndex(0);
-    form.cmdDel->click();
-    form.FlushRunRecord();
-    QVERIFY(QDir(strPath).removeRecursively());
-    form.cmdReset->click();
-    form.FlushRunRecord();
+    QVERIFY(QFile::remove(path) && QDir().mkpath(path + u"/x"_s));
+    form.lapList->setSelectedIndex(0);
+    form.deleteButton->click();
+    form.flushRunRecord();
+    QVERIFY(QDir(path).removeRecursively());
+    form.resetButton->click();
+    form.flushRunRecord();
     QCoreApplication::processEvents();
     QVERIFY2(form.accessibleDescription().isEmpty(), qPrintable(form.accessibleDescription()));
     QCOMPARE(spyTrouble.size(), 1); // the failure, told when it happened
-    QVERIFY(QFileInfo(strPath).isFile()); // the Reset's record, which its undo needs
+    QVERIFY(QFileInfo(path).isFile()); // the Reset's record, which its undo needs
 }
 
-void TestRunRecord::EndNobodyChoseKeepsTheRecord() {
+void TestRunRecord::endNobodyChoseKeepsTheRecord() {
     // A signal ends the program: the options are written as at a close, and the run waits
     // in its record for the next start, where it is offered.
     MainRig rig;
-    frmMain& form = rig.Create();
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-                           [&] { form.chkUS->Widget()->click(); },
+    MainWindow& form = rig.create();
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                           [&] { form.playSoundOption->widget()->click(); },
                            [&] {
-                               form.EndKeepingRecord();
-                               form.cmdStop->click(); // a fake end returns: leave the loop
+                               form.endKeepingRecord();
+                               form.stopButton->click(); // a fake end returns: leave the loop
                            }}));
-    QCOMPARE(rig.programEnd.intEnded, 1);
-    QCOMPARE(ReadRaw(rig.SettingsFile()), QByteArray("1,1,1,0\r\n"));
+    QCOMPARE(rig.programEnd.ended, 1);
+    QCOMPARE(readRaw(rig.settingsFile()), QByteArray("1,1,1,0\r\n"));
     const std::optional<record::RunRecord> rec =
-        record::ParseRecord(ReadRaw(record::RecordFilePath(rig.SettingsFile(), 1)));
-    QVERIFY(rec && rec->bolRunning && rec->entries.size() == 1);
-    rig.Drop();
-    frmMain& again = rig.Create();
-    QCOMPARE(rig.messages.lstAsked, QStringList{Question(1, true)});
-    QCOMPARE(again.lstLap->ListCount(), 1);
+        record::parseRecord(readRaw(record::recordFilePath(rig.settingsFile(), 1)));
+    QVERIFY(rec && rec->running && rec->entries.size() == 1);
+    rig.drop();
+    MainWindow& again = rig.create();
+    QCOMPARE(rig.messages.askedTexts, QStringList{question(1, true)});
+    QCOMPARE(again.lapList->entryCount(), 1);
 }
 
 QTEST_MAIN(TestRunRecord)

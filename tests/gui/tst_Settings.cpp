@@ -21,51 +21,51 @@ namespace {
 const QString ZERO = u"00:00'00\"000"_s;
 const QString SAVE_FAILED = u"データを保存できませんでした"_s;
 
-QByteArray ReadAll(const QString& strPath) {
-    QFile file(strPath);
+QByteArray readAll(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return "<cannot read " + QFile::encodeName(strPath) + ">";
+        return "<cannot read " + QFile::encodeName(path) + ">";
     return file.readAll();
 }
 
-bool WriteAll(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+bool writeAll(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-QByteArray Record(int s, int l, int e, int u) {
+QByteArray settingsRecord(int s, int l, int e, int u) {
     return u"%1,%2,%3,%4\r\n"_s.arg(s).arg(l).arg(e).arg(u).toLatin1();
 }
 
-QStringList Entries(const QString& strFolder) {
-    return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-void Click(platform::CheckBox* box) {
-    QWidget* widget = box->Widget();
+void click(platform::CheckBox* box) {
+    QWidget* widget = box->widget();
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
 }
 
 // Holds writes of this process to at most a few bytes per file while it lives.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t lngBytes) {
+    explicit FileSizeLimit(rlim_t bytes) {
         m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &m_old);
         rlimit limit = m_old;
-        limit.rlim_cur = lngBytes;
-        m_bolSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &m_old);
         std::signal(SIGXFSZ, m_oldHandler);
     }
-    bool IsSet() const { return m_bolSet; }
+    bool isSet() const { return m_set; }
 
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
-    bool m_bolSet = false;
+    bool m_set = false;
 };
 
 } // namespace
@@ -75,24 +75,24 @@ class TestSettings : public QObject {
 private slots:
     void init();
     void cleanup();
-    void StartUp_data();
-    void StartUp();
-    void StartUpDoesNotHangOnHugeOrJunkFiles_data();
-    void StartUpDoesNotHangOnHugeOrJunkFiles();
-    void ExitWritesTheOptionsInForce_data();
-    void ExitWritesTheOptionsInForce();
-    void ClosingDuringARunSavesAndEnds();
-    void FailedSaveShowsTheMessageAndKeepsTheOldFile_data();
-    void FailedSaveShowsTheMessageAndKeepsTheOldFile();
-    void ProgramFolderDataIniWins();
-    void UserConfigFolderWhenProgramFolderIsUnusable_data();
-    void UserConfigFolderWhenProgramFolderIsUnusable();
-    void InstalledCopyKeepsItsProgramFolderClean_data();
-    void InstalledCopyKeepsItsProgramFolderClean();
+    void startUp_data();
+    void startUp();
+    void startUpDoesNotHangOnHugeOrJunkFiles_data();
+    void startUpDoesNotHangOnHugeOrJunkFiles();
+    void exitWritesTheOptionsInForce_data();
+    void exitWritesTheOptionsInForce();
+    void closingDuringARunSavesAndEnds();
+    void failedSaveShowsTheMessageAndKeepsTheOldFile_data();
+    void failedSaveShowsTheMessageAndKeepsTheOldFile();
+    void programFolderDataIniWins();
+    void userConfigFolderWhenProgramFolderIsUnusable_data();
+    void userConfigFolderWhenProgramFolderIsUnusable();
+    void installedCopyKeepsItsProgramFolderClean_data();
+    void installedCopyKeepsItsProgramFolderClean();
 
 private:
-    frmMain& Open();
-    void VerifyOptions(int s, int l, int e, int u);
+    MainWindow& open();
+    void verifyOptions(int s, int l, int e, int u);
 
     std::unique_ptr<MainRig> rig;
 };
@@ -105,33 +105,33 @@ void TestSettings::cleanup() {
     rig.reset();
 }
 
-frmMain& TestSettings::Open() {
-    frmMain& form = rig->Create();
+MainWindow& TestSettings::open() {
+    MainWindow& form = rig->create();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         qWarning("the main window was not exposed");
     return form;
 }
 
-void TestSettings::VerifyOptions(int s, int l, int e, int u) {
-    frmMain& form = rig->Form();
-    QCOMPARE(form.chkSplit->Value(), s);
-    QCOMPARE(form.chkLap->Value(), l);
-    QCOMPARE(form.chkEsp->Value(), e);
-    QCOMPARE(form.chkUS->Value(), u);
+void TestSettings::verifyOptions(int s, int l, int e, int u) {
+    MainWindow& form = rig->mainWindow();
+    QCOMPARE(form.showSplitOption->value(), s);
+    QCOMPARE(form.showLapOption->value(), l);
+    QCOMPARE(form.useTimerOption->value(), e);
+    QCOMPARE(form.playSoundOption->value(), u);
 }
 
-void TestSettings::StartUp_data() {
-    QTest::addColumn<bool>("bolFile");
-    QTest::addColumn<QByteArray>("bytFile");
+void TestSettings::startUp_data() {
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<QByteArray>("fileBytes");
     QTest::addColumn<int>("s");
     QTest::addColumn<int>("l");
     QTest::addColumn<int>("e");
     QTest::addColumn<int>("u");
     // How many times the zero text stands in each read-out: the first print of start-up,
     // a second one from the rule, more from handlers raised on the way.
-    QTest::addColumn<int>("intSplitLines");
-    QTest::addColumn<int>("intLapLines");
+    QTest::addColumn<int>("splitLines");
+    QTest::addColumn<int>("lapLines");
 
     // The handler chain of the first two fields.
     QTest::newRow("1,1") << true << QByteArray("1,1,1,1\r\n") << 1 << 1 << 1 << 1 << 2 << 2;
@@ -146,8 +146,8 @@ void TestSettings::StartUp_data() {
     QTest::newRow("2,2,2,2") << true << QByteArray("2,2,2,2\r\n") << 2 << 2 << 2 << 2 << 3 << 3;
 
     // Forms the field reader and the conversion accept; all read as 1,0,1,0.
-    const auto row1010 = [](const char* strName, const QByteArray& bytFile) {
-        QTest::newRow(strName) << true << bytFile << 1 << 0 << 1 << 0 << 2 << 0;
+    const auto row1010 = [](const char* name, const QByteArray& fileBytes) {
+        QTest::newRow(name) << true << fileBytes << 1 << 0 << 1 << 0 << 2 << 0;
     };
     row1010("one value a line", "1\r\n0\r\n1\r\n0\r\n");
     row1010("LF line ends", "1\n0\n1\n0\n");
@@ -164,9 +164,9 @@ void TestSettings::StartUp_data() {
         << true << QByteArray("2.5,0.5,1.5,1\r\n") << 2 << 0 << 2 << 1 << 3 << 0;
 
     // Every failure leaves the defaults, except what was set before the failing field.
-    const auto failure = [](const char* strName, bool bolFile, const QByteArray& bytFile, int e,
-                            int intSplitLines) {
-        QTest::newRow(strName) << bolFile << bytFile << 1 << 1 << e << 1 << intSplitLines << 2;
+    const auto failure = [](const char* name, bool file, const QByteArray& fileBytes, int e,
+                            int splitLines) {
+        QTest::newRow(name) << file << fileBytes << 1 << 1 << e << 1 << splitLines << 2;
     };
     failure("missing", false, QByteArray(), 1, 2);
     failure("empty", true, QByteArray(), 1, 2);
@@ -189,39 +189,39 @@ void TestSettings::StartUp_data() {
     failure("field 4 missing", true, "1,0,2,\r\n", 2, 3);
 }
 
-void TestSettings::StartUp() {
-    QFETCH(bool, bolFile);
-    QFETCH(QByteArray, bytFile);
+void TestSettings::startUp() {
+    QFETCH(bool, file);
+    QFETCH(QByteArray, fileBytes);
     QFETCH(int, s);
     QFETCH(int, l);
     QFETCH(int, e);
     QFETCH(int, u);
-    QFETCH(int, intSplitLines);
-    QFETCH(int, intLapLines);
-    if (bolFile)
-        QVERIFY(WriteAll(rig->SettingsFile(), bytFile));
-    frmMain& form = Open();
+    QFETCH(int, splitLines);
+    QFETCH(int, lapLines);
+    if (file)
+        QVERIFY(writeAll(rig->settingsFile(), fileBytes));
+    MainWindow& form = open();
 
-    VerifyOptions(s, l, e, u);
-    QCOMPARE(form.picSplit->Lines(), QStringList(intSplitLines, ZERO));
-    QCOMPARE(form.picLap->Lines(), QStringList(intLapLines, ZERO));
-    QCOMPARE(form.chkSplit->Widget()->isChecked(), s != 0);
-    QCOMPARE(form.chkLap->Widget()->isChecked(), l != 0);
-    QCOMPARE(form.Stopped(), 1);
-    QCOMPARE(form.Running(), 0);
-    QCOMPARE(form.SplitChannel().strText, ZERO);
-    QCOMPARE(form.LapChannel().strText, ZERO);
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    verifyOptions(s, l, e, u);
+    QCOMPARE(form.splitReadout->lines(), QStringList(splitLines, ZERO));
+    QCOMPARE(form.lapReadout->lines(), QStringList(lapLines, ZERO));
+    QCOMPARE(form.showSplitOption->widget()->isChecked(), s != 0);
+    QCOMPARE(form.showLapOption->widget()->isChecked(), l != 0);
+    QCOMPARE(form.isStopped(), 1);
+    QCOMPARE(form.isRunning(), 0);
+    QCOMPARE(form.splitChannel().text, ZERO);
+    QCOMPARE(form.lapChannel().text, ZERO);
+    QVERIFY(rig->messages.shown.isEmpty());
 
     // Closing writes one complete record of what is in force, whatever the file held.
     form.close();
-    QCOMPARE(rig->programEnd.intEnded, 1);
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QCOMPARE(ReadAll(rig->SettingsFile()), Record(s, l, e, u));
+    QCOMPARE(rig->programEnd.ended, 1);
+    QVERIFY(rig->messages.shown.isEmpty());
+    QCOMPARE(readAll(rig->settingsFile()), settingsRecord(s, l, e, u));
 }
 
-void TestSettings::StartUpDoesNotHangOnHugeOrJunkFiles_data() {
-    QTest::addColumn<QByteArray>("bytFile");
+void TestSettings::startUpDoesNotHangOnHugeOrJunkFiles_data() {
+    QTest::addColumn<QByteArray>("fileBytes");
     QTest::addColumn<int>("s");
     QTest::addColumn<int>("l");
     QTest::addColumn<int>("e");
@@ -233,35 +233,35 @@ void TestSettings::StartUpDoesNotHangOnHugeOrJunkFiles_data() {
         << QByteArray(8 * 1024 * 1024, '1') << 1 << 1 << 1 << 1;
     QTest::newRow("megabytes of commas") << QByteArray(8 * 1024 * 1024, ',') << 1 << 1 << 1 << 1;
     QTest::newRow("an open quote") << QByteArray("\"1,0,1,0\r\n") << 1 << 1 << 1 << 1;
-    QByteArray bytJunk(1024 * 1024, '\0');
+    QByteArray junk(1024 * 1024, '\0');
     QRandomGenerator random(20240601);
-    for (char& ch : bytJunk)
+    for (char& ch : junk)
         ch = char(random.bounded(256));
-    bytJunk[0] = '\xFF'; // not a digit, so the first field is refused whatever follows
-    QTest::newRow("binary junk") << bytJunk << 1 << 1 << 1 << 1;
+    junk[0] = '\xFF'; // not a digit, so the first field is refused whatever follows
+    QTest::newRow("binary junk") << junk << 1 << 1 << 1 << 1;
     QTest::newRow("NUL bytes") << QByteArray(64, '\0') << 1 << 1 << 1 << 1;
 }
 
-void TestSettings::StartUpDoesNotHangOnHugeOrJunkFiles() {
-    QFETCH(QByteArray, bytFile);
+void TestSettings::startUpDoesNotHangOnHugeOrJunkFiles() {
+    QFETCH(QByteArray, fileBytes);
     QFETCH(int, s);
     QFETCH(int, l);
     QFETCH(int, e);
     QFETCH(int, u);
-    QVERIFY(WriteAll(rig->SettingsFile(), bytFile));
-    frmMain& form = Open();
-    VerifyOptions(s, l, e, u);
-    QCOMPARE(form.SplitChannel().strText, ZERO);
-    QCOMPARE(form.picSplit->Text(), s != 0 ? ZERO : QString());
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QVERIFY(writeAll(rig->settingsFile(), fileBytes));
+    MainWindow& form = open();
+    verifyOptions(s, l, e, u);
+    QCOMPARE(form.splitChannel().text, ZERO);
+    QCOMPARE(form.splitReadout->text(), s != 0 ? ZERO : QString());
+    QVERIFY(rig->messages.shown.isEmpty());
     form.close();
-    QCOMPARE(ReadAll(rig->SettingsFile()), Record(s, l, e, u));
+    QCOMPARE(readAll(rig->settingsFile()), settingsRecord(s, l, e, u));
 }
 
-void TestSettings::ExitWritesTheOptionsInForce_data() {
-    QTest::addColumn<QStringList>("lstClicks");
-    QTest::addColumn<QString>("strHow");
-    QTest::addColumn<QByteArray>("bytExpected");
+void TestSettings::exitWritesTheOptionsInForce_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("all on, closed by the program")
         << QStringList() << u"widget"_s << QByteArray::fromHex("312C312C312C310D0A");
@@ -277,206 +277,206 @@ void TestSettings::ExitWritesTheOptionsInForce_data() {
                                   << u"window"_s << QByteArray("1,1,1,1\r\n");
 }
 
-void TestSettings::ExitWritesTheOptionsInForce() {
-    QFETCH(QStringList, lstClicks);
-    QFETCH(QString, strHow);
-    QFETCH(QByteArray, bytExpected);
-    QVERIFY(WriteAll(rig->SettingsFile(), "0,0,0,0,and an old tail that must go\r\nmore\r\n"));
-    frmMain& form = Open();
-    VerifyOptions(1, 0, 0, 0);
+void TestSettings::exitWritesTheOptionsInForce() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, how);
+    QFETCH(QByteArray, expected);
+    QVERIFY(writeAll(rig->settingsFile(), "0,0,0,0,and an old tail that must go\r\nmore\r\n"));
+    MainWindow& form = open();
+    verifyOptions(1, 0, 0, 0);
     // Back to all on, then the clicks of the row.
-    for (platform::CheckBox* box : {form.chkLap, form.chkEsp, form.chkUS})
-        Click(box);
-    VerifyOptions(1, 1, 1, 1);
-    for (const QString& strBox : lstClicks) {
-        platform::CheckBox* box = strBox == u"split"_s ? form.chkSplit
-                                  : strBox == u"lap"_s ? form.chkLap
-                                  : strBox == u"esp"_s ? form.chkEsp
-                                                       : form.chkUS;
-        Click(box);
+    for (platform::CheckBox* box : {form.showLapOption, form.useTimerOption, form.playSoundOption})
+        click(box);
+    verifyOptions(1, 1, 1, 1);
+    for (const QString& boxName : clicks) {
+        platform::CheckBox* box = boxName == u"split"_s ? form.showSplitOption
+                                  : boxName == u"lap"_s ? form.showLapOption
+                                  : boxName == u"esp"_s ? form.useTimerOption
+                                                       : form.playSoundOption;
+        click(box);
     }
     // Nothing is written before the window closes.
-    QCOMPARE(ReadAll(rig->SettingsFile()),
+    QCOMPARE(readAll(rig->settingsFile()),
              QByteArray("0,0,0,0,and an old tail that must go\r\nmore\r\n"));
 
-    if (strHow == u"window"_s) {
+    if (how == u"window"_s) {
         QVERIFY(form.windowHandle());
         form.windowHandle()->close();
     } else {
         form.close();
     }
-    QCOMPARE(rig->programEnd.intEnded, 1);
+    QCOMPARE(rig->programEnd.ended, 1);
     QVERIFY(!form.isVisible());
-    QCOMPARE(ReadAll(rig->SettingsFile()), bytExpected);
-    QCOMPARE(Entries(rig->ProgramFolder()), QStringList{u"data.ini"_s}); // no temporary left
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(readAll(rig->settingsFile()), expected);
+    QCOMPARE(entries(rig->programFolder()), QStringList{u"data.ini"_s}); // no temporary left
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestSettings::ClosingDuringARunSavesAndEnds() {
-    frmMain& form = Open();
-    qint64 lngPassesAtClose = -1;
-    int intEndedAtClose = -1;
-    QVERIFY(rig->RunScript({
-        [&] { rig->clock.lngTick += 1500; },
+void TestSettings::closingDuringARunSavesAndEnds() {
+    MainWindow& form = open();
+    qint64 passesAtClose = -1;
+    int endedAtClose = -1;
+    QVERIFY(rig->runScript({
+        [&] { rig->clock.nowTick += 1500; },
         [&] {
             // Options changed during the run live only in the boxes until the close.
-            Click(form.chkLap);
-            Click(form.chkUS);
-            QVERIFY(!QFileInfo::exists(rig->SettingsFile()));
+            click(form.showLapOption);
+            click(form.playSoundOption);
+            QVERIFY(!QFileInfo::exists(rig->settingsFile()));
             form.close();
-            lngPassesAtClose = form.PassCount();
-            intEndedAtClose = rig->programEnd.intEnded;
-            rig->clock.lngTick += 1000;
+            passesAtClose = form.passCount();
+            endedAtClose = rig->programEnd.ended;
+            rig->clock.nowTick += 1000;
         },
     }));
-    QCOMPARE(intEndedAtClose, 1);
-    QCOMPARE(form.PassCount(), lngPassesAtClose); // the loop did not resume
-    QCOMPARE(form.LoopDepth(), 0);
-    QVERIFY(!form.tmrTikor->Enabled());
-    QVERIFY(!form.tmrTime->Enabled());
-    QCOMPARE(ReadAll(rig->SettingsFile()), QByteArray("1,0,1,0\r\n"));
-    QVERIFY(rig->messages.lstShown.isEmpty());
+    QCOMPARE(endedAtClose, 1);
+    QCOMPARE(form.passCount(), passesAtClose); // the loop did not resume
+    QCOMPARE(form.loopDepth(), 0);
+    QVERIFY(!form.tickTimer->isEnabled());
+    QVERIFY(!form.clockTimer->isEnabled());
+    QCOMPARE(readAll(rig->settingsFile()), QByteArray("1,0,1,0\r\n"));
+    QVERIFY(rig->messages.shown.isEmpty());
 }
 
-void TestSettings::FailedSaveShowsTheMessageAndKeepsTheOldFile_data() {
-    QTest::addColumn<QString>("strHow");
+void TestSettings::failedSaveShowsTheMessageAndKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("how");
     QTest::newRow("data.ini replaced by a folder") << u"folder"_s;
     QTest::newRow("write cut short by the file size limit") << u"limit"_s;
     QTest::newRow("program folder replaced by a file") << u"file"_s;
 }
 
-void TestSettings::FailedSaveShowsTheMessageAndKeepsTheOldFile() {
-    QFETCH(QString, strHow);
-    const QString strProgram = rig->ProgramFolder() + u"/prog"_s;
-    QVERIFY(QDir().mkpath(strProgram));
-    rig->paths.strProgramFolder = strProgram;
-    const QString strIni = strProgram + u"/data.ini"_s;
-    const QByteArray bytOld = "0,1,0,1\r\n";
-    QVERIFY(WriteAll(strIni, bytOld));
-    frmMain& form = Open();
-    QCOMPARE(form.SettingsPath(), strIni);
-    VerifyOptions(0, 1, 0, 1);
-    Click(form.chkEsp); // something new to write
+void TestSettings::failedSaveShowsTheMessageAndKeepsTheOldFile() {
+    QFETCH(QString, how);
+    const QString program = rig->programFolder() + u"/prog"_s;
+    QVERIFY(QDir().mkpath(program));
+    rig->paths.programFolderText = program;
+    const QString ini = program + u"/data.ini"_s;
+    const QByteArray old = "0,1,0,1\r\n";
+    QVERIFY(writeAll(ini, old));
+    MainWindow& form = open();
+    QCOMPARE(form.settingsPath(), ini);
+    verifyOptions(0, 1, 0, 1);
+    click(form.useTimerOption); // something new to write
 
-    if (strHow == u"folder"_s) {
-        QVERIFY(QFile::remove(strIni));
-        QVERIFY(QDir().mkpath(strIni + u"/inside"_s));
-    } else if (strHow == u"file"_s) {
-        QVERIFY(QDir(strProgram).removeRecursively());
-        QVERIFY(WriteAll(strProgram, "not a folder"));
+    if (how == u"folder"_s) {
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkpath(ini + u"/inside"_s));
+    } else if (how == u"file"_s) {
+        QVERIFY(QDir(program).removeRecursively());
+        QVERIFY(writeAll(program, "not a folder"));
     }
-    int intEndedWhileShown = -1;
-    rig->messages.fnWhileOpen = [&] { intEndedWhileShown = rig->programEnd.intEnded; };
+    int endedWhileShown = -1;
+    rig->messages.whileOpen = [&] { endedWhileShown = rig->programEnd.ended; };
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (strHow == u"limit"_s) {
+        if (how == u"limit"_s) {
             limit = std::make_unique<FileSizeLimit>(4);
-            QVERIFY(limit->IsSet());
+            QVERIFY(limit->isSet());
         }
         form.close();
     }
 
-    if (strHow == u"limit"_s) {
+    if (how == u"limit"_s) {
         // The cut-off record must never replace the old file.
-        QCOMPARE(ReadAll(strIni), bytOld);
+        QCOMPARE(readAll(ini), old);
     }
-    QCOMPARE(rig->messages.lstShown.size(), 1);
-    QCOMPARE(rig->messages.lstShown[0].strText, SAVE_FAILED);
-    QCOMPARE(rig->messages.lstShown[0].icon, platform::MessageIcon::Critical);
-    QCOMPARE(intEndedWhileShown, 0); // the message comes first, then the end
-    QCOMPARE(rig->programEnd.intEnded, 1);
-    if (strHow == u"folder"_s) {
-        QVERIFY(QFileInfo(strIni + u"/inside"_s).isDir());
-        QCOMPARE(Entries(strProgram), QStringList{u"data.ini"_s});
-    } else if (strHow == u"file"_s) {
-        QCOMPARE(ReadAll(strProgram), QByteArray("not a folder"));
+    QCOMPARE(rig->messages.shown.size(), 1);
+    QCOMPARE(rig->messages.shown[0].text, SAVE_FAILED);
+    QCOMPARE(rig->messages.shown[0].icon, platform::MessageIcon::Critical);
+    QCOMPARE(endedWhileShown, 0); // the message comes first, then the end
+    QCOMPARE(rig->programEnd.ended, 1);
+    if (how == u"folder"_s) {
+        QVERIFY(QFileInfo(ini + u"/inside"_s).isDir());
+        QCOMPARE(entries(program), QStringList{u"data.ini"_s});
+    } else if (how == u"file"_s) {
+        QCOMPARE(readAll(program), QByteArray("not a folder"));
     } else {
-        QCOMPARE(ReadAll(strIni), bytOld);
-        QCOMPARE(Entries(strProgram), QStringList{u"data.ini"_s});
+        QCOMPARE(readAll(ini), old);
+        QCOMPARE(entries(program), QStringList{u"data.ini"_s});
         // The next start reads the old file.
-        rig->messages.fnWhileOpen = nullptr;
-        Open();
-        VerifyOptions(0, 1, 0, 1);
+        rig->messages.whileOpen = nullptr;
+        open();
+        verifyOptions(0, 1, 0, 1);
     }
 }
 
-void TestSettings::ProgramFolderDataIniWins() {
-    const QString strConfig = rig->paths.strUserConfigFolder;
-    QVERIFY(QDir().mkpath(strConfig));
-    QVERIFY(WriteAll(strConfig + u"/data.ini"_s, "1,0,1,0\r\n"));
-    QVERIFY(WriteAll(rig->SettingsFile(), "0,1,0,1\r\n"));
-    frmMain& form = Open();
-    QCOMPARE(form.SettingsPath(), rig->SettingsFile());
-    VerifyOptions(0, 1, 0, 1);
-    Click(form.chkUS);
+void TestSettings::programFolderDataIniWins() {
+    const QString config = rig->paths.userConfigFolderText;
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(writeAll(config + u"/data.ini"_s, "1,0,1,0\r\n"));
+    QVERIFY(writeAll(rig->settingsFile(), "0,1,0,1\r\n"));
+    MainWindow& form = open();
+    QCOMPARE(form.settingsPath(), rig->settingsFile());
+    verifyOptions(0, 1, 0, 1);
+    click(form.playSoundOption);
     form.close();
-    QCOMPARE(ReadAll(rig->SettingsFile()), QByteArray("0,1,0,0\r\n"));
-    QCOMPARE(ReadAll(strConfig + u"/data.ini"_s), QByteArray("1,0,1,0\r\n"));
+    QCOMPARE(readAll(rig->settingsFile()), QByteArray("0,1,0,0\r\n"));
+    QCOMPARE(readAll(config + u"/data.ini"_s), QByteArray("1,0,1,0\r\n"));
 }
 
-void TestSettings::UserConfigFolderWhenProgramFolderIsUnusable_data() {
-    QTest::addColumn<QString>("strProgramKind");
-    QTest::addColumn<bool>("bolConfigFile");
+void TestSettings::userConfigFolderWhenProgramFolderIsUnusable_data() {
+    QTest::addColumn<QString>("programKind");
+    QTest::addColumn<bool>("configFile");
     QTest::newRow("program folder missing, config file there") << u"missing"_s << true;
     QTest::newRow("program folder missing, first run") << u"missing"_s << false;
     QTest::newRow("read-only program folder, config file there") << u"readonly"_s << true;
     QTest::newRow("read-only program folder, first run") << u"readonly"_s << false;
 }
 
-void TestSettings::UserConfigFolderWhenProgramFolderIsUnusable() {
-    QFETCH(QString, strProgramKind);
-    QFETCH(bool, bolConfigFile);
-    const QString strProgram = rig->ProgramFolder() + u"/prog"_s;
-    rig->paths.strProgramFolder = strProgram;
-    const QString strConfig = rig->paths.strUserConfigFolder;
-    const QString strConfigIni = strConfig + u"/data.ini"_s;
-    if (strProgramKind == u"readonly"_s) {
-        QVERIFY(QDir().mkpath(strProgram));
-        QVERIFY(QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::ExeOwner |
+void TestSettings::userConfigFolderWhenProgramFolderIsUnusable() {
+    QFETCH(QString, programKind);
+    QFETCH(bool, configFile);
+    const QString program = rig->programFolder() + u"/prog"_s;
+    rig->paths.programFolderText = program;
+    const QString config = rig->paths.userConfigFolderText;
+    const QString configIni = config + u"/data.ini"_s;
+    if (programKind == u"readonly"_s) {
+        QVERIFY(QDir().mkpath(program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner |
                                                       QFile::ReadGroup | QFile::ExeGroup));
-        if (QFileInfo(strProgram).isWritable())
+        if (QFileInfo(program).isWritable())
             QSKIP("permission bits do not stop this user (root): the folder stays writable");
     }
-    if (bolConfigFile) {
-        QVERIFY(QDir().mkpath(strConfig));
-        QVERIFY(WriteAll(strConfigIni, "1,0,1,0\r\n"));
+    if (configFile) {
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(writeAll(configIni, "1,0,1,0\r\n"));
     }
-    frmMain& form = Open();
-    QCOMPARE(form.SettingsPath(), strConfigIni);
-    if (bolConfigFile)
-        VerifyOptions(1, 0, 1, 0);
+    MainWindow& form = open();
+    QCOMPARE(form.settingsPath(), configIni);
+    if (configFile)
+        verifyOptions(1, 0, 1, 0);
     else
-        VerifyOptions(1, 1, 1, 1);
-    Click(form.chkEsp);
+        verifyOptions(1, 1, 1, 1);
+    click(form.useTimerOption);
     form.close();
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QCOMPARE(ReadAll(strConfigIni), bolConfigFile ? QByteArray("1,0,0,0\r\n") : "1,1,0,1\r\n");
-    QVERIFY(!QFileInfo::exists(strProgram + u"/data.ini"_s));
-    QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(rig->messages.shown.isEmpty());
+    QCOMPARE(readAll(configIni), configFile ? QByteArray("1,0,0,0\r\n") : "1,1,0,1\r\n");
+    QVERIFY(!QFileInfo::exists(program + u"/data.ini"_s));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void TestSettings::InstalledCopyKeepsItsProgramFolderClean_data() {
-    QTest::addColumn<bool>("bolBeside");
+void TestSettings::installedCopyKeepsItsProgramFolderClean_data() {
+    QTest::addColumn<bool>("beside");
     QTest::newRow("first run: the configuration folder") << false;
     QTest::newRow("a data.ini beside the program is kept") << true;
 }
 
-void TestSettings::InstalledCopyKeepsItsProgramFolderClean() {
+void TestSettings::installedCopyKeepsItsProgramFolderClean() {
     // The program folder stays writable, as /usr/bin is for root.
-    QFETCH(bool, bolBeside);
-    rig->paths.bolInstalled = true;
-    const QString strConfigIni = rig->paths.strUserConfigFolder + u"/data.ini"_s;
-    if (bolBeside)
-        QVERIFY(WriteAll(rig->SettingsFile(), "0,1,0,1\r\n"));
-    frmMain& form = Open();
-    const QString strUsed = bolBeside ? rig->SettingsFile() : strConfigIni;
-    QCOMPARE(form.SettingsPath(), strUsed);
-    Click(form.chkEsp);
+    QFETCH(bool, beside);
+    rig->paths.installedFlag = true;
+    const QString configIni = rig->paths.userConfigFolderText + u"/data.ini"_s;
+    if (beside)
+        QVERIFY(writeAll(rig->settingsFile(), "0,1,0,1\r\n"));
+    MainWindow& form = open();
+    const QString used = beside ? rig->settingsFile() : configIni;
+    QCOMPARE(form.settingsPath(), used);
+    click(form.useTimerOption);
     form.close();
-    QVERIFY(rig->messages.lstShown.isEmpty());
-    QCOMPARE(ReadAll(strUsed), bolBeside ? QByteArray("0,1,1,1\r\n") : "1,1,0,1\r\n");
-    QCOMPARE(QFileInfo::exists(rig->SettingsFile()), bolBeside);
-    QCOMPARE(QFileInfo::exists(strConfigIni), !bolBeside);
+    QVERIFY(rig->messages.shown.isEmpty());
+    QCOMPARE(readAll(used), beside ? QByteArray("0,1,1,1\r\n") : "1,1,0,1\r\n");
+    QCOMPARE(QFileInfo::exists(rig->settingsFile()), beside);
+    QCOMPARE(QFileInfo::exists(configIni), !beside);
 }
 
 QTEST_MAIN(TestSettings)

@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 using fakes::MainRig;
-using fakes::Time;
+using fakes::timeText;
 
 namespace {
 
@@ -25,74 +25,74 @@ struct Action {
     int repeat = 1;
 };
 
-QString Entry(int n, qint64 split, qint64 lap) {
-    return u"%1 | Split %2 | Lap %3"_s.arg(n).arg(Time(split), Time(lap));
+QString entry(int n, qint64 split, qint64 lap) {
+    return u"%1 | Split %2 | Lap %3"_s.arg(n).arg(timeText(split), timeText(lap));
 }
 
-QStringList Entries(const frmMain& form) {
+QStringList entriesOf(const MainWindow& form) {
     QStringList entries;
-    for (int i = 0; i < form.lstLap->ListCount(); ++i)
-        entries << form.lstLap->List(i);
+    for (int i = 0; i < form.lapList->entryCount(); ++i)
+        entries << form.lapList->entryText(i);
     return entries;
 }
 
-void Do(frmMain& form, MainRig& rig, const Action& action) {
+void perform(MainWindow& form, MainRig& rig, const Action& action) {
     for (int i = 0; i < action.repeat; ++i) {
-        rig.clock.Advance(action.ms);
+        rig.clock.advance(action.ms);
         switch (action.kind) {
         case 'L':
-            form.cmdLap->click();
+            form.lapButton->click();
             break;
         case 'D':
-            form.cmdDel->click();
+            form.deleteButton->click();
             break;
         case 'A':
-            form.cmdAdel->click();
+            form.deleteAllButton->click();
             break;
         case 'R':
-            form.cmdReset->click();
+            form.resetButton->click();
             break;
         case 'U':
-            QTest::keyClick(form.lstLap, Qt::Key_Z, Qt::ControlModifier);
+            QTest::keyClick(form.lapList, Qt::Key_Z, Qt::ControlModifier);
             break;
         case 'Y':
-            QTest::keyClick(form.lstLap, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(form.lapList, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
             break;
         }
     }
 }
 
-QByteArray RecordBytes(frmMain& form) {
-    form.FlushRunRecord();
-    QFile file(form.RunRecordPath());
+QByteArray recordBytes(MainWindow& form) {
+    form.flushRunRecord();
+    QFile file(form.runRecordPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Laps at 1 s and 3 s, Reset at 3.5 s (inside the run, or after Stop), then the window gone
 // as in a crash, its record left as it was right after the Reset. The record's bytes.
-QByteArray CrashRightAfterReset(MainRig& rig, bool bolRunning) {
-    QByteArray bytAfterReset;
-    frmMain& form = rig.Create();
+QByteArray crashRightAfterReset(MainRig& rig, bool running) {
+    QByteArray afterReset;
+    MainWindow& form = rig.create();
     const auto reset = [&] {
-        form.cmdReset->click();
-        bytAfterReset = RecordBytes(form);
+        form.resetButton->click();
+        afterReset = recordBytes(form);
     };
     std::vector<std::function<void()>> steps = {
-        [&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); },
-        [&] { rig.clock.Advance(2000); }, [&] { form.cmdLap->click(); },
-        [&] { rig.clock.Advance(500); }};
-    if (bolRunning)
+        [&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+        [&] { rig.clock.advance(2000); }, [&] { form.lapButton->click(); },
+        [&] { rig.clock.advance(500); }};
+    if (running)
         steps.push_back(reset);
-    if (!rig.RunScript(steps))
+    if (!rig.runScript(steps))
         return {};
-    if (!bolRunning)
+    if (!running)
         reset();
-    const QString strPath = form.RunRecordPath();
-    rig.Drop();
-    QFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytAfterReset) != bytAfterReset.size())
+    const QString path = form.runRecordPath();
+    rig.drop();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(afterReset) != afterReset.size())
         return {};
-    return bytAfterReset;
+    return afterReset;
 }
 
 } // namespace
@@ -103,15 +103,15 @@ class TestUndo : public QObject {
     Q_OBJECT
 
 private slots:
-    void Sequences_data();
-    void Sequences();
-    void MenuFollowsTheHistory();
-    void UndoAfterACrashRightAfterReset();
-    void UndoAfterACrashRightAfterAStoppedReset();
-    void RestoresARecordOfVersion1();
+    void sequences_data();
+    void sequences();
+    void menuFollowsTheHistory();
+    void undoAfterACrashRightAfterReset();
+    void undoAfterACrashRightAfterAStoppedReset();
+    void restoresARecordOfVersion1();
 };
 
-void TestUndo::Sequences_data() {
+void TestUndo::sequences_data() {
     QTest::addColumn<QList<Action>>("actions"); // all while running; Stop after the last
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("recall"); // upper and lower box
@@ -122,57 +122,57 @@ void TestUndo::Sequences_data() {
 
     QTest::newRow("reset while running, undone: the run goes on as if never reset")
         << QList<Action>{{'L', 1000}, {'L', 2000}, {'R', 500}, {'U', 700}}
-        << QStringList{Entry(1, 1000, 1000), Entry(2, 3000, 2000)}
-        << QStringList{Time(3000), Time(2000)} << qint64(4200) << qint64(1200) << 0 << 1;
+        << QStringList{entry(1, 1000, 1000), entry(2, 3000, 2000)}
+        << QStringList{timeText(3000), timeText(2000)} << qint64(4200) << qint64(1200) << 0 << 1;
     QTest::newRow("a lap after the reset goes behind the restored ones")
         << QList<Action>{{'L', 1000}, {'L', 2000}, {'R', 500}, {'L', 300}, {'U', 700}}
-        << QStringList{Entry(1, 1000, 1000), Entry(2, 3000, 2000), Entry(3, 3800, 800)}
-        << QStringList{Time(3800), Time(800)} << qint64(4500) << qint64(700) << 0 << 1;
+        << QStringList{entry(1, 1000, 1000), entry(2, 3000, 2000), entry(3, 3800, 800)}
+        << QStringList{timeText(3800), timeText(800)} << qint64(4500) << qint64(700) << 0 << 1;
     QTest::newRow("redo takes the reset again")
         << QList<Action>{{'L', 1000}, {'L', 2000}, {'R', 500}, {'L', 300}, {'U', 700}, {'Y', 100}}
-        << QStringList{Entry(1, 300, 300)} << QStringList{Time(300), Time(300)} << qint64(1100)
+        << QStringList{entry(1, 300, 300)} << QStringList{timeText(300), timeText(300)} << qint64(1100)
         << qint64(800) << 0 << 2;
     QTest::newRow("undo, redo, undo")
         << QList<Action>{{'L', 1000}, {'R', 500}, {'U', 100}, {'Y', 100}, {'U', 100}}
-        << QStringList{Entry(1, 1000, 1000)} << QStringList{Time(1000), Time(1000)} << qint64(1800)
+        << QStringList{entry(1, 1000, 1000)} << QStringList{timeText(1000), timeText(1000)} << qint64(1800)
         << qint64(800) << 0 << 3;
     QTest::newRow("delete one, undone")
         << QList<Action>{{'L', 1000}, {'L', 1500}, {'D', 100}, {'U', 100}}
-        << QStringList{Entry(1, 1000, 1000), Entry(2, 2500, 1500)}
-        << QStringList{Time(2500), Time(1500)} << qint64(2700) << qint64(200) << 0 << 1;
+        << QStringList{entry(1, 1000, 1000), entry(2, 2500, 1500)}
+        << QStringList{timeText(2500), timeText(1500)} << qint64(2700) << qint64(200) << 0 << 1;
     QTest::newRow("delete one, undone and redone")
         << QList<Action>{{'L', 1000}, {'L', 1500}, {'D', 100}, {'U', 100}, {'Y', 100}}
-        << QStringList{Entry(1, 1000, 1000)} << QStringList{Time(2500), Time(1500)} << qint64(2800)
+        << QStringList{entry(1, 1000, 1000)} << QStringList{timeText(2500), timeText(1500)} << qint64(2800)
         << qint64(300) << 0 << 2;
     QTest::newRow("delete all with a lap since, undone: renumbered behind")
         << QList<Action>{{'L', 1000}, {'L', 1000}, {'A', 0}, {'L', 1000}, {'U', 100}}
-        << QStringList{Entry(1, 1000, 1000), Entry(2, 2000, 1000), Entry(3, 3000, 1000)}
-        << QStringList{Time(3000), Time(1000)} << qint64(3100) << qint64(100) << 0 << 1;
+        << QStringList{entry(1, 1000, 1000), entry(2, 2000, 1000), entry(3, 3000, 1000)}
+        << QStringList{timeText(3000), timeText(1000)} << qint64(3100) << qint64(100) << 0 << 1;
     QTest::newRow("two steps back, in order")
         << QList<Action>{{'L', 1000}, {'L', 1000}, {'D', 0}, {'A', 0}, {'U', 0}, {'U', 0}}
-        << QStringList{Entry(1, 1000, 1000), Entry(2, 2000, 1000)}
-        << QStringList{Time(2000), Time(1000)} << qint64(2000) << qint64(0) << 0 << 2;
+        << QStringList{entry(1, 1000, 1000), entry(2, 2000, 1000)}
+        << QStringList{timeText(2000), timeText(1000)} << qint64(2000) << qint64(0) << 0 << 2;
     QTest::newRow("nothing to undo")
-        << QList<Action>{{'L', 1000}, {'U', 0}, {'Y', 0}} << QStringList{Entry(1, 1000, 1000)}
-        << QStringList{Time(1000), Time(1000)} << qint64(1000) << qint64(0) << 0 << 0;
+        << QList<Action>{{'L', 1000}, {'U', 0}, {'Y', 0}} << QStringList{entry(1, 1000, 1000)}
+        << QStringList{timeText(1000), timeText(1000)} << qint64(1000) << qint64(0) << 0 << 0;
     QTest::newRow("a lap empties redo")
         << QList<Action>{{'L', 1000}, {'D', 0}, {'U', 0}, {'L', 500}, {'Y', 0}}
-        << QStringList{Entry(1, 1000, 1000), Entry(2, 1500, 500)}
-        << QStringList{Time(1500), Time(500)} << qint64(1500) << qint64(0) << 0 << 1;
+        << QStringList{entry(1, 1000, 1000), entry(2, 1500, 500)}
+        << QStringList{timeText(1500), timeText(500)} << qint64(1500) << qint64(0) << 0 << 1;
     QList<Action> tooMany{{'L', 10, 200}, {'R', 0}, {'L', 10, 56}, {'U', 0}};
     QStringList after;
     for (int n = 1; n <= 56; ++n)
-        after << Entry(n, 10 * n, 10);
+        after << entry(n, 10 * n, 10);
     QTest::newRow("more than 255 laps: refused, nothing changed")
-        << tooMany << after << QStringList{Time(560), Time(10)} << qint64(560) << qint64(0) << 1
+        << tooMany << after << QStringList{timeText(560), timeText(10)} << qint64(560) << qint64(0) << 1
         << 0;
     QList<Action> justFits{{'L', 10, 200}, {'R', 0}, {'L', 10, 55}, {'U', 0}};
     QTest::newRow("255 laps just fit")
-        << justFits << QStringList{} << QStringList{Time(2550), Time(10)} << qint64(2550)
+        << justFits << QStringList{} << QStringList{timeText(2550), timeText(10)} << qint64(2550)
         << qint64(0) << 0 << 1;
 }
 
-void TestUndo::Sequences() {
+void TestUndo::sequences() {
     QFETCH(QList<Action>, actions);
     QFETCH(QStringList, entries);
     QFETCH(QStringList, recall);
@@ -181,148 +181,148 @@ void TestUndo::Sequences() {
     QFETCH(int, refused);
     QFETCH(int, told);
     MainRig rig;
-    frmMain& form = rig.Create();
+    MainWindow& form = rig.create();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QSignalSpy spyUndo(&form, &frmMain::UndoApplied);
+    QSignalSpy spyUndo(&form, &MainWindow::undoApplied);
     std::vector<std::function<void()>> steps;
     for (const Action& action : actions)
-        steps.push_back([&, action] { Do(form, rig, action); });
-    QVERIFY(rig.RunScript(steps));
+        steps.push_back([&, action] { perform(form, rig, action); });
+    QVERIFY(rig.runScript(steps));
     if (QByteArray(QTest::currentDataTag()) == "255 laps just fit") {
-        QCOMPARE(form.lstLap->ListCount(), 255);
-        QCOMPARE(form.lstLap->List(254), Entry(255, 2550, 10));
-        QCOMPARE(form.lstLap->List(200), Entry(201, 2010, 10));
+        QCOMPARE(form.lapList->entryCount(), 255);
+        QCOMPARE(form.lapList->entryText(254), entry(255, 2550, 10));
+        QCOMPARE(form.lapList->entryText(200), entry(201, 2010, 10));
     } else {
-        QCOMPARE(Entries(form), entries);
+        QCOMPARE(entriesOf(form), entries);
     }
-    QCOMPARE((QStringList{form.picLLap->Text(), form.picLSplit->Text()}), recall);
-    QCOMPARE(form.picSplit->Text(), Time(split));
-    QCOMPARE(form.picLap->Text(), Time(lap));
+    QCOMPARE((QStringList{form.recalledSplit->text(), form.recalledLap->text()}), recall);
+    QCOMPARE(form.splitReadout->text(), timeText(split));
+    QCOMPARE(form.lapReadout->text(), timeText(lap));
     // The refusal is shown once the undo has returned.
     const auto refusals = [&] {
-        int intRefusals = 0;
-        for (const auto& message : rig.messages.lstShown)
-            intRefusals += message.strText == u"元に戻せません。ラップが 255 個を超えます。"_s;
-        return intRefusals;
+        int refusalCount = 0;
+        for (const auto& message : rig.messages.shown)
+            refusalCount += message.text == u"元に戻せません。ラップが 255 個を超えます。"_s;
+        return refusalCount;
     };
     QTRY_COMPARE(refusals(), refused);
     // Every undo or redo that did something is told once, and only those.
     QCOMPARE(spyUndo.count(), told);
 }
 
-void TestUndo::MenuFollowsTheHistory() {
+void TestUndo::menuFollowsTheHistory() {
     MainRig rig;
-    frmMain& form = rig.Create();
-    QCOMPARE(form.mnuUndo->text(), u"元に戻す"_s);
-    QCOMPARE(form.mnuRedo->text(), u"やり直し"_s);
-    QVERIFY(!form.mnuUndo->isEnabled());
-    QVERIFY(!form.mnuRedo->isEnabled());
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(1000); }, [&] { form.cmdLap->click(); }}));
-    QVERIFY(!form.mnuUndo->isEnabled());
-    form.cmdAdel->click();
-    QVERIFY(form.mnuUndo->isEnabled());
-    QVERIFY(!form.mnuRedo->isEnabled());
-    QSignalSpy spyUndo(&form, &frmMain::UndoApplied);
-    form.mnuUndo->trigger();
-    QCOMPARE(Entries(form), QStringList{Entry(1, 1000, 1000)});
+    MainWindow& form = rig.create();
+    QCOMPARE(form.undoAction->text(), u"元に戻す"_s);
+    QCOMPARE(form.redoAction->text(), u"やり直し"_s);
+    QVERIFY(!form.undoAction->isEnabled());
+    QVERIFY(!form.redoAction->isEnabled());
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); }}));
+    QVERIFY(!form.undoAction->isEnabled());
+    form.deleteAllButton->click();
+    QVERIFY(form.undoAction->isEnabled());
+    QVERIFY(!form.redoAction->isEnabled());
+    QSignalSpy spyUndo(&form, &MainWindow::undoApplied);
+    form.undoAction->trigger();
+    QCOMPARE(entriesOf(form), QStringList{entry(1, 1000, 1000)});
     QCOMPARE(spyUndo.count(), 1);
     QCOMPARE(spyUndo.at(0).at(0).toString(), u"全削除を元に戻しました"_s);
-    QVERIFY(!form.mnuUndo->isEnabled());
-    QVERIFY(form.mnuRedo->isEnabled());
-    form.mnuRedo->trigger();
-    QCOMPARE(Entries(form), QStringList{});
+    QVERIFY(!form.undoAction->isEnabled());
+    QVERIFY(form.redoAction->isEnabled());
+    form.redoAction->trigger();
+    QCOMPARE(entriesOf(form), QStringList{});
     QCOMPARE(spyUndo.at(1).at(0).toString(), u"全削除をやり直しました"_s);
     // The time of a reset while stopped comes back too.
-    form.mnuUndo->trigger();
-    form.cmdReset->click();
-    QCOMPARE(form.picSplit->Text(), Time(0));
-    form.mnuUndo->trigger();
-    QCOMPARE(form.picSplit->Text(), Time(1000));
-    QCOMPARE(Entries(form), QStringList{Entry(1, 1000, 1000)});
+    form.undoAction->trigger();
+    form.resetButton->click();
+    QCOMPARE(form.splitReadout->text(), timeText(0));
+    form.undoAction->trigger();
+    QCOMPARE(form.splitReadout->text(), timeText(1000));
+    QCOMPARE(entriesOf(form), QStringList{entry(1, 1000, 1000)});
     QCOMPARE(spyUndo.last().at(0).toString(), u"リセットを元に戻しました"_s);
     // And Start goes on from it.
-    QVERIFY(rig.RunScript({[&] { rig.clock.Advance(250); }}));
-    QCOMPARE(form.picSplit->Text(), Time(1250));
+    QVERIFY(rig.runScript({[&] { rig.clock.advance(250); }}));
+    QCOMPARE(form.splitReadout->text(), timeText(1250));
 }
 
-void TestUndo::UndoAfterACrashRightAfterReset() {
+void TestUndo::undoAfterACrashRightAfterReset() {
     MainRig rig;
-    const QByteArray bytAfterReset = CrashRightAfterReset(rig, true);
+    const QByteArray afterReset = crashRightAfterReset(rig, true);
     // The record of the moment after the Reset, running, with its undo step.
-    const std::optional<record::RunRecord> rec = record::ParseRecord(bytAfterReset);
+    const std::optional<record::RunRecord> rec = record::parseRecord(afterReset);
     QVERIFY(rec);
-    QVERIFY(rec->bolRunning);
+    QVERIFY(rec->running);
     QCOMPARE(rec->undo.size(), 1);
     QCOMPARE(rec->undo[0].command, record::UndoCommand::Reset);
-    QCOMPARE(rec->undo[0].lngSplitMs, 3500);
-    rig.clock.Advance(4000); // the program was gone 4 s
-    rig.messages.bolAnswer = true;
-    frmMain& form = rig.Create();
-    QCOMPARE(form.Running(), 1);
-    QVERIFY(form.mnuUndo->isEnabled());
+    QCOMPARE(rec->undo[0].splitMs, 3500);
+    rig.clock.advance(4000); // the program was gone 4 s
+    rig.messages.answersYes = true;
+    MainWindow& form = rig.create();
+    QCOMPARE(form.isRunning(), 1);
+    QVERIFY(form.undoAction->isEnabled());
     QTimer::singleShot(0, &form, [&] {
-        rig.clock.Advance(100);
-        form.mnuUndo->trigger();
-        rig.clock.Advance(400);
-        form.cmdStop->click();
+        rig.clock.advance(100);
+        form.undoAction->trigger();
+        rig.clock.advance(400);
+        form.stopButton->click();
     });
-    QTRY_COMPARE(form.Stopped(), 1);
-    QTRY_COMPARE(form.LoopDepth(), 0);
-    QCOMPARE(Entries(form), (QStringList{Entry(1, 1000, 1000), Entry(2, 3000, 2000)}));
+    QTRY_COMPARE(form.isStopped(), 1);
+    QTRY_COMPARE(form.loopDepth(), 0);
+    QCOMPARE(entriesOf(form), (QStringList{entry(1, 1000, 1000), entry(2, 3000, 2000)}));
     // As if never reset: 3.5 s before the reset, 4 s gone, 0.5 s after the restore.
-    QCOMPARE(form.picSplit->Text(), Time(3500 + 4000 + 500));
-    QCOMPARE(form.picLap->Text(), Time(500 + 4000 + 500));
+    QCOMPARE(form.splitReadout->text(), timeText(3500 + 4000 + 500));
+    QCOMPARE(form.lapReadout->text(), timeText(500 + 4000 + 500));
 }
 
-void TestUndo::UndoAfterACrashRightAfterAStoppedReset() {
+void TestUndo::undoAfterACrashRightAfterAStoppedReset() {
     // Stopped at zero with an empty list, the undo step is still something to lose.
     MainRig rig;
     const std::optional<record::RunRecord> rec =
-        record::ParseRecord(CrashRightAfterReset(rig, false));
+        record::parseRecord(crashRightAfterReset(rig, false));
     QVERIFY(rec);
-    QVERIFY(!rec->bolRunning);
+    QVERIFY(!rec->running);
     QVERIFY(rec->entries.isEmpty());
     QCOMPARE(rec->undo.size(), 1);
     QCOMPARE(rec->undo[0].command, record::UndoCommand::Reset);
-    rig.messages.bolAnswer = true;
-    frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 1);
-    QCOMPARE(Entries(form), QStringList{});
-    QVERIFY(form.mnuUndo->isEnabled());
-    form.mnuUndo->trigger();
-    QCOMPARE(Entries(form), (QStringList{Entry(1, 1000, 1000), Entry(2, 3000, 2000)}));
-    QCOMPARE(form.picSplit->Text(), Time(3500));
+    rig.messages.answersYes = true;
+    MainWindow& form = rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 1);
+    QCOMPARE(entriesOf(form), QStringList{});
+    QVERIFY(form.undoAction->isEnabled());
+    form.undoAction->trigger();
+    QCOMPARE(entriesOf(form), (QStringList{entry(1, 1000, 1000), entry(2, 3000, 2000)}));
+    QCOMPARE(form.splitReadout->text(), timeText(3500));
 }
 
-void TestUndo::RestoresARecordOfVersion1() {
+void TestUndo::restoresARecordOfVersion1() {
     // As version 0.7.0 left it: three laps, the second deleted, stopped at 7.5 s.
-    const QString strFixture = QFINDTESTDATA("data/run-record-v1.json");
-    QVERIFY(!strFixture.isEmpty());
+    const QString fixture = QFINDTESTDATA("data/run-record-v1.json");
+    QVERIFY(!fixture.isEmpty());
     MainRig rig;
-    QVERIFY(QFile::copy(strFixture, rig.ProgramFolder() + u"/run-record.json"_s));
-    rig.messages.bolAnswer = true;
-    frmMain& form = rig.Create();
-    QCOMPARE(rig.messages.lstAsked.size(), 1);
-    QCOMPARE(Entries(form), (QStringList{Entry(1, 3000, 3000), Entry(3, 7500, 2000)}));
-    QCOMPARE(form.lstLap->ListIndex(), 1);
-    QCOMPARE((QStringList{form.picLLap->Text(), form.picLSplit->Text()}),
-             (QStringList{Time(7500), Time(2000)}));
-    QCOMPARE(form.picSplit->Text(), Time(7500));
-    QCOMPARE(form.RunModel().times(3).lapMs, 2000);
-    QCOMPARE(form.RunModel().times(2).splitMs, 5500);
-    QCOMPARE(form.RunModel().sheetText().section(u"\r\n"_s, 2, 2).section(u'\t', 0, 4),
+    QVERIFY(QFile::copy(fixture, rig.programFolder() + u"/run-record.json"_s));
+    rig.messages.answersYes = true;
+    MainWindow& form = rig.create();
+    QCOMPARE(rig.messages.askedTexts.size(), 1);
+    QCOMPARE(entriesOf(form), (QStringList{entry(1, 3000, 3000), entry(3, 7500, 2000)}));
+    QCOMPARE(form.lapList->selectedIndex(), 1);
+    QCOMPARE((QStringList{form.recalledSplit->text(), form.recalledLap->text()}),
+             (QStringList{timeText(7500), timeText(2000)}));
+    QCOMPARE(form.splitReadout->text(), timeText(7500));
+    QCOMPARE(form.runModel().times(3).lapMs, 2000);
+    QCOMPARE(form.runModel().times(2).splitMs, 5500);
+    QCOMPARE(form.runModel().sheetText().section(u"\r\n"_s, 2, 2).section(u'\t', 0, 4),
              u"3\t00:00:07.500\t00:00:02.000\t7500\t2000"_s);
     // It is written again in today's version, and a reset of it can be undone.
-    form.cmdReset->click();
-    QCOMPARE(Entries(form), QStringList{});
-    form.mnuUndo->trigger();
-    QCOMPARE(Entries(form), (QStringList{Entry(1, 3000, 3000), Entry(3, 7500, 2000)}));
-    QCOMPARE(form.picSplit->Text(), Time(7500));
-    const std::optional<record::RunRecord> rec = record::ParseRecord(RecordBytes(form));
+    form.resetButton->click();
+    QCOMPARE(entriesOf(form), QStringList{});
+    form.undoAction->trigger();
+    QCOMPARE(entriesOf(form), (QStringList{entry(1, 3000, 3000), entry(3, 7500, 2000)}));
+    QCOMPARE(form.splitReadout->text(), timeText(7500));
+    const std::optional<record::RunRecord> rec = record::parseRecord(recordBytes(form));
     QVERIFY(rec);
     QCOMPARE(rec->redo.size(), 1);
-    QVERIFY(RecordBytes(form).contains("\"version\":2"));
+    QVERIFY(recordBytes(form).contains("\"version\":2"));
 }
 
 QTEST_MAIN(TestUndo)

@@ -25,15 +25,15 @@ class TestWindowPut : public QObject {
 private slots:
     void init();
     void cleanup();
-    void PutsShowOnTheWindow();
-    void LargeRectanglesShowWhole();
-    void ManyRectanglesShowInOneCall();
-    void RepliesArriveAfterManyPuts();
+    void putsShowOnTheWindow();
+    void largeRectanglesShowWhole();
+    void manyRectanglesShowInOneCall();
+    void repliesArriveAfterManyPuts();
 
 private:
-    xcb_connection_t* Connection() const;
+    xcb_connection_t* xcbConnection() const;
     // Whether a request's reply reaches the caller (libxcb matched its sequence number).
-    bool ReplyArrives() const;
+    bool replyArrives() const;
     std::unique_ptr<QWidget> window;
 };
 
@@ -50,30 +50,30 @@ void TestWindowPut::cleanup() {
     window.reset();
 }
 
-xcb_connection_t* TestWindowPut::Connection() const {
+xcb_connection_t* TestWindowPut::xcbConnection() const {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
 
-void TestWindowPut::PutsShowOnTheWindow() {
+void TestWindowPut::putsShowOnTheWindow() {
     // Two rectangles of one call, in one write: both land where they belong.
     QImage image(window->size() * window->devicePixelRatioF(), QImage::Format_RGB32);
     image.fill(qRgb(20, 200, 90));
     const QRect rects[] = {QRect(2, 3, 10, 7), QRect(30, 20, 9, 11)};
-    QVERIFY(platform::WindowPut::Put(window->windowHandle(), image, rects, 2));
-    const auto fnShown = [&] {
+    QVERIFY(platform::WindowPut::put(window->windowHandle(), image, rects, 2));
+    const auto shown = [&] {
         return window->screen()
             ->grabWindow(window->winId())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
-    QTRY_COMPARE(fnShown().copy(rects[0]), image.copy(rects[0]));
-    QCOMPARE(fnShown().copy(rects[1]), image.copy(rects[1]));
+    QTRY_COMPARE(shown().copy(rects[0]), image.copy(rects[0]));
+    QCOMPARE(shown().copy(rects[1]), image.copy(rects[1]));
     // The pixels between them were not put.
-    QVERIFY(fnShown().pixel(20, 15) != qRgb(20, 200, 90));
+    QVERIFY(shown().pixel(20, 15) != qRgb(20, 200, 90));
 }
 
-void TestWindowPut::LargeRectanglesShowWhole() {
+void TestWindowPut::largeRectanglesShowWhole() {
     // A rectangle beyond the largest request goes in several requests of whole rows: every
     // row lands once, in its place, the last request short.
     window->resize(420, 300);
@@ -88,8 +88,8 @@ void TestWindowPut::LargeRectanglesShowWhole() {
     // Put again at each look: the resize's exposes can still come, and the window's flush
     // of them paints its own background over what this image put (in the program the
     // image is the backing store's, so such a flush shows the same).
-    const auto fnShown = [&] {
-        if (!platform::WindowPut::Put(window->windowHandle(), image, &rect, 1))
+    const auto shown = [&] {
+        if (!platform::WindowPut::put(window->windowHandle(), image, &rect, 1))
             return QImage();
         return window->screen()
             ->grabWindow(window->winId())
@@ -97,10 +97,10 @@ void TestWindowPut::LargeRectanglesShowWhole() {
             .convertToFormat(QImage::Format_RGB32)
             .copy(rect);
     };
-    QTRY_COMPARE(fnShown(), image.copy(rect));
+    QTRY_COMPARE(shown(), image.copy(rect));
 }
 
-void TestWindowPut::ManyRectanglesShowInOneCall() {
+void TestWindowPut::manyRectanglesShowInOneCall() {
     // More rows and requests than one writev takes (IOV_MAX vectors): every rectangle lands
     // in its place, and libxcb counts the requests once, so that the next reply is found.
     window->resize(240, 160);
@@ -119,9 +119,9 @@ void TestWindowPut::ManyRectanglesShowInOneCall() {
     }
     rects.append(QRect(0, 124, image.width(), 30));
     QVERIFY(rects.size() * 4 > 2 * IOV_MAX);
-    const auto fnShown = [&] {
+    const auto shown = [&] {
         // Again at each look, as above: a late expose paints over what was put.
-        if (!platform::WindowPut::Put(window->windowHandle(), image, rects.constData(),
+        if (!platform::WindowPut::put(window->windowHandle(), image, rects.constData(),
                                       int(rects.size())))
             return false;
         const QImage imageShown = window->screen()
@@ -132,28 +132,28 @@ void TestWindowPut::ManyRectanglesShowInOneCall() {
             return imageShown.copy(rect) == image.copy(rect);
         });
     };
-    QTRY_VERIFY(fnShown());
-    QVERIFY2(ReplyArrives(), "no reply: its sequence number was taken for another's");
-    QVERIFY(xcb_connection_has_error(Connection()) == 0);
+    QTRY_VERIFY(shown());
+    QVERIFY2(replyArrives(), "no reply: its sequence number was taken for another's");
+    QVERIFY(xcb_connection_has_error(xcbConnection()) == 0);
 }
 
-void TestWindowPut::RepliesArriveAfterManyPuts() {
+void TestWindowPut::repliesArriveAfterManyPuts() {
     // libxcb widens the 16-bit sequence number of a reply from the last one it read: more
     // than 65536 requests without a reply in between, and the next reply is taken for an
     // older request and never handed over.
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = xcbConnection();
     QVERIFY(connection != nullptr);
     QImage image(window->size() * window->devicePixelRatioF(), QImage::Format_RGB32);
     image.fill(qRgb(200, 40, 40));
     const QRect rect(1, 1, 1, 1); // one small request per call
     for (int i = 0; i < 70000; ++i)
-        QVERIFY(platform::WindowPut::Put(window->windowHandle(), image, &rect, 1));
-    QVERIFY2(ReplyArrives(), "no reply: its sequence number was taken for another's");
+        QVERIFY(platform::WindowPut::put(window->windowHandle(), image, &rect, 1));
+    QVERIFY2(replyArrives(), "no reply: its sequence number was taken for another's");
     QVERIFY(xcb_connection_has_error(connection) == 0);
 }
 
-bool TestWindowPut::ReplyArrives() const {
-    xcb_connection_t* connection = Connection();
+bool TestWindowPut::replyArrives() const {
+    xcb_connection_t* connection = xcbConnection();
     const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
     xcb_flush(connection);
     void* reply = nullptr;
@@ -167,9 +167,9 @@ bool TestWindowPut::ReplyArrives() const {
         }
         QTest::qWait(5);
     }
-    const bool bolArrived = reply != nullptr;
+    const bool arrived = reply != nullptr;
     std::free(reply);
-    return bolArrived;
+    return arrived;
 }
 
 QTEST_MAIN(TestWindowPut)

@@ -3,14 +3,14 @@
 # cmake -DZJ_CHECKS=<CheckAboutInfo.cmake> -P check-about-info.cmake
 include(${ZJ_CHECKS})
 
-set(intFailures 0)
+set(failures 0)
 # zj_expect(<ok|bad> <web> <mail> <maker>)
-function(zj_expect strWanted strWeb strMail strMaker)
-    zj_check_about_info("${strWeb}" "${strMail}" "${strMaker}" strError)
-    if(strWanted STREQUAL "ok" AND NOT strError STREQUAL "")
-        message(SEND_ERROR "refused good values '${strWeb}' '${strMail}' '${strMaker}': ${strError}")
-    elseif(strWanted STREQUAL "bad" AND strError STREQUAL "")
-        message(SEND_ERROR "accepted bad values '${strWeb}' '${strMail}' '${strMaker}'")
+function(zj_expect wanted web mail maker)
+    zj_check_about_info("${web}" "${mail}" "${maker}" error)
+    if(wanted STREQUAL "ok" AND NOT error STREQUAL "")
+        message(SEND_ERROR "refused good values '${web}' '${mail}' '${maker}': ${error}")
+    elseif(wanted STREQUAL "bad" AND error STREQUAL "")
+        message(SEND_ERROR "accepted bad values '${web}' '${mail}' '${maker}'")
     endif()
 endfunction()
 

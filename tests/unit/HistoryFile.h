@@ -14,7 +14,7 @@ namespace testing {
 // Every run in the file at path with its laps, oldest first; a run whose own figures
 // (lap_count, fastest_lap_ms, laps_total_ms) disagree with its laps comes back with a
 // negative id.
-inline QList<history::KeptRun> ReadHistoryRuns(const QString& path) {
+inline QList<history::KeptRun> readHistoryRuns(const QString& path) {
     static int connections = 0;
     QList<history::KeptRun> runs;
     const QString name = QStringLiteral("history-reader-%1").arg(++connections);
@@ -57,7 +57,7 @@ inline QList<history::KeptRun> ReadHistoryRuns(const QString& path) {
     return runs;
 }
 
-inline QList<history::KeptRun> WithoutIds(QList<history::KeptRun> runs) {
+inline QList<history::KeptRun> withoutIds(QList<history::KeptRun> runs) {
     for (history::KeptRun& run : runs)
         run.id = 0;
     return runs;

@@ -12,16 +12,16 @@ namespace {
 // Counts what reaches it, to tell a stopped event from a delivered one.
 class Receiver : public QObject {
 public:
-    int intEvents = 0;
+    int events = 0;
     bool event(QEvent* event) override {
         if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
             event->type() == QEvent::User)
-            ++intEvents;
+            ++events;
         return QObject::event(event);
     }
 };
 
-void Send(QObject* receiver, QEvent::Type type) {
+void send(QObject* receiver, QEvent::Type type) {
     QEvent event(type);
     QCoreApplication::sendEvent(receiver, &event);
 }
@@ -32,91 +32,91 @@ class tst_ApplicationEvents : public QObject {
     Q_OBJECT
 
 private slots:
-    void HandlersSeeTheirTypesForEveryObject();
-    void AHandlerThatStopsAnEventStopsItForEveryone();
-    void HandlersComeAndGoFromInsideAHandler();
+    void handlersSeeTheirTypesForEveryObject();
+    void aHandlerThatStopsAnEventStopsItForEveryone();
+    void handlersComeAndGoFromInsideAHandler();
 };
 
-void tst_ApplicationEvents::HandlersSeeTheirTypesForEveryObject() {
+void tst_ApplicationEvents::handlersSeeTheirTypesForEveryObject() {
     Receiver one;
     Receiver two;
     QList<std::pair<QObject*, QEvent::Type>> seenA;
     QList<QEvent::Type> seenB;
-    const int intA =
-        ApplicationEvents::Watch({QEvent::Show, QEvent::Hide}, [&](QObject* o, QEvent* e) {
+    const int a =
+        ApplicationEvents::watch({QEvent::Show, QEvent::Hide}, [&](QObject* o, QEvent* e) {
             seenA.append({o, e->type()});
             return false;
         });
-    const int intB = ApplicationEvents::Watch({QEvent::Hide}, [&](QObject*, QEvent* e) {
+    const int b = ApplicationEvents::watch({QEvent::Hide}, [&](QObject*, QEvent* e) {
         seenB.append(e->type());
         return false;
     });
-    Send(&one, QEvent::Show);
-    Send(&two, QEvent::Hide);
-    Send(&one, QEvent::User); // nobody watches it, and none can
-    Send(qApp, QEvent::Show); // the application itself is one of the objects
+    send(&one, QEvent::Show);
+    send(&two, QEvent::Hide);
+    send(&one, QEvent::User); // nobody watches it, and none can
+    send(qApp, QEvent::Show); // the application itself is one of the objects
     QCOMPARE(seenA, (QList<std::pair<QObject*, QEvent::Type>>{
                         {&one, QEvent::Show}, {&two, QEvent::Hide}, {qApp, QEvent::Show}}));
     QCOMPARE(seenB, QList<QEvent::Type>{QEvent::Hide});
-    QCOMPARE(one.intEvents, 2); // the filters let every event through
-    QCOMPARE(two.intEvents, 1);
-    ApplicationEvents::Unwatch(intA);
-    Send(&one, QEvent::Hide);
+    QCOMPARE(one.events, 2); // the filters let every event through
+    QCOMPARE(two.events, 1);
+    ApplicationEvents::unwatch(a);
+    send(&one, QEvent::Hide);
     QCOMPARE(seenA.size(), 3);
     QCOMPARE(seenB.size(), 2);
-    ApplicationEvents::Unwatch(intB);
-    Send(&one, QEvent::Hide);
+    ApplicationEvents::unwatch(b);
+    send(&one, QEvent::Hide);
     QCOMPARE(seenB.size(), 2);
 }
 
-void tst_ApplicationEvents::AHandlerThatStopsAnEventStopsItForEveryone() {
+void tst_ApplicationEvents::aHandlerThatStopsAnEventStopsItForEveryone() {
     Receiver receiver;
-    int intLater = 0;
-    const int intStop =
-        ApplicationEvents::Watch({QEvent::Show}, [](QObject*, QEvent*) { return true; });
-    const int intLate =
-        ApplicationEvents::Watch({QEvent::Show, QEvent::Hide}, [&](QObject*, QEvent*) {
-            ++intLater;
+    int later = 0;
+    const int stop =
+        ApplicationEvents::watch({QEvent::Show}, [](QObject*, QEvent*) { return true; });
+    const int late =
+        ApplicationEvents::watch({QEvent::Show, QEvent::Hide}, [&](QObject*, QEvent*) {
+            ++later;
             return false;
         });
-    Send(&receiver, QEvent::Show);
-    Send(&receiver, QEvent::Hide);
-    QCOMPARE(receiver.intEvents, 1); // the Hide only
-    QCOMPARE(intLater, 1);
-    ApplicationEvents::Unwatch(intStop);
-    ApplicationEvents::Unwatch(intLate);
+    send(&receiver, QEvent::Show);
+    send(&receiver, QEvent::Hide);
+    QCOMPARE(receiver.events, 1); // the Hide only
+    QCOMPARE(later, 1);
+    ApplicationEvents::unwatch(stop);
+    ApplicationEvents::unwatch(late);
 }
 
-void tst_ApplicationEvents::HandlersComeAndGoFromInsideAHandler() {
+void tst_ApplicationEvents::handlersComeAndGoFromInsideAHandler() {
     // What a real watcher does in its handler: a dialog's Show makes another watcher go, an
     // event sent from a handler comes back through the filter, a watcher ends itself.
     Receiver receiver;
     QStringList calls;
-    int intSecond = 0;
-    int intAdded = 0;
-    int intFirst = 0;
-    intFirst = ApplicationEvents::Watch({QEvent::Show, QEvent::Hide}, [&](QObject*, QEvent* e) {
+    int second = 0;
+    int added = 0;
+    int first = 0;
+    first = ApplicationEvents::watch({QEvent::Show, QEvent::Hide}, [&](QObject*, QEvent* e) {
         calls.append(e->type() == QEvent::Show ? u"first show"_qs : u"first hide"_qs);
         if (e->type() == QEvent::Show) {
-            ApplicationEvents::Unwatch(intSecond); // not called for this Show any more
-            intAdded = ApplicationEvents::Watch({QEvent::Hide}, [&](QObject*, QEvent*) {
+            ApplicationEvents::unwatch(second); // not called for this Show any more
+            added = ApplicationEvents::watch({QEvent::Hide}, [&](QObject*, QEvent*) {
                 calls.append(u"added hide"_qs);
                 return false;
             });
-            Send(&receiver, QEvent::Hide);        // nested
-            ApplicationEvents::Unwatch(intFirst); // itself, while it runs
+            send(&receiver, QEvent::Hide);        // nested
+            ApplicationEvents::unwatch(first); // itself, while it runs
         }
         return false;
     });
-    intSecond = ApplicationEvents::Watch({QEvent::Show}, [&](QObject*, QEvent*) {
+    second = ApplicationEvents::watch({QEvent::Show}, [&](QObject*, QEvent*) {
         calls.append(u"second show"_qs);
         return false;
     });
-    Send(&receiver, QEvent::Show);
-    Send(&receiver, QEvent::Show);
+    send(&receiver, QEvent::Show);
+    send(&receiver, QEvent::Show);
     QCOMPARE(calls, (QStringList{u"first show"_qs, u"first hide"_qs, u"added hide"_qs}));
-    QCOMPARE(receiver.intEvents, 3);
-    ApplicationEvents::Unwatch(intAdded);
+    QCOMPARE(receiver.events, 3);
+    ApplicationEvents::unwatch(added);
 }
 
 QTEST_GUILESS_MAIN(tst_ApplicationEvents)

@@ -28,10 +28,10 @@ public:
             m_wallReads.push_back(t.wallReadAt);
         }
     }
-    qint64 Tick() override { return take(m_ticks); }
-    QTime TimeOfDay() override { return {}; }
-    QDateTime WallClock() override { return WALL_AT_TICK_ZERO.addMSecs(take(m_wallReads)); }
-    std::optional<qint64> InputStampOffsetUs() override { return std::nullopt; }
+    qint64 tick() override { return take(m_ticks); }
+    QTime timeOfDay() override { return {}; }
+    QDateTime wallClock() override { return WALL_AT_TICK_ZERO.addMSecs(take(m_wallReads)); }
+    std::optional<qint64> inputStampOffsetUs() override { return std::nullopt; }
 
 private:
     static qint64 take(std::deque<qint64>& from) {
@@ -55,11 +55,11 @@ class tst_Clock : public QObject {
     Q_OBJECT
 
 private slots:
-    void WallClockAtTick_data();
-    void WallClockAtTick();
+    void wallClockAtTick_data();
+    void wallClockAtTick();
 };
 
-void tst_Clock::WallClockAtTick_data() {
+void tst_Clock::wallClockAtTick_data() {
     QTest::addColumn<QList<ScriptedClock::Try>>("tries");
     QTest::addColumn<qint64>("tick");
 
@@ -75,7 +75,7 @@ void tst_Clock::WallClockAtTick_data() {
         << qint64(1005);
 }
 
-void tst_Clock::WallClockAtTick() {
+void tst_Clock::wallClockAtTick() {
     QFETCH(QList<ScriptedClock::Try>, tries);
     QFETCH(qint64, tick);
     ScriptedClock clock(tries);

@@ -12,15 +12,15 @@ namespace {
 
 struct Given {
     Command command;
-    qint64 lngTick;
+    qint64 tick;
     friend bool operator==(const Given&, const Given&) = default;
 };
 
 // A window whose Start runs an event loop until a Stop comes, as the update loop does.
 class LoopingTarget : public remote::CommandTarget {
 public:
-    void Press(Command command, qint64 lngTick) override {
-        given.append({command, lngTick});
+    void press(Command command, qint64 tick) override {
+        given.append({command, tick});
         if (command == Command::Start && !m_loop) {
             QEventLoop loop;
             m_loop = &loop;
@@ -31,8 +31,8 @@ public:
             m_loop->quit();
         }
     }
-    remote::Snapshot Now() override { return {true, 5, 6, 7}; }
-    QList<remote::LapRow> Laps() override { return {{1, 5, 5, QStringLiteral("1")}}; }
+    remote::Snapshot now() override { return {true, 5, 6, 7}; }
+    QList<remote::LapRow> laps() override { return {{1, 5, 5, QStringLiteral("1")}}; }
 
     QList<Given> given;
 
@@ -46,69 +46,69 @@ class TestCommandGate : public QObject {
     Q_OBJECT
 
 private slots:
-    void WaitsForATarget();
-    void HeldCommandsKeepOrderAndTicks();
-    void CommandsAfterAStartRunInsideIt();
-    void CarriedPressesTakeTheirPlace();
+    void waitsForATarget();
+    void heldCommandsKeepOrderAndTicks();
+    void commandsAfterAStartRunInsideIt();
+    void carriedPressesTakeTheirPlace();
 };
 
-void TestCommandGate::WaitsForATarget() {
+void TestCommandGate::waitsForATarget() {
     remote::CommandGate gate;
-    QCOMPARE(gate.Now().bolRunning, false);
-    QCOMPARE(gate.Now().intLapCount, 0);
-    QVERIFY(gate.Laps().isEmpty());
-    QVERIFY(gate.Now().bolCommandsWait); // no window yet
-    gate.Press(Command::Lap, 100);
-    gate.Press(Command::Reset, 150);
+    QCOMPARE(gate.now().running, false);
+    QCOMPARE(gate.now().lapCount, 0);
+    QVERIFY(gate.laps().isEmpty());
+    QVERIFY(gate.now().commandsWait); // no window yet
+    gate.press(Command::Lap, 100);
+    gate.press(Command::Reset, 150);
     QCoreApplication::processEvents();
-    QCOMPARE(gate.Waiting(), 2);
+    QCOMPARE(gate.waiting(), 2);
     LoopingTarget target;
-    gate.SetTarget(&target);
-    QCOMPARE(gate.Now().intLapCount, 7);
-    QCOMPARE(gate.Laps().size(), 1);
+    gate.setTarget(&target);
+    QCOMPARE(gate.now().lapCount, 7);
+    QCOMPARE(gate.laps().size(), 1);
     QTRY_COMPARE(target.given, (QList<Given>{{Command::Lap, 100}, {Command::Reset, 150}}));
     // Open and nothing queued: a command meets the state the properties show.
-    QVERIFY(!gate.Now().bolCommandsWait);
-    gate.Hold();
-    QVERIFY(gate.Now().bolCommandsWait);
-    gate.Release();
-    QVERIFY(!gate.Now().bolCommandsWait);
+    QVERIFY(!gate.now().commandsWait);
+    gate.hold();
+    QVERIFY(gate.now().commandsWait);
+    gate.release();
+    QVERIFY(!gate.now().commandsWait);
 }
 
-void TestCommandGate::HeldCommandsKeepOrderAndTicks() {
+void TestCommandGate::heldCommandsKeepOrderAndTicks() {
     remote::CommandGate gate;
     LoopingTarget target;
-    gate.SetTarget(&target);
-    gate.Press(Command::Lap, 1);
+    gate.setTarget(&target);
+    gate.press(Command::Lap, 1);
     QCOMPARE(target.given, (QList<Given>{{Command::Lap, 1}})); // open: given at once
-    gate.Hold();
-    gate.Hold(); // a message box over a dialog
-    gate.Press(Command::Reset, 2);
-    gate.Press(Command::Lap, 3);
-    gate.Release();
+    gate.hold();
+    gate.hold(); // a message box over a dialog
+    gate.press(Command::Reset, 2);
+    gate.press(Command::Lap, 3);
+    gate.release();
     QCoreApplication::processEvents();
     QCOMPARE(target.given.size(), 1); // one hold is left
-    gate.Release();
+    gate.release();
     // A command that comes before the waiting ones are given goes behind them.
-    gate.Press(Command::Toggle, 4);
+    gate.press(Command::Toggle, 4);
     QCOMPARE(target.given.size(), 1);
     QTRY_COMPARE(target.given.size(), 4);
     QCOMPARE(target.given,
              (QList<Given>{
                  {Command::Lap, 1}, {Command::Reset, 2}, {Command::Lap, 3}, {Command::Toggle, 4}}));
-    gate.Release(); // more releases than holds change nothing
-    QVERIFY(!gate.Held());
+    gate.release(); // more releases than holds change nothing
+    QVERIFY(!gate.held());
 }
 
-void TestCommandGate::CommandsAfterAStartRunInsideIt() {
+void TestCommandGate::commandsAfterAStartRunInsideIt() {
     remote::CommandGate gate;
     LoopingTarget target;
-    gate.Hold();
-    gate.SetTarget(&target);
-    gate.Press(Command::Start, 10);
-    gate.Press(Command::Lap, 20);
-    gate.Press(Command::Stop, 30);
-    gate.Release();
+    gate.hold();
+    gate.setTarget(&target);
+    gate.press(Command::Start, 10);
+    gate.press(Command::Lap, 20);
+    gate.press(Command::Stop, 30);
+    gate.release();
     // The Lap and the Stop are given from inside the Start's loop, which the Stop ends.
     QTRY_COMPARE(target.given.size(), 4);
     QCOMPARE(
@@ -117,28 +117,28 @@ void TestCommandGate::CommandsAfterAStartRunInsideIt() {
             {Command::Start, 10}, {Command::Lap, 20}, {Command::Stop, 30}, {Command::Start, -1}}));
 }
 
-void TestCommandGate::CarriedPressesTakeTheirPlace() {
+void TestCommandGate::carriedPressesTakeTheirPlace() {
     remote::CommandGate gate;
     LoopingTarget target;
-    gate.SetTarget(&target);
-    const auto carried = [&target](qint64 lngMark) {
-        return [&target, lngMark] { target.given.append({Command::Toggle, lngMark}); };
+    gate.setTarget(&target);
+    const auto carried = [&target](qint64 mark) {
+        return [&target, mark] { target.given.append({Command::Toggle, mark}); };
     };
     // Open: never inside the call that brings it, but on the next turn of the loop.
-    gate.Carry(carried(-10));
+    gate.carry(carried(-10));
     QVERIFY(target.given.isEmpty());
     QTRY_COMPARE(target.given, (QList<Given>{{Command::Toggle, -10}}));
     target.given.clear();
     // Held: in its place among the commands, in arrival order.
-    gate.Hold();
-    gate.Press(Command::Lap, 1);
-    gate.Carry(carried(-20));
-    gate.Press(Command::Reset, 3);
+    gate.hold();
+    gate.press(Command::Lap, 1);
+    gate.carry(carried(-20));
+    gate.press(Command::Reset, 3);
     QCoreApplication::processEvents();
     QVERIFY(target.given.isEmpty());
-    QCOMPARE(gate.Waiting(), 3);
-    QVERIFY(gate.Now().bolCommandsWait);
-    gate.Release();
+    QCOMPARE(gate.waiting(), 3);
+    QVERIFY(gate.now().commandsWait);
+    gate.release();
     QTRY_COMPARE(target.given.size(), 3);
     QCOMPARE(target.given,
              (QList<Given>{{Command::Lap, 1}, {Command::Toggle, -20}, {Command::Reset, 3}}));

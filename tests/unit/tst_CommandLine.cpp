@@ -17,18 +17,18 @@ Q_DECLARE_METATYPE(Language)
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
-    void Parses_data();
-    void Parses();
-    void LanguageFollowsTheLocale_data();
-    void LanguageFollowsTheLocale();
-    void HelpNamesEveryCommand_data();
-    void HelpNamesEveryCommand();
-    void ToggleFollowsTheRunState();
-    void WhyUnchanged_data();
-    void WhyUnchanged();
+    void parses_data();
+    void parses();
+    void languageFollowsTheLocale_data();
+    void languageFollowsTheLocale();
+    void helpNamesEveryCommand_data();
+    void helpNamesEveryCommand();
+    void toggleFollowsTheRunState();
+    void whyUnchanged_data();
+    void whyUnchanged();
 };
 
-void TestCommandLine::Parses_data() {
+void TestCommandLine::parses_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<Language>("language");
     QTest::addColumn<Action>("action");
@@ -95,27 +95,27 @@ void TestCommandLine::Parses_data() {
         << u"-platform には値が必要です"_s;
 }
 
-void TestCommandLine::Parses() {
+void TestCommandLine::parses() {
     QFETCH(QStringList, args);
     QFETCH(Language, language);
     QFETCH(Action, action);
     QFETCH(Command, command);
     QFETCH(QString, message);
     args.prepend(u"zoraki-j"_s);
-    const CommandLine line = remote::ParseCommandLine(args, language);
+    const CommandLine line = remote::parseCommandLine(args, language);
     QCOMPARE(line.action, action);
     if (action == Action::Send)
         QCOMPARE(line.command, command);
     if (message.endsWith(u'…')) {
         message.chop(1);
-        QVERIFY2(line.strMessage.startsWith(message) && line.strMessage.size() > message.size(),
-                 qPrintable(line.strMessage));
+        QVERIFY2(line.message.startsWith(message) && line.message.size() > message.size(),
+                 qPrintable(line.message));
     } else {
-        QCOMPARE(line.strMessage, message);
+        QCOMPARE(line.message, message);
     }
 }
 
-void TestCommandLine::LanguageFollowsTheLocale_data() {
+void TestCommandLine::languageFollowsTheLocale_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<Language>("language");
     QTest::newRow("ja_JP") << u"ja_JP"_s << Language::Japanese;
@@ -126,59 +126,59 @@ void TestCommandLine::LanguageFollowsTheLocale_data() {
     QTest::newRow("zh_CN") << u"zh_CN"_s << Language::English;
 }
 
-void TestCommandLine::LanguageFollowsTheLocale() {
+void TestCommandLine::languageFollowsTheLocale() {
     QFETCH(QString, locale);
     QFETCH(Language, language);
-    QCOMPARE(remote::LanguageOf(QLocale(locale)), language);
+    QCOMPARE(remote::languageOf(QLocale(locale)), language);
 }
 
-void TestCommandLine::HelpNamesEveryCommand_data() {
+void TestCommandLine::helpNamesEveryCommand_data() {
     QTest::addColumn<Language>("language");
     QTest::addColumn<QString>("usage");
     QTest::newRow("Japanese") << Language::Japanese << u"使い方: zoraki-j"_s;
     QTest::newRow("English") << Language::English << u"Usage: zoraki-j"_s;
 }
 
-void TestCommandLine::HelpNamesEveryCommand() {
+void TestCommandLine::helpNamesEveryCommand() {
     QFETCH(Language, language);
     QFETCH(QString, usage);
-    const QString strHelp = remote::HelpText(language);
-    QVERIFY(strHelp.startsWith(usage));
-    QVERIFY(strHelp.endsWith(u'\n'));
-    QStringList lstOptions = {u"--help"_s, u"--version"_s};
-    for (const remote::CommandInfo& info : remote::Commands()) {
-        lstOptions.append(u"--"_s + info.strOption);
-        const QString strDescription =
-            language == Language::Japanese ? info.strHelpJa : info.strHelpEn;
-        QVERIFY2(strHelp.contains(strDescription), qPrintable(strDescription));
+    const QString help = remote::helpText(language);
+    QVERIFY(help.startsWith(usage));
+    QVERIFY(help.endsWith(u'\n'));
+    QStringList options = {u"--help"_s, u"--version"_s};
+    for (const remote::CommandInfo& info : remote::commands()) {
+        options.append(u"--"_s + info.option);
+        const QString description =
+            language == Language::Japanese ? info.helpJa : info.helpEn;
+        QVERIFY2(help.contains(description), qPrintable(description));
         // Every option the help names, the parser takes.
         const CommandLine line =
-            remote::ParseCommandLine({u"zoraki-j"_s, u"--"_s + info.strOption}, language);
+            remote::parseCommandLine({u"zoraki-j"_s, u"--"_s + info.option}, language);
         QCOMPARE(line.action, Action::Send);
         QCOMPARE(line.command, info.command);
     }
-    for (const QString& strOption : lstOptions)
-        QVERIFY2(strHelp.contains(u"  "_s + strOption) || strHelp.contains(u", "_s + strOption),
-                 qPrintable(strOption));
+    for (const QString& option : options)
+        QVERIFY2(help.contains(u"  "_s + option) || help.contains(u", "_s + option),
+                 qPrintable(option));
 }
 
-void TestCommandLine::ToggleFollowsTheRunState() {
-    QCOMPARE(remote::ButtonCommand(Command::Toggle, false), Command::Start);
-    QCOMPARE(remote::ButtonCommand(Command::Toggle, true), Command::Stop);
-    for (const remote::CommandInfo& info : remote::Commands()) {
+void TestCommandLine::toggleFollowsTheRunState() {
+    QCOMPARE(remote::buttonCommand(Command::Toggle, false), Command::Start);
+    QCOMPARE(remote::buttonCommand(Command::Toggle, true), Command::Stop);
+    for (const remote::CommandInfo& info : remote::commands()) {
         if (info.command == Command::Toggle)
             continue;
-        QCOMPARE(remote::ButtonCommand(info.command, false), info.command);
-        QCOMPARE(remote::ButtonCommand(info.command, true), info.command);
+        QCOMPARE(remote::buttonCommand(info.command, false), info.command);
+        QCOMPARE(remote::buttonCommand(info.command, true), info.command);
     }
 }
 
-void TestCommandLine::WhyUnchanged_data() {
+void TestCommandLine::whyUnchanged_data() {
     QTest::addColumn<Command>("command");
-    QTest::addColumn<bool>("bolRunning");
-    QTest::addColumn<qint64>("lngSplitMs");
-    QTest::addColumn<int>("intLaps");
-    QTest::addColumn<int>("intWhy"); // -1: it changes something
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<qint64>("splitMs");
+    QTest::addColumn<int>("lapCount");
+    QTest::addColumn<int>("reason"); // -1: it changes something
     using remote::Unchanged;
     const struct {
         const char* name;
@@ -205,19 +205,19 @@ void TestCommandLine::WhyUnchanged_data() {
         QTest::newRow(c.name) << c.command << c.running << c.split << c.laps << c.why;
 }
 
-void TestCommandLine::WhyUnchanged() {
+void TestCommandLine::whyUnchanged() {
     QFETCH(Command, command);
-    QFETCH(bool, bolRunning);
-    QFETCH(qint64, lngSplitMs);
-    QFETCH(int, intLaps);
-    QFETCH(int, intWhy);
+    QFETCH(bool, running);
+    QFETCH(qint64, splitMs);
+    QFETCH(int, lapCount);
+    QFETCH(int, reason);
     const std::optional<remote::Unchanged> why =
-        remote::WhyUnchanged(command, {bolRunning, lngSplitMs, lngSplitMs, intLaps});
-    QCOMPARE(why ? int(*why) : -1, intWhy);
+        remote::whyUnchanged(command, {running, splitMs, splitMs, lapCount});
+    QCOMPARE(why ? int(*why) : -1, reason);
     if (why) // every reason has its line in both languages
-        QVERIFY(!remote::UnchangedText(*why, Language::Japanese).isEmpty() &&
-                remote::UnchangedText(*why, Language::English) !=
-                    remote::UnchangedText(*why, Language::Japanese));
+        QVERIFY(!remote::unchangedText(*why, Language::Japanese).isEmpty() &&
+                remote::unchangedText(*why, Language::English) !=
+                    remote::unchangedText(*why, Language::Japanese));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

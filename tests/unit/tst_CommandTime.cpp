@@ -10,11 +10,11 @@ namespace {
 // Stands still until the test moves it; the server clock of the stamps runs offsetUs behind.
 class StillClock final : public platform::Clock {
 public:
-    qint64 Tick() override { return tick; }
-    QTime TimeOfDay() override { return {}; }
-    QDateTime WallClock() override { return {}; }
-    std::optional<qint64> InputStampOffsetUs() override { return offsetUs; }
-    qint64 tick = 500'000;
+    qint64 tick() override { return stillTick; }
+    QTime timeOfDay() override { return {}; }
+    QDateTime wallClock() override { return {}; }
+    std::optional<qint64> inputStampOffsetUs() override { return offsetUs; }
+    qint64 stillTick = 500'000;
     std::optional<qint64> offsetUs;
 };
 
@@ -28,14 +28,14 @@ class tst_CommandTime : public QObject {
     Q_OBJECT
 
 private slots:
-    void Rule_data();
-    void Rule();
-    void StampsAfterAStop_data();
-    void StampsAfterAStop();
-    void NowNeverGoesBelowTheFloor();
+    void rule_data();
+    void rule();
+    void stampsAfterAStop_data();
+    void stampsAfterAStop();
+    void nowNeverGoesBelowTheFloor();
 };
 
-void tst_CommandTime::Rule_data() {
+void tst_CommandTime::rule_data() {
     QTest::addColumn<qint64>("command");                 // a command at this tick first
     QTest::addColumn<qint64>("pass");                    // then a pass at this tick
     QTest::addColumn<qint64>("wait");                    // then the loop waits from this tick
@@ -97,7 +97,7 @@ void tst_CommandTime::Rule_data() {
         << std::optional<qint64>(499'900) << qint64(499'900);
 }
 
-void tst_CommandTime::Rule() {
+void tst_CommandTime::rule() {
     QFETCH(qint64, command);
     QFETCH(qint64, pass);
     QFETCH(qint64, wait);
@@ -106,13 +106,13 @@ void tst_CommandTime::Rule() {
     QFETCH(std::optional<qint64>, arrival);
     QFETCH(qint64, expected);
     StillClock clock;
-    clock.tick = -3 * HOUR;
+    clock.stillTick = -3 * HOUR;
     platform::CommandTime commandTime(clock);
-    clock.tick = command;
+    clock.stillTick = command;
     commandTime.take(0, std::nullopt);
     commandTime.passed(pass);
     commandTime.loopWaits(wait);
-    clock.tick = 500'000;
+    clock.stillTick = 500'000;
     clock.offsetUs = offsetUs;
     QCOMPARE(commandTime.take(stamp, arrival), expected);
     // It is the floor of the next command, whatever its arrival.
@@ -120,7 +120,7 @@ void tst_CommandTime::Rule() {
     QCOMPARE(commandTime.take(stamp, std::optional<qint64>(0)), expected);
 }
 
-void tst_CommandTime::StampsAfterAStop_data() {
+void tst_CommandTime::stampsAfterAStop_data() {
     QTest::addColumn<bool>("continued");   // a SIGCONT was counted
     QTest::addColumn<qint64>("stampAt");   // the input's tick by its stamp
     QTest::addColumn<qint64>("readAfter"); // read this long after the loop saw the continue
@@ -142,13 +142,13 @@ void tst_CommandTime::StampsAfterAStop_data() {
         << true << qint64(101'000) << platform::CommandTime::STALL_READ_MS << qint64(101'000);
 }
 
-void tst_CommandTime::StampsAfterAStop() {
+void tst_CommandTime::stampsAfterAStop() {
     QFETCH(bool, continued);
     QFETCH(qint64, stampAt);
     QFETCH(qint64, readAfter);
     QFETCH(qint64, expected);
     StillClock clock;
-    clock.tick = 90'000;
+    clock.stillTick = 90'000;
     clock.offsetUs = 0; // stamps on the tick's own clock
     quint64 continues = 4;
     platform::CommandTime commandTime(clock);
@@ -156,21 +156,21 @@ void tst_CommandTime::StampsAfterAStop() {
     commandTime.loopWaits(100'000);
     if (continued)
         ++continues;
-    clock.tick = 103'000;
+    clock.stillTick = 103'000;
     commandTime.passed(103'000); // the overdue pass
     commandTime.loopWaits(103'000);
     commandTime.loopWaits(103'005);
-    clock.tick = 103'000 + readAfter;
+    clock.stillTick = 103'000 + readAfter;
     QCOMPARE(commandTime.take(quint64(stampAt), std::nullopt), expected);
 }
 
-void tst_CommandTime::NowNeverGoesBelowTheFloor() {
+void tst_CommandTime::nowNeverGoesBelowTheFloor() {
     StillClock clock;
     platform::CommandTime commandTime(clock); // no input is older than its creation
     QCOMPARE(commandTime.floorTick(), 500'000);
     commandTime.passed(500'020);
     QCOMPARE(commandTime.now(), 500'020);
-    clock.tick = 500'100;
+    clock.stillTick = 500'100;
     QCOMPARE(commandTime.now(), 500'100);
     QCOMPARE(commandTime.take(0, std::optional<qint64>(400'000)), 500'100);
 }

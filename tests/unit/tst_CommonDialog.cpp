@@ -15,47 +15,47 @@ namespace {
 
 constexpr QChar NUL = QChar(u'\0');
 
-QString Nuls(qsizetype lngCount) {
-    return QString(lngCount, NUL);
+QString nuls(qsizetype count) {
+    return QString(count, NUL);
 }
 
 // Records each request and answers as the test says (a cancel unless told otherwise).
 class FakeFileSaveDialog final : public platform::FileSaveDialog {
 public:
-    platform::FileDialogReply Run(const platform::FileDialogRequest& request) override {
-        colRequests.append(request);
-        if (fnAnswer) {
-            return fnAnswer(request);
+    platform::FileDialogReply run(const platform::FileDialogRequest& request) override {
+        requests.append(request);
+        if (answer) {
+            return answer(request);
         }
         return {};
     }
 
     // The same reply to every request.
-    void AnswerAlways(const platform::FileDialogReply& reply) {
-        fnAnswer = [reply](const platform::FileDialogRequest&) { return reply; };
+    void answerAlways(const platform::FileDialogReply& reply) {
+        answer = [reply](const platform::FileDialogRequest&) { return reply; };
     }
 
-    QList<platform::FileDialogRequest> colRequests;
-    std::function<platform::FileDialogReply(const platform::FileDialogRequest&)> fnAnswer;
+    QList<platform::FileDialogRequest> requests;
+    std::function<platform::FileDialogReply(const platform::FileDialogRequest&)> answer;
 };
 
-platform::FileDialogReply Reply(qint32 lngResult, const QString& strFile = {},
-                                qint32 lngExtendedError = 0) {
+platform::FileDialogReply replyOf(qint32 result, const QString& fileText = {},
+                                qint32 extendedError = 0) {
     platform::FileDialogReply reply;
-    reply.lngResult = lngResult;
-    reply.strFile = strFile;
-    reply.lngExtendedError = lngExtendedError;
+    reply.result = result;
+    reply.fileText = fileText;
+    reply.extendedError = extendedError;
     return reply;
 }
 
-// What the platform answers when the user chose strPath: the path and the name written at the
+// What the platform answers when the user chose path: the path and the name written at the
 // start of the request's buffers, NUL-terminated, the rest of each buffer as it was.
-platform::FileDialogReply Chosen(const platform::FileDialogRequest& request, const QString& strPath,
-                                 const QString& strName) {
+platform::FileDialogReply chosen(const platform::FileDialogRequest& request, const QString& path,
+                                 const QString& name) {
     platform::FileDialogReply reply;
-    reply.lngResult = 1;
-    reply.strFile = strPath + NUL + request.strFile.mid(strPath.size() + 1);
-    reply.strFileTitle = strName + NUL + request.strFileTitle.mid(strName.size() + 1);
+    reply.result = 1;
+    reply.fileText = path + NUL + request.fileText.mid(path.size() + 1);
+    reply.fileTitle = name + NUL + request.fileTitle.mid(name.size() + 1);
     return reply;
 }
 
@@ -63,38 +63,38 @@ const QString CURRENT_DIR = u"/home/user/laps"_s;
 
 } // namespace
 
-class tst_cCommonDlg : public QObject {
+class tst_CommonDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void FilterBecomesNulSeparatedList_data();
-    void FilterBecomesNulSeparatedList();
-    void FilterLongerThan16BitsFails_data();
-    void FilterLongerThan16BitsFails();
-    void NewObjectDefaultsReachTheDialog();
-    void SavePathSettingsReachTheDialog();
-    void FileBufferFromFileNameAndMaxFileSize_data();
-    void FileBufferFromFileNameAndMaxFileSize();
-    void QuietEndingBeforeAnyDialog_data();
-    void QuietEndingBeforeAnyDialog();
-    void CancelDependsOnCancelError_data();
-    void CancelDependsOnCancelError();
-    void ChosenPathComesBackClean();
-    void FileNameCutAtFirstTwoNuls_data();
-    void FileNameCutAtFirstTwoNuls();
-    void PathFillingTheBufferStillNamesTheFile();
-    void FileTitleTrimmedOfBlanksOnly_data();
-    void FileTitleTrimmedOfBlanksOnly();
-    void CancelButtonStaysTrue();
-    void ActionRunsOnlyTheFileDialogs_data();
-    void ActionRunsOnlyTheFileDialogs();
-    void OtherResultSetsErrNumber_data();
-    void OtherResultSetsErrNumber();
+    void filterBecomesNulSeparatedList_data();
+    void filterBecomesNulSeparatedList();
+    void filterLongerThan16BitsFails_data();
+    void filterLongerThan16BitsFails();
+    void newObjectDefaultsReachTheDialog();
+    void savePathSettingsReachTheDialog();
+    void fileBufferFromFileNameAndMaxFileSize_data();
+    void fileBufferFromFileNameAndMaxFileSize();
+    void quietEndingBeforeAnyDialog_data();
+    void quietEndingBeforeAnyDialog();
+    void cancelDependsOnCancelError_data();
+    void cancelDependsOnCancelError();
+    void chosenPathComesBackClean();
+    void fileNameCutAtFirstTwoNuls_data();
+    void fileNameCutAtFirstTwoNuls();
+    void pathFillingTheBufferStillNamesTheFile();
+    void fileTitleTrimmedOfBlanksOnly_data();
+    void fileTitleTrimmedOfBlanksOnly();
+    void cancelButtonStaysTrue();
+    void actionRunsOnlyTheFileDialogs_data();
+    void actionRunsOnlyTheFileDialogs();
+    void otherResultSetsErrNumber_data();
+    void otherResultSetsErrNumber();
 };
 
-void tst_cCommonDlg::FilterBecomesNulSeparatedList_data() {
-    QTest::addColumn<QString>("strFilter");
-    QTest::addColumn<QString>("strExpected");
+void tst_CommonDialog::filterBecomesNulSeparatedList_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("four fields") << u"Text|*.txt|All|*.*"_s
                                  << u"Text"_s + NUL + u"*.txt"_s + NUL + u"All"_s + NUL + u"*.*"_s +
@@ -102,176 +102,176 @@ void tst_cCommonDlg::FilterBecomesNulSeparatedList_data() {
     QTest::newRow("trailing bar gets no second NUL")
         << u"Text|*.txt|"_s << u"Text"_s + NUL + u"*.txt"_s + NUL;
     QTest::newRow("no bar gains one NUL") << u"Text"_s << u"Text"_s + NUL;
-    QTest::newRow("empty gives one NUL") << QString() << Nuls(1);
-    QTest::newRow("adjacent bars") << u"a||b"_s << u"a"_s + Nuls(2) + u"b"_s + NUL;
-    QTest::newRow("only bars") << u"|||"_s << Nuls(3);
+    QTest::newRow("empty gives one NUL") << QString() << nuls(1);
+    QTest::newRow("adjacent bars") << u"a||b"_s << u"a"_s + nuls(2) + u"b"_s + NUL;
+    QTest::newRow("only bars") << u"|||"_s << nuls(3);
     QTest::newRow("save path list") << u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|All Files (*.*)|*.*"_s
                                     << u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL +
                                            u"All Files (*.*)"_s + NUL + u"*.*"_s + NUL;
 }
 
-void tst_cCommonDlg::FilterBecomesNulSeparatedList() {
-    QFETCH(QString, strFilter);
-    QFETCH(QString, strExpected);
+void tst_CommonDialog::filterBecomesNulSeparatedList() {
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
 
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    QVERIFY(dlg.SetFilter(strFilter));
-    QCOMPARE(dlg.Filter(), strFilter);
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    QVERIFY(dlg.setFilter(filter));
+    QCOMPARE(dlg.filter(), filter);
 
-    dlg.ShowSave();
-    QCOMPARE(fake.colRequests.size(), 1);
-    QCOMPARE(fake.colRequests.first().strFilter, strExpected);
+    dlg.showSave();
+    QCOMPARE(fake.requests.size(), 1);
+    QCOMPARE(fake.requests.first().filter, expected);
 }
 
-void tst_cCommonDlg::FilterLongerThan16BitsFails_data() {
-    QTest::addColumn<int>("intLength");
-    QTest::addColumn<bool>("bolAccepted");
+void tst_CommonDialog::filterLongerThan16BitsFails_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("accepted");
 
     QTest::newRow("32767 characters") << 32767 << true;
     QTest::newRow("32768 characters") << 32768 << false;
     QTest::newRow("70000 characters") << 70000 << false;
 }
 
-void tst_cCommonDlg::FilterLongerThan16BitsFails() {
-    QFETCH(int, intLength);
-    QFETCH(bool, bolAccepted);
+void tst_CommonDialog::filterLongerThan16BitsFails() {
+    QFETCH(int, length);
+    QFETCH(bool, accepted);
 
     // Bars at every other character, so each of them must be replaced.
-    QString strLong;
-    for (int i = 0; i < intLength; ++i) {
-        strLong.append(i % 2 == 0 ? u'x' : u'|');
+    QString longText;
+    for (int i = 0; i < length; ++i) {
+        longText.append(i % 2 == 0 ? u'x' : u'|');
     }
-    QString strLongList = strLong;
-    strLongList.replace(u'|', NUL);
-    if (strLongList.back() != NUL) {
-        strLongList.append(NUL);
+    QString longList = longText;
+    longList.replace(u'|', NUL);
+    if (longList.back() != NUL) {
+        longList.append(NUL);
     }
 
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    QVERIFY(dlg.SetFilter(u"Text|*.txt"_s));
-    QCOMPARE(dlg.SetFilter(strLong), bolAccepted);
-    QCOMPARE(dlg.Filter(), strLong);
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    QVERIFY(dlg.setFilter(u"Text|*.txt"_s));
+    QCOMPARE(dlg.setFilter(longText), accepted);
+    QCOMPARE(dlg.filter(), longText);
 
-    dlg.ShowSave();
-    QCOMPARE(fake.colRequests.size(), 1);
-    const QString strPrevious = u"Text"_s + NUL + u"*.txt"_s + NUL;
-    QCOMPARE(fake.colRequests.first().strFilter, bolAccepted ? strLongList : strPrevious);
+    dlg.showSave();
+    QCOMPARE(fake.requests.size(), 1);
+    const QString previous = u"Text"_s + NUL + u"*.txt"_s + NUL;
+    QCOMPARE(fake.requests.first().filter, accepted ? longList : previous);
 }
 
-void tst_cCommonDlg::NewObjectDefaultsReachTheDialog() {
+void tst_CommonDialog::newObjectDefaultsReachTheDialog() {
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
 
     QCOMPARE(dlg.Form(), nullptr);
-    QCOMPARE(dlg.Filter(), QString());
-    QCOMPARE(dlg.FileName(), QString());
-    QCOMPARE(dlg.CancelError(), false);
-    QCOMPARE(dlg.CancelButton(), false);
-    QCOMPARE(dlg.ErrNumber(), 0);
-    QCOMPARE(dlg.Action(), qint16(0));
+    QCOMPARE(dlg.filter(), QString());
+    QCOMPARE(dlg.fileName(), QString());
+    QCOMPARE(dlg.cancelError(), false);
+    QCOMPARE(dlg.cancelButton(), false);
+    QCOMPARE(dlg.errNumber(), 0);
+    QCOMPARE(dlg.action(), qint16(0));
 
-    dlg.SetForm(&owner);
+    dlg.setOwner(&owner);
     QCOMPARE(dlg.Form(), &owner);
-    dlg.ShowSave();
+    dlg.showSave();
 
-    QCOMPARE(fake.colRequests.size(), 1);
-    const platform::FileDialogRequest& request = fake.colRequests.first();
-    QCOMPARE(request.intAction, 2);
-    QCOMPARE(request.objOwner, &owner);
-    QCOMPARE(request.strFilter, u"All Files (*.*)"_s + NUL + u"*.*"_s + NUL);
-    QCOMPARE(request.lngFilterIndex, 0);
-    QCOMPARE(request.strFile, Nuls(255));
-    QCOMPARE(request.lngMaxFile, 255);
-    QCOMPARE(request.strFileTitle, QString(254, u' ') + NUL);
-    QCOMPARE(request.lngMaxFileTitle, 255);
-    QCOMPARE(request.strInitialDir, CURRENT_DIR);
-    QCOMPARE(request.strTitle, u"Open File"_s);
-    QCOMPARE(request.lngFlags, 0);
-    QCOMPARE(request.strDefExt, Nuls(1));
+    QCOMPARE(fake.requests.size(), 1);
+    const platform::FileDialogRequest& request = fake.requests.first();
+    QCOMPARE(request.action, 2);
+    QCOMPARE(request.ownerObject, &owner);
+    QCOMPARE(request.filter, u"All Files (*.*)"_s + NUL + u"*.*"_s + NUL);
+    QCOMPARE(request.filterIndex, 0);
+    QCOMPARE(request.fileText, nuls(255));
+    QCOMPARE(request.maxFile, 255);
+    QCOMPARE(request.fileTitle, QString(254, u' ') + NUL);
+    QCOMPARE(request.maxFileTitle, 255);
+    QCOMPARE(request.initialDir, CURRENT_DIR);
+    QCOMPARE(request.title, u"Open File"_s);
+    QCOMPARE(request.flags, 0);
+    QCOMPARE(request.defExt, nuls(1));
 
-    // A cancel with CancelError False changes nothing but Action.
-    QCOMPARE(dlg.Action(), qint16(2));
-    QCOMPARE(dlg.CancelButton(), false);
-    QCOMPARE(dlg.FileName(), QString());
-    QCOMPARE(dlg.ErrNumber(), 0);
+    // A cancel with cancelError False changes nothing but Action.
+    QCOMPARE(dlg.action(), qint16(2));
+    QCOMPARE(dlg.cancelButton(), false);
+    QCOMPARE(dlg.fileName(), QString());
+    QCOMPARE(dlg.errNumber(), 0);
 }
 
-void tst_cCommonDlg::SavePathSettingsReachTheDialog() {
+void tst_CommonDialog::savePathSettingsReachTheDialog() {
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetDialogTitle(u"全部保存"_s);
-    QVERIFY(dlg.SetFilter(u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|All Files (*.*)|*.*"_s));
-    dlg.SetFilterIndex(1);
-    dlg.SetFlags(2623494);
-    dlg.SetInitDir(u"/srv/export"_s);
-    dlg.SetDefaultExt(u"txt"_s);
-    dlg.SetCancelError(true);
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setDialogTitle(u"全部保存"_s);
+    QVERIFY(dlg.setFilter(u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|All Files (*.*)|*.*"_s));
+    dlg.setFilterIndex(1);
+    dlg.setFlags(2623494);
+    dlg.setInitDir(u"/srv/export"_s);
+    dlg.setDefaultExt(u"txt"_s);
+    dlg.setCancelError(true);
+    dlg.showSave();
 
-    QCOMPARE(fake.colRequests.size(), 1);
-    const platform::FileDialogRequest& request = fake.colRequests.first();
-    QCOMPARE(request.strTitle, u"全部保存"_s);
-    QCOMPARE(request.lngFilterIndex, 1);
-    QCOMPARE(request.lngFlags, 2623494);
-    QCOMPARE(request.lngFlags & platform::OFN_OVERWRITEPROMPT, platform::OFN_OVERWRITEPROMPT);
-    QCOMPARE(request.strInitialDir, u"/srv/export"_s);
-    QCOMPARE(request.strDefExt, u"txt"_s);
+    QCOMPARE(fake.requests.size(), 1);
+    const platform::FileDialogRequest& request = fake.requests.first();
+    QCOMPARE(request.title, u"全部保存"_s);
+    QCOMPARE(request.filterIndex, 1);
+    QCOMPARE(request.flags, 2623494);
+    QCOMPARE(request.flags & platform::OFN_OVERWRITEPROMPT, platform::OFN_OVERWRITEPROMPT);
+    QCOMPARE(request.initialDir, u"/srv/export"_s);
+    QCOMPARE(request.defExt, u"txt"_s);
 
     // Negative indexes are passed on with their sign, untested, for the dialog to judge.
-    dlg.SetFilterIndex(-3);
-    dlg.ShowSave();
-    QCOMPARE(fake.colRequests.at(1).lngFilterIndex, -3);
+    dlg.setFilterIndex(-3);
+    dlg.showSave();
+    QCOMPARE(fake.requests.at(1).filterIndex, -3);
 }
 
-void tst_cCommonDlg::FileBufferFromFileNameAndMaxFileSize_data() {
-    QTest::addColumn<qint32>("lngMaxFileSize");
-    QTest::addColumn<QString>("strFileName");
-    QTest::addColumn<QString>("strExpected");
+void tst_CommonDialog::fileBufferFromFileNameAndMaxFileSize_data() {
+    QTest::addColumn<qint32>("maxFileSize");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty name, 255") << 255 << QString() << Nuls(255);
+    QTest::newRow("empty name, 255") << 255 << QString() << nuls(255);
     QTest::newRow("300 characters cut to 254")
         << 255 << QString(300, u'x') << QString(254, u'x') + NUL;
     QTest::newRow("254 characters fit") << 255 << QString(254, u'y') << QString(254, u'y') + NUL;
-    QTest::newRow("short name padded") << 10 << u"laps"_s << u"laps"_s + Nuls(6);
-    QTest::newRow("size 1 holds only the NUL") << 1 << u"laps"_s << Nuls(1);
+    QTest::newRow("short name padded") << 10 << u"laps"_s << u"laps"_s + nuls(6);
+    QTest::newRow("size 1 holds only the NUL") << 1 << u"laps"_s << nuls(1);
     QTest::newRow("Japanese name cut") << 7 << u"ラップ.txt"_s << u"ラップ.tx"_s + NUL;
 }
 
-void tst_cCommonDlg::FileBufferFromFileNameAndMaxFileSize() {
-    QFETCH(qint32, lngMaxFileSize);
-    QFETCH(QString, strFileName);
-    QFETCH(QString, strExpected);
+void tst_CommonDialog::fileBufferFromFileNameAndMaxFileSize() {
+    QFETCH(qint32, maxFileSize);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
 
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetMaxFileSize(lngMaxFileSize);
-    dlg.SetFileName(strFileName);
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setMaxFileSize(maxFileSize);
+    dlg.setFileName(fileName);
+    dlg.showSave();
 
-    QCOMPARE(fake.colRequests.size(), 1);
-    QCOMPARE(fake.colRequests.first().strFile, strExpected);
-    QCOMPARE(fake.colRequests.first().strFile.size(), lngMaxFileSize);
-    QCOMPARE(fake.colRequests.first().lngMaxFile, lngMaxFileSize);
-    // The preset is only offered: a cancel without CancelError leaves it whole.
-    QCOMPARE(dlg.FileName(), strFileName);
+    QCOMPARE(fake.requests.size(), 1);
+    QCOMPARE(fake.requests.first().fileText, expected);
+    QCOMPARE(fake.requests.first().fileText.size(), maxFileSize);
+    QCOMPARE(fake.requests.first().maxFile, maxFileSize);
+    // The preset is only offered: a cancel without cancelError leaves it whole.
+    QCOMPARE(dlg.fileName(), fileName);
 }
 
 enum class Owner { Set, None, Destroyed };
 
-void tst_cCommonDlg::QuietEndingBeforeAnyDialog_data() {
-    QTest::addColumn<qint32>("lngMaxFileSize");
-    QTest::addColumn<int>("intOwner");
+void tst_CommonDialog::quietEndingBeforeAnyDialog_data() {
+    QTest::addColumn<qint32>("maxFileSize");
+    QTest::addColumn<int>("ownerIndex");
 
     QTest::newRow("MaxFileSize 0") << 0 << int(Owner::Set);
     QTest::newRow("MaxFileSize -1") << -1 << int(Owner::Set);
@@ -280,136 +280,136 @@ void tst_cCommonDlg::QuietEndingBeforeAnyDialog_data() {
     QTest::newRow("owner destroyed") << 255 << int(Owner::Destroyed);
 }
 
-void tst_cCommonDlg::QuietEndingBeforeAnyDialog() {
-    QFETCH(qint32, lngMaxFileSize);
-    QFETCH(int, intOwner);
+void tst_CommonDialog::quietEndingBeforeAnyDialog() {
+    QFETCH(qint32, maxFileSize);
+    QFETCH(int, ownerIndex);
 
     FakeFileSaveDialog fake;
-    fake.AnswerAlways(Reply(2, QString(), 12291));
+    fake.answerAlways(replyOf(2, QString(), 12291));
     auto owner = std::make_unique<QObject>();
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(owner.get());
-    dlg.SetFileName(u"/tmp/keep.txt"_s);
-    dlg.SetCancelError(true);
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(owner.get());
+    dlg.setFileName(u"/tmp/keep.txt"_s);
+    dlg.setCancelError(true);
     // A first dialog leaves an error number behind, which the ending must still reset.
-    dlg.ShowSave();
-    QCOMPARE(dlg.ErrNumber(), 12291);
+    dlg.showSave();
+    QCOMPARE(dlg.errNumber(), 12291);
 
-    dlg.SetMaxFileSize(lngMaxFileSize);
-    if (Owner(intOwner) == Owner::None) {
-        dlg.SetForm(nullptr);
-    } else if (Owner(intOwner) == Owner::Destroyed) {
+    dlg.setMaxFileSize(maxFileSize);
+    if (Owner(ownerIndex) == Owner::None) {
+        dlg.setOwner(nullptr);
+    } else if (Owner(ownerIndex) == Owner::Destroyed) {
         owner.reset();
         QCOMPARE(dlg.Form(), nullptr);
     }
-    dlg.ShowOpen();
+    dlg.showOpen();
 
-    QCOMPARE(fake.colRequests.size(), 1);
-    QCOMPARE(dlg.Action(), qint16(1));
-    QCOMPARE(dlg.ErrNumber(), 0);
-    QCOMPARE(dlg.FileName(), u"/tmp/keep.txt"_s);
-    QCOMPARE(dlg.CancelButton(), false);
+    QCOMPARE(fake.requests.size(), 1);
+    QCOMPARE(dlg.action(), qint16(1));
+    QCOMPARE(dlg.errNumber(), 0);
+    QCOMPARE(dlg.fileName(), u"/tmp/keep.txt"_s);
+    QCOMPARE(dlg.cancelButton(), false);
 }
 
-void tst_cCommonDlg::CancelDependsOnCancelError_data() {
-    QTest::addColumn<bool>("bolCancelError");
-    QTest::addColumn<bool>("bolCancelButton");
-    QTest::addColumn<QString>("strFileName");
+void tst_CommonDialog::cancelDependsOnCancelError_data() {
+    QTest::addColumn<bool>("cancelError");
+    QTest::addColumn<bool>("cancelButton");
+    QTest::addColumn<QString>("fileName");
 
     QTest::newRow("CancelError true") << true << true << QString();
     QTest::newRow("CancelError false") << false << false << u"preset.txt"_s;
 }
 
-void tst_cCommonDlg::CancelDependsOnCancelError() {
-    QFETCH(bool, bolCancelError);
-    QFETCH(bool, bolCancelButton);
-    QFETCH(QString, strFileName);
+void tst_CommonDialog::cancelDependsOnCancelError() {
+    QFETCH(bool, cancelError);
+    QFETCH(bool, cancelButton);
+    QFETCH(QString, fileName);
 
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetFileName(u"preset.txt"_s);
-    dlg.SetCancelError(bolCancelError);
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setFileName(u"preset.txt"_s);
+    dlg.setCancelError(cancelError);
+    dlg.showSave();
 
-    QCOMPARE(fake.colRequests.size(), 1);
-    QCOMPARE(dlg.CancelButton(), bolCancelButton);
-    QCOMPARE(dlg.FileName(), strFileName);
-    QCOMPARE(dlg.ErrNumber(), 0);
+    QCOMPARE(fake.requests.size(), 1);
+    QCOMPARE(dlg.cancelButton(), cancelButton);
+    QCOMPARE(dlg.fileName(), fileName);
+    QCOMPARE(dlg.errNumber(), 0);
 }
 
-void tst_cCommonDlg::ChosenPathComesBackClean() {
+void tst_CommonDialog::chosenPathComesBackClean() {
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [](const platform::FileDialogRequest& request) {
-        return Chosen(request, u"/home/user/ラップ/laps.txt"_s, u"laps.txt"_s);
+    fake.answer = [](const platform::FileDialogRequest& request) {
+        return chosen(request, u"/home/user/ラップ/laps.txt"_s, u"laps.txt"_s);
     };
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetCancelError(true);
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setCancelError(true);
+    dlg.showSave();
 
-    QCOMPARE(dlg.FileName(), u"/home/user/ラップ/laps.txt"_s);
-    QCOMPARE(dlg.CancelButton(), false);
-    QCOMPARE(dlg.ErrNumber(), 0);
+    QCOMPARE(dlg.fileName(), u"/home/user/ラップ/laps.txt"_s);
+    QCOMPARE(dlg.cancelButton(), false);
+    QCOMPARE(dlg.errNumber(), 0);
 
     // The outcome is the preset of the next call.
-    dlg.ShowSave();
-    QCOMPARE(fake.colRequests.size(), 2);
-    const QString strPath = u"/home/user/ラップ/laps.txt"_s;
-    QCOMPARE(fake.colRequests.at(1).strFile, strPath + Nuls(255 - strPath.size()));
+    dlg.showSave();
+    QCOMPARE(fake.requests.size(), 2);
+    const QString path = u"/home/user/ラップ/laps.txt"_s;
+    QCOMPARE(fake.requests.at(1).fileText, path + nuls(255 - path.size()));
 }
 
-void tst_cCommonDlg::FileNameCutAtFirstTwoNuls_data() {
-    QTest::addColumn<QString>("strReturned");
-    QTest::addColumn<QString>("strFileName");
+void tst_CommonDialog::fileNameCutAtFirstTwoNuls_data() {
+    QTest::addColumn<QString>("returned");
+    QTest::addColumn<QString>("fileName");
 
-    QTest::newRow("path then NULs") << u"/tmp/a.txt"_s + Nuls(20) << u"/tmp/a.txt"_s;
+    QTest::newRow("path then NULs") << u"/tmp/a.txt"_s + nuls(20) << u"/tmp/a.txt"_s;
     QTest::newRow("single NULs are kept")
-        << u"/tmp/a"_s + NUL + u"b"_s + Nuls(2) << u"/tmp/a"_s + NUL + u"b"_s;
+        << u"/tmp/a"_s + NUL + u"b"_s + nuls(2) << u"/tmp/a"_s + NUL + u"b"_s;
     QTest::newRow("path ends at its own NUL") << u"/tmp/a.txt"_s + NUL << u"/tmp/a.txt"_s;
     QTest::newRow("no NUL at all") << u"/tmp/a.txt"_s << u"/tmp/a.txt"_s;
     QTest::newRow("empty buffer") << QString() << QString();
 }
 
-void tst_cCommonDlg::FileNameCutAtFirstTwoNuls() {
-    QFETCH(QString, strReturned);
-    QFETCH(QString, strFileName);
+void tst_CommonDialog::fileNameCutAtFirstTwoNuls() {
+    QFETCH(QString, returned);
+    QFETCH(QString, fileName);
 
     FakeFileSaveDialog fake;
-    fake.AnswerAlways(Reply(1, strReturned));
+    fake.answerAlways(replyOf(1, returned));
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.ShowSave();
-    QCOMPARE(dlg.FileName(), strFileName);
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.showSave();
+    QCOMPARE(dlg.fileName(), fileName);
 }
 
-void tst_cCommonDlg::PathFillingTheBufferStillNamesTheFile() {
+void tst_CommonDialog::pathFillingTheBufferStillNamesTheFile() {
     // 9 characters fill a 10-character buffer: only the path's own NUL follows it.
-    const QString strPath = u"/tmp/a.tx"_s;
+    const QString path = u"/tmp/a.tx"_s;
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [strPath](const platform::FileDialogRequest& request) {
-        return Chosen(request, strPath, u"a.tx"_s);
+    fake.answer = [path](const platform::FileDialogRequest& request) {
+        return chosen(request, path, u"a.tx"_s);
     };
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetMaxFileSize(10);
-    dlg.SetFileTitle(u"old"_s);
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setMaxFileSize(10);
+    dlg.setFileTitle(u"old"_s);
+    dlg.showSave();
 
-    QCOMPARE(fake.colRequests.first().strFile, Nuls(10));
-    QCOMPARE(dlg.FileName(), strPath);
+    QCOMPARE(fake.requests.first().fileText, nuls(10));
+    QCOMPARE(dlg.fileName(), path);
     // FileTitle is taken as well: the next request carries it.
-    dlg.ShowSave();
-    QCOMPARE(fake.colRequests.at(1).strFileTitle, u"a.tx"_s + Nuls(2));
+    dlg.showSave();
+    QCOMPARE(fake.requests.at(1).fileTitle, u"a.tx"_s + nuls(2));
 }
 
-void tst_cCommonDlg::FileTitleTrimmedOfBlanksOnly_data() {
-    QTest::addColumn<QString>("strReturned");
-    QTest::addColumn<QString>("strFileTitle");
+void tst_CommonDialog::fileTitleTrimmedOfBlanksOnly_data() {
+    QTest::addColumn<QString>("returned");
+    QTest::addColumn<QString>("fileTitle");
 
     QTest::newRow("blanks around") << u"  laps.txt   "_s << u"laps.txt"_s;
     QTest::newRow("NULs stay") << u"laps.txt"_s + NUL + u"   "_s << u"laps.txt"_s + NUL;
@@ -420,57 +420,57 @@ void tst_cCommonDlg::FileTitleTrimmedOfBlanksOnly_data() {
     QTest::newRow("only blanks") << u"    "_s << QString();
 }
 
-void tst_cCommonDlg::FileTitleTrimmedOfBlanksOnly() {
-    QFETCH(QString, strReturned);
-    QFETCH(QString, strFileTitle);
+void tst_CommonDialog::fileTitleTrimmedOfBlanksOnly() {
+    QFETCH(QString, returned);
+    QFETCH(QString, fileTitle);
 
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [strReturned](const platform::FileDialogRequest& request) {
-        platform::FileDialogReply reply = Chosen(request, u"/tmp/laps.txt"_s, u"laps.txt"_s);
-        reply.strFileTitle = strReturned;
+    fake.answer = [returned](const platform::FileDialogRequest& request) {
+        platform::FileDialogReply reply = chosen(request, u"/tmp/laps.txt"_s, u"laps.txt"_s);
+        reply.fileTitle = returned;
         return reply;
     };
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.ShowSave();
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.showSave();
+    dlg.showSave();
 
-    QCOMPARE(fake.colRequests.size(), 2);
-    QCOMPARE(fake.colRequests.at(1).strFileTitle, strFileTitle + NUL);
-    QCOMPARE(fake.colRequests.at(1).lngMaxFileTitle, strFileTitle.size() + 1);
+    QCOMPARE(fake.requests.size(), 2);
+    QCOMPARE(fake.requests.at(1).fileTitle, fileTitle + NUL);
+    QCOMPARE(fake.requests.at(1).maxFileTitle, fileTitle.size() + 1);
 }
 
-void tst_cCommonDlg::CancelButtonStaysTrue() {
+void tst_CommonDialog::cancelButtonStaysTrue() {
     FakeFileSaveDialog fake;
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetFileName(u"first.txt"_s);
-    dlg.SetCancelError(true);
-    dlg.ShowSave();
-    QCOMPARE(dlg.CancelButton(), true);
-    QCOMPARE(dlg.FileName(), QString());
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setFileName(u"first.txt"_s);
+    dlg.setCancelError(true);
+    dlg.showSave();
+    QCOMPARE(dlg.cancelButton(), true);
+    QCOMPARE(dlg.fileName(), QString());
 
-    fake.fnAnswer = [](const platform::FileDialogRequest& request) {
-        return Chosen(request, u"/tmp/second.txt"_s, u"second.txt"_s);
+    fake.answer = [](const platform::FileDialogRequest& request) {
+        return chosen(request, u"/tmp/second.txt"_s, u"second.txt"_s);
     };
-    dlg.ShowSave();
-    QCOMPARE(fake.colRequests.size(), 2);
+    dlg.showSave();
+    QCOMPARE(fake.requests.size(), 2);
     // The cancel emptied the preset of the second call.
-    QCOMPARE(fake.colRequests.at(1).strFile, Nuls(255));
-    QCOMPARE(dlg.CancelButton(), true);
-    QCOMPARE(dlg.FileName(), u"/tmp/second.txt"_s);
+    QCOMPARE(fake.requests.at(1).fileText, nuls(255));
+    QCOMPARE(dlg.cancelButton(), true);
+    QCOMPARE(dlg.fileName(), u"/tmp/second.txt"_s);
 
-    // Even with CancelError switched off again.
-    dlg.SetCancelError(false);
-    dlg.ShowSave();
-    QCOMPARE(dlg.CancelButton(), true);
+    // Even with cancelError switched off again.
+    dlg.setCancelError(false);
+    dlg.showSave();
+    QCOMPARE(dlg.cancelButton(), true);
 }
 
-void tst_cCommonDlg::ActionRunsOnlyTheFileDialogs_data() {
-    QTest::addColumn<qint16>("intAction");
-    QTest::addColumn<int>("intDialogAction"); // 0: no dialog
+void tst_CommonDialog::actionRunsOnlyTheFileDialogs_data() {
+    QTest::addColumn<qint16>("action");
+    QTest::addColumn<int>("dialogAction"); // 0: no dialog
 
     QTest::newRow("1 open") << qint16(1) << 1;
     QTest::newRow("2 save") << qint16(2) << 2;
@@ -483,61 +483,61 @@ void tst_cCommonDlg::ActionRunsOnlyTheFileDialogs_data() {
     QTest::newRow("-2") << qint16(-2) << 0;
 }
 
-void tst_cCommonDlg::ActionRunsOnlyTheFileDialogs() {
-    QFETCH(qint16, intAction);
-    QFETCH(int, intDialogAction);
+void tst_CommonDialog::actionRunsOnlyTheFileDialogs() {
+    QFETCH(qint16, action);
+    QFETCH(int, dialogAction);
 
     FakeFileSaveDialog fake;
-    fake.fnAnswer = [](const platform::FileDialogRequest& request) {
-        return Chosen(request, u"/tmp/laps.txt"_s, u"laps.txt"_s);
+    fake.answer = [](const platform::FileDialogRequest& request) {
+        return chosen(request, u"/tmp/laps.txt"_s, u"laps.txt"_s);
     };
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetAction(intAction);
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setAction(action);
 
-    QCOMPARE(dlg.Action(), intAction);
-    if (intDialogAction == 0) {
-        QCOMPARE(fake.colRequests.size(), 0);
-        QCOMPARE(dlg.FileName(), QString());
+    QCOMPARE(dlg.action(), action);
+    if (dialogAction == 0) {
+        QCOMPARE(fake.requests.size(), 0);
+        QCOMPARE(dlg.fileName(), QString());
     } else {
-        QCOMPARE(fake.colRequests.size(), 1);
-        QCOMPARE(fake.colRequests.first().intAction, intDialogAction);
-        QCOMPARE(dlg.FileName(), u"/tmp/laps.txt"_s);
+        QCOMPARE(fake.requests.size(), 1);
+        QCOMPARE(fake.requests.first().action, dialogAction);
+        QCOMPARE(dlg.fileName(), u"/tmp/laps.txt"_s);
     }
 }
 
-void tst_cCommonDlg::OtherResultSetsErrNumber_data() {
-    QTest::addColumn<qint32>("lngResult");
-    QTest::addColumn<bool>("bolCancelError");
+void tst_CommonDialog::otherResultSetsErrNumber_data() {
+    QTest::addColumn<qint32>("result");
+    QTest::addColumn<bool>("cancelError");
 
     QTest::newRow("2") << 2 << true;
     QTest::newRow("-1") << -1 << true;
     QTest::newRow("largest, CancelError false") << 0x7fffffff << false;
 }
 
-void tst_cCommonDlg::OtherResultSetsErrNumber() {
-    QFETCH(qint32, lngResult);
-    QFETCH(bool, bolCancelError);
+void tst_CommonDialog::otherResultSetsErrNumber() {
+    QFETCH(qint32, result);
+    QFETCH(bool, cancelError);
 
     FakeFileSaveDialog fake;
-    fake.AnswerAlways(Reply(lngResult, u"/tmp/ignored.txt"_s + NUL, 20476));
+    fake.answerAlways(replyOf(result, u"/tmp/ignored.txt"_s + NUL, 20476));
     QObject owner;
-    dialogs::cCommonDlg dlg(fake, CURRENT_DIR);
-    dlg.SetForm(&owner);
-    dlg.SetFileName(u"preset.txt"_s);
-    dlg.SetCancelError(bolCancelError);
-    dlg.ShowSave();
+    dialogs::CommonDialog dlg(fake, CURRENT_DIR);
+    dlg.setOwner(&owner);
+    dlg.setFileName(u"preset.txt"_s);
+    dlg.setCancelError(cancelError);
+    dlg.showSave();
 
-    QCOMPARE(dlg.ErrNumber(), 20476);
-    QCOMPARE(dlg.FileName(), u"preset.txt"_s);
-    QCOMPARE(dlg.CancelButton(), false);
+    QCOMPARE(dlg.errNumber(), 20476);
+    QCOMPARE(dlg.fileName(), u"preset.txt"_s);
+    QCOMPARE(dlg.cancelButton(), false);
 
     // The next call starts from 0 again; a cancel does not ask for an error.
-    fake.fnAnswer = nullptr;
-    dlg.ShowSave();
-    QCOMPARE(dlg.ErrNumber(), 0);
+    fake.answer = nullptr;
+    dlg.showSave();
+    QCOMPARE(dlg.errNumber(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_cCommonDlg)
+QTEST_GUILESS_MAIN(tst_CommonDialog)
 #include "tst_CommonDialog.moc"

@@ -14,13 +14,13 @@ class tst_ExitHook : public QObject {
     Q_OBJECT
 
 private slots:
-    void RunsOnExitOnly_data();
-    void RunsOnExitOnly();
+    void runsOnExitOnly_data();
+    void runsOnExitOnly();
 };
 
-void tst_ExitHook::RunsOnExitOnly_data() {
-    QTest::addColumn<QString>("strHow");
-    QTest::addColumn<bool>("bolRuns");
+void tst_ExitHook::runsOnExitOnly_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("runs");
     QTest::newRow("exit() while the hook lives") << QStringLiteral("exit") << true;
     QTest::newRow("the hook gone before exit()") << QStringLiteral("gone") << false;
     QTest::newRow("exit() on another thread") << QStringLiteral("thread") << false;
@@ -28,9 +28,9 @@ void tst_ExitHook::RunsOnExitOnly_data() {
     QTest::newRow("a second hook replaces the first") << QStringLiteral("second") << true;
 }
 
-void tst_ExitHook::RunsOnExitOnly() {
-    QFETCH(QString, strHow);
-    QFETCH(bool, bolRuns);
+void tst_ExitHook::runsOnExitOnly() {
+    QFETCH(QString, how);
+    QFETCH(bool, runs);
     int fds[2];
     QCOMPARE(::pipe(fds), 0);
     const pid_t pid = ::fork();
@@ -39,28 +39,28 @@ void tst_ExitHook::RunsOnExitOnly() {
         ::close(fds[0]);
         const int fd = fds[1];
         auto hook = std::make_unique<platform::ExitHook>([fd] { (void)!::write(fd, "1", 1); });
-        if (strHow == QStringLiteral("gone"))
+        if (how == QStringLiteral("gone"))
             hook.reset();
-        if (strHow == QStringLiteral("second"))
+        if (how == QStringLiteral("second"))
             hook = std::make_unique<platform::ExitHook>([fd] { (void)!::write(fd, "2", 1); });
-        if (strHow == QStringLiteral("thread"))
+        if (how == QStringLiteral("thread"))
             std::thread([] { std::exit(3); }).join();
-        if (strHow == QStringLiteral("_Exit"))
+        if (how == QStringLiteral("_Exit"))
             std::_Exit(3);
         std::exit(3);
     }
     ::close(fds[1]);
-    QByteArray bytRan;
+    QByteArray ran;
     char ch = 0;
     while (::read(fds[0], &ch, 1) == 1)
-        bytRan.append(ch);
+        ran.append(ch);
     ::close(fds[0]);
-    int intStatus = 0;
-    QCOMPARE(::waitpid(pid, &intStatus, 0), pid);
-    QVERIFY(WIFEXITED(intStatus));
-    QCOMPARE(WEXITSTATUS(intStatus), 3); // the status the exit gave stays
-    QCOMPARE(bytRan,
-             bolRuns ? QByteArray(strHow == QStringLiteral("second") ? "2" : "1") : QByteArray());
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 3); // the status the exit gave stays
+    QCOMPARE(ran,
+             runs ? QByteArray(how == QStringLiteral("second") ? "2" : "1") : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(tst_ExitHook)

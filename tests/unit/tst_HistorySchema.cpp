@@ -41,7 +41,7 @@ class tst_HistorySchema : public QObject {
 
 private slots:
     void pathIsBesideTheSettings() {
-        QCOMPARE(history::HistoryFilePath(u"/home/u/.config/zoraki-j/data.ini"_s),
+        QCOMPARE(history::historyFilePath(u"/home/u/.config/zoraki-j/data.ini"_s),
                  u"/home/u/.config/zoraki-j/history.sqlite"_s);
     }
 
@@ -49,7 +49,7 @@ private slots:
         const QString path = m_dir.filePath(u"new.sqlite"_s);
         {
             auto c = open(path);
-            QCOMPARE(history::PrepareSchema(c->db), SchemaOutcome::Ready);
+            QCOMPARE(history::prepareSchema(c->db), SchemaOutcome::Ready);
             QCOMPARE(userVersion(c->db), history::SchemaVersion);
             QSqlQuery insert(c->db);
             QVERIFY(insert.exec(u"INSERT INTO run VALUES (1, 0, 32400, 5, 5, 1, 5, 5)"_s));
@@ -58,7 +58,7 @@ private slots:
         // Opened again: nothing is made anew, the run is still there, and a run's laps go
         // with it.
         auto c = open(path);
-        QCOMPARE(history::PrepareSchema(c->db), SchemaOutcome::Ready);
+        QCOMPARE(history::prepareSchema(c->db), SchemaOutcome::Ready);
         QSqlQuery query(c->db);
         QVERIFY(query.exec(u"DELETE FROM run WHERE id = 1"_s));
         QVERIFY(query.exec(u"SELECT count(*) FROM lap"_s) && query.next());
@@ -98,7 +98,7 @@ private slots:
         before.close();
         {
             auto c = open(path);
-            QCOMPARE(history::PrepareSchema(c->db), outcome);
+            QCOMPARE(history::prepareSchema(c->db), outcome);
         }
         // Nothing of the file is changed: it is the user's, to be moved aside or left.
         QFile after(path);

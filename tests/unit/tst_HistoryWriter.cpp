@@ -70,9 +70,9 @@ class tst_HistoryWriter : public QObject {
 
     QTemporaryDir m_dir;
 
-    static QList<KeptRun> readRuns(const QString& path) { return testing::ReadHistoryRuns(path); }
+    static QList<KeptRun> readRuns(const QString& path) { return testing::readHistoryRuns(path); }
     static QList<KeptRun> withoutIds(const QList<KeptRun>& runs) {
-        return testing::WithoutIds(runs);
+        return testing::withoutIds(runs);
     }
 
     static QByteArray bytesOf(const QString& path) {

@@ -8,8 +8,8 @@ Q_DECLARE_METATYPE(std::optional<qint64>)
 class TestInputTime : public QObject {
     Q_OBJECT
 private slots:
-    void MapsTheStampOntoTheTick_data();
-    void MapsTheStampOntoTheTick();
+    void mapsTheStampOntoTheTick_data();
+    void mapsTheStampOntoTheTick();
 };
 
 namespace {
@@ -23,7 +23,7 @@ constexpr qint64 WRAP_OFFSET_US = (TICK - (WRAP + 20)) * 1000; // server now 20 
 
 } // namespace
 
-void TestInputTime::MapsTheStampOntoTheTick_data() {
+void TestInputTime::mapsTheStampOntoTheTick_data() {
     QTest::addColumn<quint64>("stamp");
     QTest::addColumn<qint64>("offsetUs");
     QTest::addColumn<qint64>("floor");
@@ -59,12 +59,12 @@ void TestInputTime::MapsTheStampOntoTheTick_data() {
                                   << std::optional(TICK - 30);
 }
 
-void TestInputTime::MapsTheStampOntoTheTick() {
+void TestInputTime::mapsTheStampOntoTheTick() {
     QFETCH(quint64, stamp);
     QFETCH(qint64, offsetUs);
     QFETCH(qint64, floor);
     QFETCH(std::optional<qint64>, tick);
-    QCOMPARE(platform::InputStampTick(stamp, TICK, offsetUs, floor), tick);
+    QCOMPARE(platform::inputStampTick(stamp, TICK, offsetUs, floor), tick);
 }
 
 QTEST_GUILESS_MAIN(TestInputTime)

@@ -9,36 +9,36 @@ class tst_LapSlots : public QObject {
     Q_OBJECT
 
 private slots:
-    void CanRecordUpToTheLastSlot();
-    void DeleteAllKeepsRecordedTimes();
+    void canRecordUpToTheLastSlot();
+    void deleteAllKeepsRecordedTimes();
 };
 
-void tst_LapSlots::CanRecordUpToTheLastSlot() {
-    laps::cLapSlots lapSlots;
-    QVERIFY(lapSlots.CanRecord());
-    lapSlots.bytLapCount = laps::MAX_LAPS - 1;
-    QVERIFY(lapSlots.CanRecord());
-    lapSlots.bytLapCount = laps::MAX_LAPS;
-    QVERIFY(!lapSlots.CanRecord());
+void tst_LapSlots::canRecordUpToTheLastSlot() {
+    laps::LapSlots lapSlots;
+    QVERIFY(lapSlots.canRecord());
+    lapSlots.lapCount = laps::MAX_LAPS - 1;
+    QVERIFY(lapSlots.canRecord());
+    lapSlots.lapCount = laps::MAX_LAPS;
+    QVERIFY(!lapSlots.canRecord());
 }
 
-void tst_LapSlots::DeleteAllKeepsRecordedTimes() {
-    laps::cLapSlots lapSlots;
+void tst_LapSlots::deleteAllKeepsRecordedTimes() {
+    laps::LapSlots lapSlots;
     for (int n : {1, 2, laps::MAX_LAPS}) {
-        lapSlots.strEntry[size_t(n)] = u"entry"_s;
-        lapSlots.strLapAt[size_t(n)] = u"lap"_s;
-        lapSlots.strSplitAt[size_t(n)] = u"split"_s;
+        lapSlots.entry[size_t(n)] = u"entry"_s;
+        lapSlots.lapAt[size_t(n)] = u"lap"_s;
+        lapSlots.splitAt[size_t(n)] = u"split"_s;
     }
-    lapSlots.bytLapCount = laps::MAX_LAPS;
+    lapSlots.lapCount = laps::MAX_LAPS;
 
-    lapSlots.DeleteAll();
+    lapSlots.deleteAll();
 
-    QCOMPARE(lapSlots.bytLapCount, quint8(0));
+    QCOMPARE(lapSlots.lapCount, quint8(0));
     for (int n = 1; n <= laps::MAX_LAPS; ++n)
-        QVERIFY2(lapSlots.strEntry[size_t(n)].isEmpty(), qPrintable(QString::number(n)));
+        QVERIFY2(lapSlots.entry[size_t(n)].isEmpty(), qPrintable(QString::number(n)));
     for (int n : {1, 2, laps::MAX_LAPS}) {
-        QCOMPARE(lapSlots.strLapAt[size_t(n)], u"lap"_s);
-        QCOMPARE(lapSlots.strSplitAt[size_t(n)], u"split"_s);
+        QCOMPARE(lapSlots.lapAt[size_t(n)], u"lap"_s);
+        QCOMPARE(lapSlots.splitAt[size_t(n)], u"split"_s);
     }
 }
 

@@ -12,21 +12,21 @@ class tst_LapText : public QObject {
     Q_OBJECT
 
 private slots:
-    void MakeEntryText_data();
-    void MakeEntryText();
-    void SearchIndex_data();
-    void SearchIndex();
-    void ExportTexts_data();
-    void ExportTexts();
-    void WithTxtExtension_data();
-    void WithTxtExtension();
+    void makeEntryText_data();
+    void makeEntryText();
+    void searchIndex_data();
+    void searchIndex();
+    void exportTexts_data();
+    void exportTexts();
+    void withTxtExtension_data();
+    void withTxtExtension();
 };
 
-void tst_LapText::MakeEntryText_data() {
-    QTest::addColumn<int>("intLap");
-    QTest::addColumn<int>("intShowSplit");
-    QTest::addColumn<int>("intShowLap");
-    QTest::addColumn<std::optional<QString>>("strExpected");
+void tst_LapText::makeEntryText_data() {
+    QTest::addColumn<int>("lap");
+    QTest::addColumn<int>("showSplit");
+    QTest::addColumn<int>("showLap");
+    QTest::addColumn<std::optional<QString>>("expectedText");
     const std::optional<QString> none;
 
     QTest::newRow("both") << 1 << 1 << 1
@@ -41,19 +41,19 @@ void tst_LapText::MakeEntryText_data() {
     QTest::newRow("both 2") << 3 << 2 << 2 << none;
 }
 
-void tst_LapText::MakeEntryText() {
-    QFETCH(int, intLap);
-    QFETCH(int, intShowSplit);
-    QFETCH(int, intShowLap);
-    QFETCH(std::optional<QString>, strExpected);
-    QCOMPARE(laps::MakeEntryText(intLap, u"00:01'02\"345"_s, u"00:00'07\"008"_s, intShowSplit,
-                                 intShowLap),
-             strExpected);
+void tst_LapText::makeEntryText() {
+    QFETCH(int, lap);
+    QFETCH(int, showSplit);
+    QFETCH(int, showLap);
+    QFETCH(std::optional<QString>, expectedText);
+    QCOMPARE(laps::makeEntryText(lap, u"00:01'02\"345"_s, u"00:00'07\"008"_s, showSplit,
+                                 showLap),
+             expectedText);
 }
 
-void tst_LapText::SearchIndex_data() {
-    QTest::addColumn<QString>("strText");
-    QTest::addColumn<std::optional<int>>("intExpected");
+void tst_LapText::searchIndex_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<int>>("expected");
     const std::optional<int> fails;
 
     QTest::newRow("3") << u"3"_s << std::optional(2);
@@ -87,16 +87,16 @@ void tst_LapText::SearchIndex_data() {
     QTest::newRow("digit next to the full-width range") << u"\uFF1A"_s << fails;
 }
 
-void tst_LapText::SearchIndex() {
-    QFETCH(QString, strText);
-    QFETCH(std::optional<int>, intExpected);
-    QCOMPARE(laps::SearchIndex(strText), intExpected);
+void tst_LapText::searchIndex() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<int>, expected);
+    QCOMPARE(laps::searchIndex(text), expected);
 }
 
-void tst_LapText::ExportTexts_data() {
+void tst_LapText::exportTexts_data() {
     QTest::addColumn<QStringList>("entries");
-    QTest::addColumn<QString>("strCopyAll");
-    QTest::addColumn<QByteArray>("bytSaveAll");
+    QTest::addColumn<QString>("copyAll");
+    QTest::addColumn<QByteArray>("saveAll");
 
     QTest::newRow("none") << QStringList() << QString() << QByteArray("\r\n");
     QTest::newRow("one") << QStringList{u"1 | Lap 00:00'01\"000"_s}
@@ -109,19 +109,19 @@ void tst_LapText::ExportTexts_data() {
         << QByteArray("1\r\n\r\n3\r\n\r\n");
 }
 
-void tst_LapText::ExportTexts() {
+void tst_LapText::exportTexts() {
     QFETCH(QStringList, entries);
-    QFETCH(QString, strCopyAll);
-    QFETCH(QByteArray, bytSaveAll);
-    QCOMPARE(laps::CopyAllText(entries), strCopyAll);
-    QCOMPARE(laps::SaveAllFileBytes(entries), bytSaveAll);
-    for (const QString& strEntry : entries)
-        QCOMPARE(laps::SaveOneFileBytes(strEntry), strEntry.toUtf8() + "\r\n");
+    QFETCH(QString, copyAll);
+    QFETCH(QByteArray, saveAll);
+    QCOMPARE(laps::copyAllText(entries), copyAll);
+    QCOMPARE(laps::saveAllFileBytes(entries), saveAll);
+    for (const QString& entry : entries)
+        QCOMPARE(laps::saveOneFileBytes(entry), entry.toUtf8() + "\r\n");
 }
 
-void tst_LapText::WithTxtExtension_data() {
-    QTest::addColumn<QString>("strPath");
-    QTest::addColumn<QString>("strExpected");
+void tst_LapText::withTxtExtension_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expectedText");
 
     QTest::newRow("no extension") << u"a"_s << u"a.txt"_s;
     QTest::newRow("already .txt") << u"a.txt"_s << u"a.txt"_s;
@@ -138,10 +138,10 @@ void tst_LapText::WithTxtExtension_data() {
     QTest::newRow("trailing blank") << u"a.txt "_s << u"a.txt .txt"_s;
 }
 
-void tst_LapText::WithTxtExtension() {
-    QFETCH(QString, strPath);
-    QFETCH(QString, strExpected);
-    QCOMPARE(laps::WithTxtExtension(strPath), strExpected);
+void tst_LapText::withTxtExtension() {
+    QFETCH(QString, path);
+    QFETCH(QString, expectedText);
+    QCOMPARE(laps::withTxtExtension(path), expectedText);
 }
 
 QTEST_GUILESS_MAIN(tst_LapText)

@@ -12,15 +12,15 @@ using namespace Qt::StringLiterals;
 class TestLaunchData : public QObject {
     Q_OBJECT
 private slots:
-    void PlatformDataIsChecked_data();
-    void PlatformDataIsChecked();
-    void PlatformDataGoesBothWays();
-    void EnvironmentIsCheckedAsPlatformData();
-    void RemoveMessageQuotesTheId_data();
-    void RemoveMessageQuotesTheId();
+    void platformDataIsChecked_data();
+    void platformDataIsChecked();
+    void platformDataGoesBothWays();
+    void environmentIsCheckedAsPlatformData();
+    void removeMessageQuotesTheId_data();
+    void removeMessageQuotesTheId();
 };
 
-void TestLaunchData::PlatformDataIsChecked_data() {
+void TestLaunchData::platformDataIsChecked_data() {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QByteArray>("taken");
     QTest::newRow("GIO's id") << QVariant(u"zoraki-j-4711-host-gio-launch_TIME123"_s)
@@ -38,7 +38,7 @@ void TestLaunchData::PlatformDataIsChecked_data() {
     QTest::newRow("missing") << QVariant() << QByteArray();
 }
 
-void TestLaunchData::PlatformDataIsChecked() {
+void TestLaunchData::platformDataIsChecked() {
     QFETCH(QVariant, value);
     QFETCH(QByteArray, taken);
     QVariantMap data;
@@ -52,7 +52,7 @@ void TestLaunchData::PlatformDataIsChecked() {
     QCOMPARE(launch.isEmpty(), taken.isEmpty());
 }
 
-void TestLaunchData::PlatformDataGoesBothWays() {
+void TestLaunchData::platformDataGoesBothWays() {
     const remote::LaunchData launch{"id_TIME5", "token"};
     const QVariantMap data = remote::platformDataOf(launch);
     QCOMPARE(data.value(u"desktop-startup-id"_s), QVariant(u"id_TIME5"_s));
@@ -65,7 +65,7 @@ void TestLaunchData::PlatformDataGoesBothWays() {
     QCOMPARE(remote::platformDataOf({"", "token"}).keys(), QStringList{u"activation-token"_s});
 }
 
-void TestLaunchData::EnvironmentIsCheckedAsPlatformData() {
+void TestLaunchData::environmentIsCheckedAsPlatformData() {
     qputenv("DESKTOP_STARTUP_ID", "id\tx");
     qputenv("XDG_ACTIVATION_TOKEN", "token-1");
     remote::LaunchData launch = remote::launchDataFromEnvironment();
@@ -76,7 +76,7 @@ void TestLaunchData::EnvironmentIsCheckedAsPlatformData() {
     QVERIFY(remote::launchDataFromEnvironment().isEmpty());
 }
 
-void TestLaunchData::RemoveMessageQuotesTheId_data() {
+void TestLaunchData::removeMessageQuotesTheId_data() {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("plain") << QByteArray("gio-1_TIME0") << QByteArray("remove: ID=gio-1_TIME0");
@@ -86,7 +86,7 @@ void TestLaunchData::RemoveMessageQuotesTheId_data() {
     QTest::newRow("equals and colon") << QByteArray("a=b:c") << QByteArray("remove: ID=a=b:c");
 }
 
-void TestLaunchData::RemoveMessageQuotesTheId() {
+void TestLaunchData::removeMessageQuotesTheId() {
     QFETCH(QByteArray, id);
     QFETCH(QByteArray, message);
     QCOMPARE(platform::startupRemoveMessage(id), message);

@@ -9,8 +9,8 @@ class TestQtEnvironmentDefaults : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
-    void SetsOnlyWhatIsUnset_data();
-    void SetsOnlyWhatIsUnset();
+    void setsOnlyWhatIsUnset_data();
+    void setsOnlyWhatIsUnset();
 };
 
 void TestQtEnvironmentDefaults::cleanup() {
@@ -18,7 +18,7 @@ void TestQtEnvironmentDefaults::cleanup() {
     qunsetenv("QT_NO_GLIB");
 }
 
-void TestQtEnvironmentDefaults::SetsOnlyWhatIsUnset_data() {
+void TestQtEnvironmentDefaults::setsOnlyWhatIsUnset_data() {
     QTest::addColumn<bool>("userShm");
     QTest::addColumn<bool>("userGlib");
     QTest::newRow("nothing set") << false << false;
@@ -26,7 +26,7 @@ void TestQtEnvironmentDefaults::SetsOnlyWhatIsUnset_data() {
     QTest::newRow("both set") << true << true;
 }
 
-void TestQtEnvironmentDefaults::SetsOnlyWhatIsUnset() {
+void TestQtEnvironmentDefaults::setsOnlyWhatIsUnset() {
     QFETCH(bool, userShm);
     QFETCH(bool, userGlib);
     if (userShm)
@@ -37,7 +37,7 @@ void TestQtEnvironmentDefaults::SetsOnlyWhatIsUnset() {
     QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), userShm ? QByteArray("0") : QByteArray("1"));
     QCOMPARE(qgetenv("QT_NO_GLIB"), userGlib ? QByteArray() : QByteArray("1"));
     QVERIFY(qEnvironmentVariableIsSet("QT_NO_GLIB"));
-    defaults.Restore();
+    defaults.restore();
     QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), userShm);
     QCOMPARE(qEnvironmentVariableIsSet("QT_NO_GLIB"), userGlib);
     if (userShm)

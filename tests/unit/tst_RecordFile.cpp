@@ -21,71 +21,71 @@ using record::ReadOutcome;
 
 namespace {
 
-record::RunRecord WithLaps(int intLaps) {
+record::RunRecord withLaps(int lapCount) {
     record::RunRecord rec;
-    rec.intLapCount = intLaps;
-    for (int n = 1; n <= intLaps; ++n) {
-        const QString strEntry = u"%1 | Split 00:00'0%1\"000"_s.arg(n % 10);
-        rec.entries.append({n, strEntry});
-        rec.lapSlots[size_t(n)] = {strEntry, u"00:00'01\"000"_s, u"00:00'0%1\"000"_s.arg(n % 10),
+    rec.lapCount = lapCount;
+    for (int n = 1; n <= lapCount; ++n) {
+        const QString entry = u"%1 | Split 00:00'0%1\"000"_s.arg(n % 10);
+        rec.entries.append({n, entry});
+        rec.lapSlots[size_t(n)] = {entry, u"00:00'01\"000"_s, u"00:00'0%1\"000"_s.arg(n % 10),
                                    std::nullopt};
     }
-    rec.intSelected = intLaps - 1;
-    rec.intScrollMax = intLaps > 0 ? intLaps - 1 : 1;
-    rec.intScrollValue = intLaps > 0 ? intLaps - 1 : 0;
+    rec.selected = lapCount - 1;
+    rec.scrollMax = lapCount > 0 ? lapCount - 1 : 1;
+    rec.scrollValue = lapCount > 0 ? lapCount - 1 : 0;
     return rec;
 }
 
-bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+bool writeRaw(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 constexpr uid_t NOBODY = 65534;
 
-// Runs fnCheck in a child process as a user other than root (root opens any file and writes
+// Runs check in a child process as a user other than root (root opens any file and writes
 // into any folder, which hides what these checks are about), with the folder handed to that
 // user. True when every check in the child held.
-bool AsPlainUser(const QString& strFolder, const std::function<bool()>& fnCheck) {
-    const bool bolRoot = geteuid() == 0;
-    if (bolRoot && chown(QFile::encodeName(strFolder).constData(), NOBODY, NOBODY) != 0)
+bool asPlainUser(const QString& folder, const std::function<bool()>& check) {
+    const bool root = geteuid() == 0;
+    if (root && chown(QFile::encodeName(folder).constData(), NOBODY, NOBODY) != 0)
         return false;
     const pid_t pid = fork();
     if (pid < 0)
         return false;
     if (pid == 0) {
-        if (bolRoot && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+        if (root && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
             _exit(2);
-        _exit(fnCheck() ? 0 : 1);
+        _exit(check() ? 0 : 1);
     }
-    int intStatus = 0;
-    return waitpid(pid, &intStatus, 0) == pid && WIFEXITED(intStatus) &&
-           WEXITSTATUS(intStatus) == 0;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
-// A process that holds record intNumber's lock (and keeps running) until it is killed.
-pid_t LiveCopy(const QString& strSettings, int intNumber) {
+// A process that holds record number's lock (and keeps running) until it is killed.
+pid_t liveCopy(const QString& settingsText, int number) {
     int fds[2];
     if (pipe(fds) != 0)
         return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(fds[0]);
-        std::vector<std::unique_ptr<record::cRecordFile>> files;
+        std::vector<std::unique_ptr<record::RecordFile>> files;
         do
-            files.push_back(std::make_unique<record::cRecordFile>());
-        while (files.back()->Claim(strSettings) && files.back()->Number() < intNumber);
-        const char chReady = files.back()->Number() == intNumber ? 'y' : 'n';
-        if (::write(fds[1], &chReady, 1) != 1)
+            files.push_back(std::make_unique<record::RecordFile>());
+        while (files.back()->claim(settingsText) && files.back()->number() < number);
+        const char readyChar = files.back()->number() == number ? 'y' : 'n';
+        if (::write(fds[1], &readyChar, 1) != 1)
             _exit(1);
         for (;;)
             pause();
     }
     ::close(fds[1]);
-    char chReady = 0;
-    const bool bolReady = pid > 0 && ::read(fds[0], &chReady, 1) == 1 && chReady == 'y';
+    char readyChar = 0;
+    const bool ready = pid > 0 && ::read(fds[0], &readyChar, 1) == 1 && readyChar == 'y';
     ::close(fds[0]);
-    if (!bolReady && pid > 0) {
+    if (!ready && pid > 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
@@ -93,7 +93,7 @@ pid_t LiveCopy(const QString& strSettings, int intNumber) {
     return pid;
 }
 
-void EndCopy(pid_t pid) {
+void endCopy(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
@@ -105,25 +105,25 @@ class tst_RecordFile : public QObject {
 
 private slots:
     void init();
-    void NamedBesideSettings();
-    void WriteReadRemove();
-    void BadFiles_data();
-    void BadFiles();
-    void SecondCopyTakesTheNextRecord();
-    void LockOfADeadCopyIsTakenOver();
-    void KilledWriterLeavesOldOrNew();
-    void WriteLaterKeepsTheNewest();
-    void WriteLaterCompletesOnTheWriter();
-    void BrokenLockOfADeadCopy_data();
-    void BrokenLockOfADeadCopy();
-    void LiveCopyKeepsItsRecord();
-    void EveryLeftRecordIsOfferedOnce();
-    void ReadOnlyFolderStillReads();
-    void LeftTemporariesRemoved();
+    void namedBesideSettings();
+    void writeReadRemove();
+    void badFiles_data();
+    void badFiles();
+    void secondCopyTakesTheNextRecord();
+    void lockOfADeadCopyIsTakenOver();
+    void killedWriterLeavesOldOrNew();
+    void writeLaterKeepsTheNewest();
+    void writeLaterCompletesOnTheWriter();
+    void brokenLockOfADeadCopy_data();
+    void brokenLockOfADeadCopy();
+    void liveCopyKeepsItsRecord();
+    void everyLeftRecordIsOfferedOnce();
+    void readOnlyFolderStillReads();
+    void leftTemporariesRemoved();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString SettingsPath() const { return m_dir->filePath(u"data.ini"_s); }
+    QString settingsPath() const { return m_dir->filePath(u"data.ini"_s); }
 };
 
 void tst_RecordFile::init() {
@@ -131,31 +131,31 @@ void tst_RecordFile::init() {
     QVERIFY(m_dir->isValid());
 }
 
-void tst_RecordFile::NamedBesideSettings() {
-    const QString strSettings = u"/home/u/.config/zoraki-j/data.ini"_s;
-    QCOMPARE(record::RecordFilePath(strSettings, 1), u"/home/u/.config/zoraki-j/run-record.json"_s);
-    QCOMPARE(record::RecordFilePath(strSettings, 3),
+void tst_RecordFile::namedBesideSettings() {
+    const QString settingsText = u"/home/u/.config/zoraki-j/data.ini"_s;
+    QCOMPARE(record::recordFilePath(settingsText, 1), u"/home/u/.config/zoraki-j/run-record.json"_s);
+    QCOMPARE(record::recordFilePath(settingsText, 3),
              u"/home/u/.config/zoraki-j/run-record-3.json"_s);
 }
 
-void tst_RecordFile::WriteReadRemove() {
+void tst_RecordFile::writeReadRemove() {
     // The settings folder does not exist yet (a first start of an installed copy).
-    const QString strSettings = m_dir->filePath(u"config/zoraki-j/data.ini"_s);
-    record::cRecordFile file;
-    QVERIFY(file.Claim(strSettings));
-    QCOMPARE(file.Read().outcome, ReadOutcome::None);
-    QVERIFY(file.Write(WithLaps(3)));
-    const record::RecordRead read = file.Read();
+    const QString settingsText = m_dir->filePath(u"config/zoraki-j/data.ini"_s);
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsText));
+    QCOMPARE(file.read().outcome, ReadOutcome::None);
+    QVERIFY(file.write(withLaps(3)));
+    const record::RecordRead read = file.read();
     QCOMPARE(read.outcome, ReadOutcome::Good);
-    QVERIFY(read.rec == WithLaps(3));
-    QVERIFY(file.Remove());
-    QVERIFY(!QFileInfo::exists(file.Path()));
-    QCOMPARE(file.Read().outcome, ReadOutcome::None);
-    QVERIFY(!QFileInfo::exists(strSettings)); // never data.ini itself
+    QVERIFY(read.rec == withLaps(3));
+    QVERIFY(file.remove());
+    QVERIFY(!QFileInfo::exists(file.path()));
+    QCOMPARE(file.read().outcome, ReadOutcome::None);
+    QVERIFY(!QFileInfo::exists(settingsText)); // never data.ini itself
 }
 
-void tst_RecordFile::BadFiles_data() {
-    QTest::addColumn<QString>("strKind");
+void tst_RecordFile::badFiles_data() {
+    QTest::addColumn<QString>("kind");
     QTest::newRow("truncated") << u"truncated"_s;
     QTest::newRow("foreign") << u"foreign"_s;
     QTest::newRow("newer version") << u"newer"_s;
@@ -166,209 +166,209 @@ void tst_RecordFile::BadFiles_data() {
     QTest::newRow("unreadable") << u"unreadable"_s;
 }
 
-void tst_RecordFile::BadFiles() {
-    QFETCH(QString, strKind);
-    record::cRecordFile file;
-    QVERIFY(file.Claim(SettingsPath()));
-    const QString strPath = file.Path();
-    const QByteArray bytPath = QFile::encodeName(strPath);
-    const QByteArray bytGood = record::FormatRecord(WithLaps(2));
-    if (strKind == u"truncated"_s) {
-        QVERIFY(WriteRaw(strPath, bytGood.left(bytGood.size() / 2)));
-    } else if (strKind == u"foreign"_s) {
-        QVERIFY(WriteRaw(strPath, QByteArray(bytGood).replace("zoraki-j run record", "other")));
-    } else if (strKind == u"newer"_s) {
-        const QByteArray bytVersion = "\"version\":" + QByteArray::number(record::RECORD_VERSION);
-        const QByteArray bytNewer = "\"version\":" + QByteArray::number(record::RECORD_VERSION + 1);
-        QVERIFY(bytGood.contains(bytVersion));
-        QVERIFY(WriteRaw(strPath, QByteArray(bytGood).replace(bytVersion, bytNewer)));
-    } else if (strKind == u"junk"_s) {
-        QVERIFY(WriteRaw(strPath, QByteArray(1024 * 1024, '\x7b')));
-    } else if (strKind == u"folder"_s) {
-        QVERIFY(QDir().mkpath(strPath + u"/inside"_s));
-    } else if (strKind == u"fifo"_s) {
-        QCOMPARE(mkfifo(bytPath.constData(), 0600), 0);
-    } else if (strKind == u"link"_s) {
-        QCOMPARE(symlink("/nonexistent/zoraki-j-record", bytPath.constData()), 0);
-    } else if (strKind == u"unreadable"_s) {
+void tst_RecordFile::badFiles() {
+    QFETCH(QString, kind);
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsPath()));
+    const QString path = file.path();
+    const QByteArray pathBytes = QFile::encodeName(path);
+    const QByteArray good = record::formatRecord(withLaps(2));
+    if (kind == u"truncated"_s) {
+        QVERIFY(writeRaw(path, good.left(good.size() / 2)));
+    } else if (kind == u"foreign"_s) {
+        QVERIFY(writeRaw(path, QByteArray(good).replace("zoraki-j run record", "other")));
+    } else if (kind == u"newer"_s) {
+        const QByteArray version = "\"version\":" + QByteArray::number(record::RECORD_VERSION);
+        const QByteArray newer = "\"version\":" + QByteArray::number(record::RECORD_VERSION + 1);
+        QVERIFY(good.contains(version));
+        QVERIFY(writeRaw(path, QByteArray(good).replace(version, newer)));
+    } else if (kind == u"junk"_s) {
+        QVERIFY(writeRaw(path, QByteArray(1024 * 1024, '\x7b')));
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(path + u"/inside"_s));
+    } else if (kind == u"fifo"_s) {
+        QCOMPARE(mkfifo(pathBytes.constData(), 0600), 0);
+    } else if (kind == u"link"_s) {
+        QCOMPARE(symlink("/nonexistent/zoraki-j-record", pathBytes.constData()), 0);
+    } else if (kind == u"unreadable"_s) {
         if (geteuid() == 0)
             QSKIP("root reads any file");
-        QVERIFY(WriteRaw(strPath, bytGood));
-        QCOMPARE(chmod(bytPath.constData(), 0), 0);
+        QVERIFY(writeRaw(path, good));
+        QCOMPARE(chmod(pathBytes.constData(), 0), 0);
     }
-    QCOMPARE(file.Read().outcome, ReadOutcome::Bad);
-    QVERIFY(file.MoveAside());
-    QVERIFY(!QFileInfo(strPath).exists() && !QFileInfo(strPath).isSymLink());
-    const QFileInfo aside(strPath + u".bad"_s);
+    QCOMPARE(file.read().outcome, ReadOutcome::Bad);
+    QVERIFY(file.moveAside());
+    QVERIFY(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink());
+    const QFileInfo aside(path + u".bad"_s);
     QVERIFY(aside.exists() || aside.isSymLink());
-    if (strKind == u"folder"_s)
-        QVERIFY(QFileInfo::exists(strPath + u".bad/inside"_s));
+    if (kind == u"folder"_s)
+        QVERIFY(QFileInfo::exists(path + u".bad/inside"_s));
     // The next bad record goes beside the first one, which stays.
-    QVERIFY(WriteRaw(strPath, "junk"));
-    QCOMPARE(file.Read().outcome, ReadOutcome::Bad);
-    QVERIFY(file.MoveAside());
-    QVERIFY(QFileInfo::exists(strPath + u".bad.2"_s));
-    QCOMPARE(file.Read().outcome, ReadOutcome::None);
-    QVERIFY(file.Write(WithLaps(1)));
-    QCOMPARE(file.Read().outcome, ReadOutcome::Good);
+    QVERIFY(writeRaw(path, "junk"));
+    QCOMPARE(file.read().outcome, ReadOutcome::Bad);
+    QVERIFY(file.moveAside());
+    QVERIFY(QFileInfo::exists(path + u".bad.2"_s));
+    QCOMPARE(file.read().outcome, ReadOutcome::None);
+    QVERIFY(file.write(withLaps(1)));
+    QCOMPARE(file.read().outcome, ReadOutcome::Good);
 }
 
-void tst_RecordFile::SecondCopyTakesTheNextRecord() {
-    record::cRecordFile first;
-    record::cRecordFile second;
-    QVERIFY(first.Claim(SettingsPath()));
-    QVERIFY(first.Write(WithLaps(1)));
+void tst_RecordFile::secondCopyTakesTheNextRecord() {
+    record::RecordFile first;
+    record::RecordFile second;
+    QVERIFY(first.claim(settingsPath()));
+    QVERIFY(first.write(withLaps(1)));
     // The lock is held by a live process: QLockFile also refuses a second lock from the
     // same process.
-    QVERIFY(second.Claim(SettingsPath()));
-    QCOMPARE(first.Number(), 1);
-    QCOMPARE(second.Number(), 2);
-    QVERIFY(second.Write(WithLaps(2)));
-    QVERIFY(first.Read().rec == WithLaps(1));
-    QVERIFY(second.Read().rec == WithLaps(2));
-    QCOMPARE(second.Path(), record::RecordFilePath(SettingsPath(), 2));
+    QVERIFY(second.claim(settingsPath()));
+    QCOMPARE(first.number(), 1);
+    QCOMPARE(second.number(), 2);
+    QVERIFY(second.write(withLaps(2)));
+    QVERIFY(first.read().rec == withLaps(1));
+    QVERIFY(second.read().rec == withLaps(2));
+    QCOMPARE(second.path(), record::recordFilePath(settingsPath(), 2));
 
     // Every record taken: the next copy keeps none.
-    std::vector<std::unique_ptr<record::cRecordFile>> more;
+    std::vector<std::unique_ptr<record::RecordFile>> more;
     for (int n = 3; n <= record::MAX_RECORD_FILES; ++n) {
-        more.push_back(std::make_unique<record::cRecordFile>());
-        QVERIFY(more.back()->Claim(SettingsPath()));
+        more.push_back(std::make_unique<record::RecordFile>());
+        QVERIFY(more.back()->claim(settingsPath()));
     }
-    record::cRecordFile last;
-    QVERIFY(!last.Claim(SettingsPath()));
-    QVERIFY(!last.Write(WithLaps(1)));
+    record::RecordFile last;
+    QVERIFY(!last.claim(settingsPath()));
+    QVERIFY(!last.write(withLaps(1)));
 
     // Once the first copy has ended, its record is left to offer, and its number is free.
-    first.Release();
-    QVERIFY(!last.Claim(SettingsPath()));
-    QCOMPARE(last.TakeLeftRecords(), QList<int>{1});
-    QVERIFY(last.Adopt(1));
-    QCOMPARE(last.Number(), 1);
-    QVERIFY(last.Read().rec == WithLaps(1));
+    first.release();
+    QVERIFY(!last.claim(settingsPath()));
+    QCOMPARE(last.takeLeftRecords(), QList<int>{1});
+    QVERIFY(last.adopt(1));
+    QCOMPARE(last.number(), 1);
+    QVERIFY(last.read().rec == withLaps(1));
 }
 
-void tst_RecordFile::LockOfADeadCopyIsTakenOver() {
+void tst_RecordFile::lockOfADeadCopyIsTakenOver() {
     // A child takes the lock and dies without releasing it, as a killed program does.
     const pid_t pid = fork();
     QVERIFY(pid >= 0);
     if (pid == 0) {
-        record::cRecordFile file;
-        _exit(file.Claim(SettingsPath()) && file.Write(WithLaps(4)) ? 0 : 1);
+        record::RecordFile file;
+        _exit(file.claim(settingsPath()) && file.write(withLaps(4)) ? 0 : 1);
     }
-    int intStatus = 0;
-    QCOMPARE(waitpid(pid, &intStatus, 0), pid);
-    QVERIFY(WIFEXITED(intStatus) && WEXITSTATUS(intStatus) == 0);
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     QVERIFY(QFileInfo::exists(m_dir->filePath(u"run-record.lock"_s)));
-    record::cRecordFile file;
-    QVERIFY(file.Claim(SettingsPath()));
-    QCOMPARE(file.Number(), 2); // 1 holds a record to offer
-    QCOMPARE(file.TakeLeftRecords(), QList<int>{1});
-    QVERIFY(file.Adopt(1));
-    QCOMPARE(file.Number(), 1);
-    QVERIFY(file.Read().rec == WithLaps(4));
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsPath()));
+    QCOMPARE(file.number(), 2); // 1 holds a record to offer
+    QCOMPARE(file.takeLeftRecords(), QList<int>{1});
+    QVERIFY(file.adopt(1));
+    QCOMPARE(file.number(), 1);
+    QVERIFY(file.read().rec == withLaps(4));
 }
 
-void tst_RecordFile::KilledWriterLeavesOldOrNew() {
+void tst_RecordFile::killedWriterLeavesOldOrNew() {
     // A writer that replaces the record over and over, killed at many points of a write:
     // what is left is always a whole record, the old one or the new one.
-    record::cRecordFile file;
-    QVERIFY(file.Claim(SettingsPath()));
-    const record::RunRecord recOld = WithLaps(255);
-    const record::RunRecord recNew = WithLaps(254);
-    QVERIFY(file.Write(recOld));
-    const QByteArray bytOld = record::FormatRecord(recOld);
-    const QByteArray bytNew = record::FormatRecord(recNew);
-    int intKills = 0;
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsPath()));
+    const record::RunRecord oldRecord = withLaps(255);
+    const record::RunRecord newRecord = withLaps(254);
+    QVERIFY(file.write(oldRecord));
+    const QByteArray old = record::formatRecord(oldRecord);
+    const QByteArray newBytes = record::formatRecord(newRecord);
+    int kills = 0;
     for (int i = 0; i < 300; ++i) {
         const pid_t pid = fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
             for (;;) {
-                platform::WriteFileAtomically(file.Path(), bytNew);
-                platform::WriteFileAtomically(file.Path(), bytOld);
+                platform::writeFileAtomically(file.path(), newBytes);
+                platform::writeFileAtomically(file.path(), old);
             }
         }
         // Spread the kills over the first writes, one write being a few hundred µs.
         usleep(useconds_t(i * 7 % 1500));
         kill(pid, SIGKILL);
-        int intStatus = 0;
-        QCOMPARE(waitpid(pid, &intStatus, 0), pid);
-        intKills += WIFSIGNALED(intStatus) ? 1 : 0;
-        const record::RecordRead read = file.Read();
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        kills += WIFSIGNALED(status) ? 1 : 0;
+        const record::RecordRead read = file.read();
         QCOMPARE(read.outcome, ReadOutcome::Good);
-        QVERIFY(read.rec == recOld || read.rec == recNew);
+        QVERIFY(read.rec == oldRecord || read.rec == newRecord);
     }
-    QCOMPARE(intKills, 300);
+    QCOMPARE(kills, 300);
 }
 
-void tst_RecordFile::WriteLaterKeepsTheNewest() {
+void tst_RecordFile::writeLaterKeepsTheNewest() {
     QList<bool> outcomes;
     QObject context;
     {
-        record::cRecordFile file;
-        QVERIFY(file.Claim(SettingsPath()));
-        file.SetReport(&context, [&](bool bolWritten, const QString&) { outcomes << bolWritten; });
+        record::RecordFile file;
+        QVERIFY(file.claim(settingsPath()));
+        file.setReport(&context, [&](bool written, const QString&) { outcomes << written; });
         for (int n = 1; n <= 50; ++n)
-            file.WriteLater(WithLaps(n));
-        file.Flush();
-        QVERIFY(file.Read().rec == WithLaps(50));
+            file.writeLater(withLaps(n));
+        file.flush();
+        QVERIFY(file.read().rec == withLaps(50));
         QCoreApplication::processEvents();
         QVERIFY(!outcomes.isEmpty() && outcomes.size() <= 50);
         QVERIFY(!outcomes.contains(false));
         // Remove drops what still waits: nothing comes back after it.
-        file.WriteLater(WithLaps(3));
-        QVERIFY(file.Remove());
-        file.Flush();
-        QCOMPARE(file.Read().outcome, ReadOutcome::None);
+        file.writeLater(withLaps(3));
+        QVERIFY(file.remove());
+        file.flush();
+        QCOMPARE(file.read().outcome, ReadOutcome::None);
         // Gone without Remove, as a killed window: what was handed over is written.
-        file.WriteLater(WithLaps(7));
+        file.writeLater(withLaps(7));
     }
-    record::cRecordFile again;
-    QVERIFY(again.Claim(SettingsPath()));
-    QCOMPARE(again.TakeLeftRecords(), QList<int>{1});
-    QVERIFY(again.ReadNumber(1).rec == WithLaps(7));
+    record::RecordFile again;
+    QVERIFY(again.claim(settingsPath()));
+    QCOMPARE(again.takeLeftRecords(), QList<int>{1});
+    QVERIFY(again.readNumber(1).rec == withLaps(7));
 }
 
 // What the window leaves to the writer thread is in the file, and only with its own record:
 // a newer record replaces a waiting one with its completion, and Remove drops both.
-void tst_RecordFile::WriteLaterCompletesOnTheWriter() {
-    const auto unkeptRun = [](int intLaps) {
+void tst_RecordFile::writeLaterCompletesOnTheWriter() {
+    const auto unkeptRun = [](int lapCount) {
         record::UnkeptRunRecord run{1766246400000, 32400, 1766246460000, 60000, {}};
-        for (int n = 1; n <= intLaps; ++n)
+        for (int n = 1; n <= lapCount; ++n)
             run.laps.append({n, n * 1000, 1000, 1766246400000 + n * 1000});
         return run;
     };
-    const auto adding = [&](int intLaps) {
-        return [=](record::RunRecord& rec) { rec.unkept.append(unkeptRun(intLaps)); };
+    const auto adding = [&](int lapCount) {
+        return [=](record::RunRecord& rec) { rec.unkept.append(unkeptRun(lapCount)); };
     };
-    record::cRecordFile file;
-    QVERIFY(file.Claim(SettingsPath()));
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsPath()));
     std::thread::id idCompleted;
-    file.WriteLater(WithLaps(2), [&](record::RunRecord& rec) {
+    file.writeLater(withLaps(2), [&](record::RunRecord& rec) {
         idCompleted = std::this_thread::get_id();
         rec.unkept.append(unkeptRun(255));
     });
-    file.Flush();
-    record::RunRecord expected = WithLaps(2);
+    file.flush();
+    record::RunRecord expected = withLaps(2);
     expected.unkept = {unkeptRun(255)};
-    QVERIFY(file.Read().rec == expected);
+    QVERIFY(file.read().rec == expected);
     QVERIFY(idCompleted != std::thread::id() && idCompleted != std::this_thread::get_id());
 
     for (int n = 1; n <= 30; ++n)
-        file.WriteLater(WithLaps(n), adding(n));
-    file.WriteLater(WithLaps(4)); // no completion: no run of an earlier record
-    file.Flush();
-    QVERIFY(file.Read().rec == WithLaps(4));
+        file.writeLater(withLaps(n), adding(n));
+    file.writeLater(withLaps(4)); // no completion: no run of an earlier record
+    file.flush();
+    QVERIFY(file.read().rec == withLaps(4));
 
-    file.WriteLater(WithLaps(5), adding(5));
-    QVERIFY(file.Remove());
-    file.Flush();
-    QCOMPARE(file.Read().outcome, ReadOutcome::None);
+    file.writeLater(withLaps(5), adding(5));
+    QVERIFY(file.remove());
+    file.flush();
+    QCOMPARE(file.read().outcome, ReadOutcome::None);
 }
 
-void tst_RecordFile::BrokenLockOfADeadCopy_data() {
-    QTest::addColumn<QString>("strKind");
-    QTest::addColumn<bool>("bolSetAside");
+void tst_RecordFile::brokenLockOfADeadCopy_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("setAside");
     QTest::newRow("0 bytes (power cut)") << u"empty"_s << false;
     QTest::newRow("random bytes") << u"garbage"_s << false;
     QTest::newRow("folder") << u"folder"_s << true;
@@ -377,130 +377,130 @@ void tst_RecordFile::BrokenLockOfADeadCopy_data() {
     QTest::newRow("fifo") << u"fifo"_s << true;
 }
 
-void tst_RecordFile::BrokenLockOfADeadCopy() {
-    QFETCH(QString, strKind);
-    QFETCH(bool, bolSetAside);
+void tst_RecordFile::brokenLockOfADeadCopy() {
+    QFETCH(QString, kind);
+    QFETCH(bool, setAside);
     // The record a killed copy left, and its lock in a state no live copy leaves it in.
-    const QString strSettings = SettingsPath();
-    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 1), record::FormatRecord(WithLaps(3))));
-    const QString strLock = m_dir->filePath(u"run-record.lock"_s);
-    const QByteArray bytLock = QFile::encodeName(strLock);
-    if (strKind == u"empty"_s) {
-        QVERIFY(WriteRaw(strLock, {}));
-    } else if (strKind == u"garbage"_s) {
-        QVERIFY(WriteRaw(strLock, QByteArray("\xff\x00\x13garbage\n\n\x80", 13)));
-    } else if (strKind == u"folder"_s) {
-        QVERIFY(QDir().mkpath(strLock));
-    } else if (strKind == u"mode000"_s) {
-        QVERIFY(WriteRaw(strLock, "12345\nzoraki-j\nhost\n"));
-        QCOMPARE(chmod(bytLock.constData(), 0), 0);
-    } else if (strKind == u"link"_s) {
-        QCOMPARE(symlink("/nonexistent/zoraki-j-lock", bytLock.constData()), 0);
-    } else if (strKind == u"fifo"_s) {
-        QCOMPARE(mkfifo(bytLock.constData(), 0600), 0);
+    const QString settingsText = settingsPath();
+    QVERIFY(writeRaw(record::recordFilePath(settingsText, 1), record::formatRecord(withLaps(3))));
+    const QString lock = m_dir->filePath(u"run-record.lock"_s);
+    const QByteArray lockBytes = QFile::encodeName(lock);
+    if (kind == u"empty"_s) {
+        QVERIFY(writeRaw(lock, {}));
+    } else if (kind == u"garbage"_s) {
+        QVERIFY(writeRaw(lock, QByteArray("\xff\x00\x13garbage\n\n\x80", 13)));
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkpath(lock));
+    } else if (kind == u"mode000"_s) {
+        QVERIFY(writeRaw(lock, "12345\nzoraki-j\nhost\n"));
+        QCOMPARE(chmod(lockBytes.constData(), 0), 0);
+    } else if (kind == u"link"_s) {
+        QCOMPARE(symlink("/nonexistent/zoraki-j-lock", lockBytes.constData()), 0);
+    } else if (kind == u"fifo"_s) {
+        QCOMPARE(mkfifo(lockBytes.constData(), 0600), 0);
     }
-    QVERIFY(AsPlainUser(m_dir->path(), [&] {
-        record::cRecordFile file;
-        return file.Claim(strSettings) && file.Number() == 2 &&
-               file.TakeLeftRecords() == QList<int>{1} && file.ReadNumber(1).rec == WithLaps(3) &&
-               file.Adopt(1) && file.Read().rec == WithLaps(3);
+    QVERIFY(asPlainUser(m_dir->path(), [&] {
+        record::RecordFile file;
+        return file.claim(settingsText) && file.number() == 2 &&
+               file.takeLeftRecords() == QList<int>{1} && file.readNumber(1).rec == withLaps(3) &&
+               file.adopt(1) && file.read().rec == withLaps(3);
     }));
-    const QFileInfo aside(strLock + u".bad"_s);
-    QCOMPARE(aside.exists() || aside.isSymLink(), bolSetAside);
+    const QFileInfo aside(lock + u".bad"_s);
+    QCOMPARE(aside.exists() || aside.isSymLink(), setAside);
 }
 
-void tst_RecordFile::LiveCopyKeepsItsRecord() {
-    const QString strSettings = SettingsPath();
-    const pid_t pid = LiveCopy(strSettings, 1);
+void tst_RecordFile::liveCopyKeepsItsRecord() {
+    const QString settingsText = settingsPath();
+    const pid_t pid = liveCopy(settingsText, 1);
     QVERIFY(pid > 0);
-    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 1), record::FormatRecord(WithLaps(2))));
+    QVERIFY(writeRaw(record::recordFilePath(settingsText, 1), record::formatRecord(withLaps(2))));
     // Whatever its file says, a lock a running process holds is not taken or offered.
-    QVERIFY(WriteRaw(m_dir->filePath(u"run-record.lock"_s), "garbage"));
-    record::cRecordFile file;
-    QVERIFY(file.Claim(strSettings));
-    QCOMPARE(file.Number(), 2);
-    QCOMPARE(file.TakeLeftRecords(), QList<int>{});
-    EndCopy(pid);
-    QCOMPARE(file.TakeLeftRecords(), QList<int>{1});
-    QVERIFY(file.ReadNumber(1).rec == WithLaps(2));
+    QVERIFY(writeRaw(m_dir->filePath(u"run-record.lock"_s), "garbage"));
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsText));
+    QCOMPARE(file.number(), 2);
+    QCOMPARE(file.takeLeftRecords(), QList<int>{});
+    endCopy(pid);
+    QCOMPARE(file.takeLeftRecords(), QList<int>{1});
+    QVERIFY(file.readNumber(1).rec == withLaps(2));
 }
 
-void tst_RecordFile::EveryLeftRecordIsOfferedOnce() {
+void tst_RecordFile::everyLeftRecordIsOfferedOnce() {
     // Three copies killed: records 1, 2 and 5 are left (2 without its lock file).
-    const QString strSettings = SettingsPath();
+    const QString settingsText = settingsPath();
     for (int n : {1, 2, 5})
         QVERIFY(
-            WriteRaw(record::RecordFilePath(strSettings, n), record::FormatRecord(WithLaps(n))));
-    QVERIFY(WriteRaw(m_dir->filePath(u"run-record.lock"_s), "1\n"));
-    QVERIFY(WriteRaw(m_dir->filePath(u"run-record-5.lock"_s), {}));
-    record::cRecordFile first;
-    QVERIFY(first.Claim(strSettings));
-    QCOMPARE(first.Number(), 3); // never a number with a record left on it
-    QCOMPARE(first.TakeLeftRecords(), (QList<int>{1, 2, 5}));
-    QVERIFY(first.ReadNumber(5).rec == WithLaps(5));
+            writeRaw(record::recordFilePath(settingsText, n), record::formatRecord(withLaps(n))));
+    QVERIFY(writeRaw(m_dir->filePath(u"run-record.lock"_s), "1\n"));
+    QVERIFY(writeRaw(m_dir->filePath(u"run-record-5.lock"_s), {}));
+    record::RecordFile first;
+    QVERIFY(first.claim(settingsText));
+    QCOMPARE(first.number(), 3); // never a number with a record left on it
+    QCOMPARE(first.takeLeftRecords(), (QList<int>{1, 2, 5}));
+    QVERIFY(first.readNumber(5).rec == withLaps(5));
     // A copy started while the first one asks offers none of them.
-    record::cRecordFile second;
-    QVERIFY(second.Claim(strSettings));
-    QCOMPARE(second.Number(), 4);
-    QCOMPARE(second.TakeLeftRecords(), QList<int>{});
+    record::RecordFile second;
+    QVERIFY(second.claim(settingsText));
+    QCOMPARE(second.number(), 4);
+    QCOMPARE(second.takeLeftRecords(), QList<int>{});
     // The first copy goes on with record 2; the others are offered at the next start.
-    QVERIFY(first.Adopt(2));
-    QCOMPARE(first.Number(), 2);
-    QCOMPARE(first.Path(), record::RecordFilePath(strSettings, 2));
-    QVERIFY(first.Read().rec == WithLaps(2));
-    QCOMPARE(second.TakeLeftRecords(), (QList<int>{1, 5}));
+    QVERIFY(first.adopt(2));
+    QCOMPARE(first.number(), 2);
+    QCOMPARE(first.path(), record::recordFilePath(settingsText, 2));
+    QVERIFY(first.read().rec == withLaps(2));
+    QCOMPARE(second.takeLeftRecords(), (QList<int>{1, 5}));
     // Record 1 answered No: its number is free, and lower than the second copy's.
-    QVERIFY(second.RemoveNumber(1));
-    QVERIFY(second.MoveTo(1));
-    QCOMPARE(second.Number(), 1);
-    second.ReleaseLeft();
-    QVERIFY(!QFileInfo::exists(record::RecordFilePath(strSettings, 1)));
-    record::cRecordFile third;
-    QVERIFY(third.Claim(strSettings));
-    QCOMPARE(third.Number(), 3);
-    QCOMPARE(third.TakeLeftRecords(), QList<int>{5});
+    QVERIFY(second.removeNumber(1));
+    QVERIFY(second.moveTo(1));
+    QCOMPARE(second.number(), 1);
+    second.releaseLeft();
+    QVERIFY(!QFileInfo::exists(record::recordFilePath(settingsText, 1)));
+    record::RecordFile third;
+    QVERIFY(third.claim(settingsText));
+    QCOMPARE(third.number(), 3);
+    QCOMPARE(third.takeLeftRecords(), QList<int>{5});
 }
 
-void tst_RecordFile::ReadOnlyFolderStillReads() {
+void tst_RecordFile::readOnlyFolderStillReads() {
     // A folder that takes no new file (read-only, or full): no lock to be had, but the
     // record a killed copy left is read all the same.
-    const QString strSettings = SettingsPath();
-    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 2), record::FormatRecord(WithLaps(4))));
-    const QByteArray bytFolder = QFile::encodeName(m_dir->path());
-    QVERIFY(AsPlainUser(m_dir->path(), [&] {
-        if (chmod(bytFolder.constData(), 0555) != 0)
+    const QString settingsText = settingsPath();
+    QVERIFY(writeRaw(record::recordFilePath(settingsText, 2), record::formatRecord(withLaps(4))));
+    const QByteArray folderBytes = QFile::encodeName(m_dir->path());
+    QVERIFY(asPlainUser(m_dir->path(), [&] {
+        if (chmod(folderBytes.constData(), 0555) != 0)
             return false;
-        record::cRecordFile file;
-        const bool bolClaimed = file.Claim(strSettings);
-        const QList<int> lstLeft = file.TakeLeftRecords();
-        const bool bolRead = file.ReadNumber(2).rec == WithLaps(4);
-        return !bolClaimed && lstLeft == QList<int>{2} && bolRead && !file.Adopt(2) &&
-               !file.Write(WithLaps(1));
+        record::RecordFile file;
+        const bool claimed = file.claim(settingsText);
+        const QList<int> left = file.takeLeftRecords();
+        const bool read = file.readNumber(2).rec == withLaps(4);
+        return !claimed && left == QList<int>{2} && read && !file.adopt(2) &&
+               !file.write(withLaps(1));
     }));
-    QCOMPARE(chmod(bytFolder.constData(), 0700), 0);
+    QCOMPARE(chmod(folderBytes.constData(), 0700), 0);
 }
 
-void tst_RecordFile::LeftTemporariesRemoved() {
-    const QString strSettings = SettingsPath();
-    const pid_t pid = LiveCopy(strSettings, 1);
+void tst_RecordFile::leftTemporariesRemoved() {
+    const QString settingsText = settingsPath();
+    const pid_t pid = liveCopy(settingsText, 1);
     QVERIFY(pid > 0);
-    const QStringList lstLeft{u"run-record-2.json.Ab3xY9"_s, u"run-record-4.json.q1w2e3"_s};
+    const QStringList left{u"run-record-2.json.Ab3xY9"_s, u"run-record-4.json.q1w2e3"_s};
     // A live copy's write in progress, and names that are not a killed write's.
-    const QStringList lstKept{u"run-record.json.Zz9Zz9"_s, u"run-record-2.json.bad"_s,
+    const QStringList kept{u"run-record.json.Zz9Zz9"_s, u"run-record-2.json.bad"_s,
                               u"run-record-2.json.Ab3xY"_s, u"run-record-2.json.Ab3xY9.txt"_s,
                               u"data.ini"_s};
-    for (const QString& strName : lstLeft + lstKept)
-        QVERIFY(WriteRaw(m_dir->filePath(strName), "{"));
-    QVERIFY(WriteRaw(record::RecordFilePath(strSettings, 4), record::FormatRecord(WithLaps(1))));
-    record::cRecordFile file;
-    QVERIFY(file.Claim(strSettings));
-    QCOMPARE(file.Number(), 2);
-    QCOMPARE(file.TakeLeftRecords(), QList<int>{4});
-    for (const QString& strName : lstLeft)
-        QVERIFY2(!QFileInfo::exists(m_dir->filePath(strName)), qPrintable(strName));
-    for (const QString& strName : lstKept)
-        QVERIFY2(QFileInfo::exists(m_dir->filePath(strName)), qPrintable(strName));
-    EndCopy(pid);
+    for (const QString& name : left + kept)
+        QVERIFY(writeRaw(m_dir->filePath(name), "{"));
+    QVERIFY(writeRaw(record::recordFilePath(settingsText, 4), record::formatRecord(withLaps(1))));
+    record::RecordFile file;
+    QVERIFY(file.claim(settingsText));
+    QCOMPARE(file.number(), 2);
+    QCOMPARE(file.takeLeftRecords(), QList<int>{4});
+    for (const QString& name : left)
+        QVERIFY2(!QFileInfo::exists(m_dir->filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo::exists(m_dir->filePath(name)), qPrintable(name));
+    endCopy(pid);
 }
 
 QTEST_GUILESS_MAIN(tst_RecordFile)

@@ -38,7 +38,7 @@ class tst_RunComparison : public QObject {
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
 
-    // Runs by id: started (ms), split (the total), laps. The file is made by PrepareSchema,
+    // Runs by id: started (ms), split (the total), laps. The file is made by prepareSchema,
     // as the writer makes it, and filled with plain SQL.
     void addRun(qint64 id, qint64 started, qint64 split, int laps) {
         QSqlQuery q(m_db);
@@ -64,7 +64,7 @@ private slots:
         m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"rule"_s);
         m_db.setDatabaseName(m_dir.filePath(u"history.sqlite"_s));
         QVERIFY(m_db.open());
-        QCOMPARE(history::PrepareSchema(m_db), history::SchemaOutcome::Ready);
+        QCOMPARE(history::prepareSchema(m_db), history::SchemaOutcome::Ready);
         // Ids out of time order on purpose: the order is the start time, then the id.
         addRun(1, 1000, 50'000, 5);
         addRun(2, 3000, 40'000, 3); // fastest, but only three laps
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(run);
         QCOMPARE(run->laps.size(), 3);
         const QByteArray csv =
-            laps::LapCsvBytes(history::lapTimesOf(*run), history::lapNumbersOf(*run));
+            laps::lapCsvBytes(history::lapTimesOf(*run), history::lapNumbersOf(*run));
         const QList<QByteArray> lines = csv.split('\n');
         QCOMPARE(lines.value(0), QByteArray("lap,split,lap_time,split_ms,lap_ms,marked_at,"
                                             "marked_local\r"));

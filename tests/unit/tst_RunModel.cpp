@@ -22,19 +22,19 @@ struct Step {
     int position = -1;
 };
 
-Step LapStep(qint64 splitMs, qint64 lapMs, int showSplit = 1, int showLap = 1) {
+Step lapStep(qint64 splitMs, qint64 lapMs, int showSplit = 1, int showLap = 1) {
     return {Step::Lap, splitMs, lapMs, showSplit, showLap, -1};
 }
-Step RemoveStep(int position) {
+Step removeStep(int position) {
     return {Step::Remove, 0, 0, 1, 1, position};
 }
-Step DeleteAllStep() {
+Step deleteAllStep() {
     return {Step::DeleteAll, 0, 0, 1, 1, -1};
 }
 
 const QDateTime MARKED_AT(QDate(2026, 12, 20), QTime(14, 6, 35, 123), Qt::OffsetFromUTC, 9 * 3600);
 
-run::RunModel Apply(const QList<Step>& steps) {
+run::RunModel apply(const QList<Step>& steps) {
     run::RunModel model;
     for (const Step& step : steps) {
         if (step.kind == Step::Lap)
@@ -48,10 +48,10 @@ run::RunModel Apply(const QList<Step>& steps) {
     return model;
 }
 
-QStringList Entries(const run::RunModel& model) {
+QStringList entriesOf(const run::RunModel& model) {
     QStringList entries;
     for (const int lap : model.listedLaps())
-        entries.append(model.texts().strEntry[size_t(lap)]);
+        entries.append(model.texts().entry[size_t(lap)]);
     return entries;
 }
 
@@ -63,22 +63,22 @@ class tst_RunModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void Rules_data();
-    void Rules();
-    void RefusesTheLapAfterTheLast();
-    void MarksComeFromTheNumbers();
-    void RecordRoundTrip();
-    void DamagedRecords_data();
-    void DamagedRecords();
-    void UndoSteps_data();
-    void UndoSteps();
-    void RunStates_data();
-    void RunStates();
-    void ResetStepKeepsOnlyOddEntries_data();
-    void ResetStepKeepsOnlyOddEntries();
+    void rules_data();
+    void rules();
+    void refusesTheLapAfterTheLast();
+    void marksComeFromTheNumbers();
+    void recordRoundTrip();
+    void damagedRecords_data();
+    void damagedRecords();
+    void undoSteps_data();
+    void undoSteps();
+    void runStates_data();
+    void runStates();
+    void resetStepKeepsOnlyOddEntries_data();
+    void resetStepKeepsOnlyOddEntries();
 };
 
-void tst_RunModel::Rules_data() {
+void tst_RunModel::rules_data() {
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<int>("lapCount");
     QTest::addColumn<QStringList>("entries");
@@ -89,41 +89,41 @@ void tst_RunModel::Rules_data() {
 
     QTest::newRow("no laps") << QList<Step>{} << 0 << QStringList{} << 0
                              << QStringList{QString(), QString()} << -1 << -1;
-    QTest::newRow("two laps") << QList<Step>{LapStep(1500, 1500), LapStep(4000, 2500)} << 2
+    QTest::newRow("two laps") << QList<Step>{lapStep(1500, 1500), lapStep(4000, 2500)} << 2
                               << QStringList{u"1 | Split 00:00'01\"500 | Lap 00:00'01\"500"_s,
                                              u"2 | Split 00:00'04\"000 | Lap 00:00'02\"500"_s}
                               << 2 << QStringList{u"00:00'04\"000"_s, u"00:00'02\"500"_s} << 0 << 1;
     QTest::newRow("the show options of each lap's moment")
-        << QList<Step>{LapStep(1000, 1000, 0, 1), LapStep(3000, 2000, 1, 0),
-                       LapStep(6000, 3000, 2, 1)}
+        << QList<Step>{lapStep(1000, 1000, 0, 1), lapStep(3000, 2000, 1, 0),
+                       lapStep(6000, 3000, 2, 1)}
         << 3 << QStringList{u"1 | Lap 00:00'01\"000"_s, u"2 | Split 00:00'03\"000"_s, QString()}
         << 3 << QStringList{u"00:00'06\"000"_s, u"00:00'03\"000"_s} << 0 << 2;
     QTest::newRow("a removal keeps the count and the numbers")
-        << QList<Step>{LapStep(1000, 1000), LapStep(3000, 2000), LapStep(3500, 500), RemoveStep(1)}
+        << QList<Step>{lapStep(1000, 1000), lapStep(3000, 2000), lapStep(3500, 500), removeStep(1)}
         << 3
         << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000"_s,
                        u"3 | Split 00:00'03\"500 | Lap 00:00'00\"500"_s}
         << 3 << QStringList{u"00:00'03\"500"_s, u"00:00'00\"500"_s} << 1 << 0;
     QTest::newRow("a removal past the end changes nothing")
-        << QList<Step>{LapStep(1000, 1000), RemoveStep(1), RemoveStep(-1)} << 1
+        << QList<Step>{lapStep(1000, 1000), removeStep(1), removeStep(-1)} << 1
         << QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000"_s} << 1
         << QStringList{u"00:00'01\"000"_s, u"00:00'01\"000"_s} << -1 << -1;
     QTest::newRow("delete all keeps the recalled times")
-        << QList<Step>{LapStep(1000, 1000), LapStep(3000, 2000), DeleteAllStep()} << 0
+        << QList<Step>{lapStep(1000, 1000), lapStep(3000, 2000), deleteAllStep()} << 0
         << QStringList{} << 2 << QStringList{u"00:00'03\"000"_s, u"00:00'02\"000"_s} << -1 << -1;
     QTest::newRow("numbering starts again after delete all")
-        << QList<Step>{LapStep(1000, 1000), LapStep(3000, 2000), DeleteAllStep(),
-                       LapStep(3400, 400)}
+        << QList<Step>{lapStep(1000, 1000), lapStep(3000, 2000), deleteAllStep(),
+                       lapStep(3400, 400)}
         << 1 << QStringList{u"1 | Split 00:00'03\"400 | Lap 00:00'00\"400"_s} << 1
         << QStringList{u"00:00'03\"400"_s, u"00:00'00\"400"_s} << -1 << -1;
     QTest::newRow("hours of any size")
-        << QList<Step>{LapStep(360'000'001, 360'000'001), LapStep(445'506'789, 85'506'788)} << 2
+        << QList<Step>{lapStep(360'000'001, 360'000'001), lapStep(445'506'789, 85'506'788)} << 2
         << QStringList{u"1 | Split 100:00'00\"001 | Lap 100:00'00\"001"_s,
                        u"2 | Split 123:45'06\"789 | Lap 23:45'06\"788"_s}
         << 2 << QStringList{u"123:45'06\"789"_s, u"23:45'06\"788"_s} << 1 << 0;
 }
 
-void tst_RunModel::Rules() {
+void tst_RunModel::rules() {
     QFETCH(QList<Step>, steps);
     QFETCH(int, lapCount);
     QFETCH(QStringList, entries);
@@ -131,24 +131,24 @@ void tst_RunModel::Rules() {
     QFETCH(QStringList, recall);
     QFETCH(int, fastest);
     QFETCH(int, slowest);
-    const run::RunModel model = Apply(steps);
+    const run::RunModel model = apply(steps);
     QCOMPARE(model.lapCount(), lapCount);
-    QCOMPARE(Entries(model), entries);
+    QCOMPARE(entriesOf(model), entries);
     QCOMPARE(model.recallLap(), recallLap);
     QCOMPARE((QStringList{model.recallSplitText(), model.recallLapText()}), recall);
-    QCOMPARE(model.marks().intFastest, fastest);
-    QCOMPARE(model.marks().intSlowest, slowest);
+    QCOMPARE(model.marks().fastest, fastest);
+    QCOMPARE(model.marks().slowest, slowest);
     // Every slot's texts are those of its numbers.
     for (int lap = 1; lap <= laps::MAX_LAPS; ++lap) {
         const laps::LapTimes& times = model.times(lap);
-        QCOMPARE(model.texts().strSplitAt[size_t(lap)],
-                 times.splitMs ? engine::TimeText(*times.splitMs) : QString());
-        QCOMPARE(model.texts().strLapAt[size_t(lap)],
-                 times.lapMs ? engine::TimeText(*times.lapMs) : QString());
+        QCOMPARE(model.texts().splitAt[size_t(lap)],
+                 times.splitMs ? engine::timeText(*times.splitMs) : QString());
+        QCOMPARE(model.texts().lapAt[size_t(lap)],
+                 times.lapMs ? engine::timeText(*times.lapMs) : QString());
     }
 }
 
-void tst_RunModel::RefusesTheLapAfterTheLast() {
+void tst_RunModel::refusesTheLapAfterTheLast() {
     run::RunModel model;
     for (int n = 1; n <= laps::MAX_LAPS; ++n)
         QCOMPARE(model.recordLap(10 * n, 10, MARKED_AT, 1, 1), n);
@@ -164,7 +164,7 @@ void tst_RunModel::RefusesTheLapAfterTheLast() {
     QCOMPARE(model.recordLap(5, 5, MARKED_AT, 1, 1), 1);
 }
 
-void tst_RunModel::MarksComeFromTheNumbers() {
+void tst_RunModel::marksComeFromTheNumbers() {
     // marked_local in the marks' own zone.
     qputenv("TZ", "Asia/Tokyo");
     tzset();
@@ -174,8 +174,8 @@ void tst_RunModel::MarksComeFromTheNumbers() {
     model.recordLap(360'000'000, 360'000'000, MARKED_AT, 1, 1);
     model.recordLap(719'999'999, 359'999'999, MARKED_AT, 1, 1);
     model.recordLap(719'999'999 + 360'000'001, 360'000'001, MARKED_AT, 0, 0);
-    QCOMPARE(model.marks().intFastest, 1);
-    QCOMPARE(model.marks().intSlowest, 2);
+    QCOMPARE(model.marks().fastest, 1);
+    QCOMPARE(model.marks().slowest, 2);
     QCOMPARE(model.csvBytes(),
              QByteArrayLiteral("lap,split,lap_time,split_ms,lap_ms,marked_at,marked_local\r\n"
                                "1,100:00:00.000,100:00:00.000,360000000,360000000,"
@@ -187,19 +187,19 @@ void tst_RunModel::MarksComeFromTheNumbers() {
     QCOMPARE(model.sheetText().toUtf8(), QByteArray(model.csvBytes()).replace(',', '\t'));
 }
 
-void tst_RunModel::RecordRoundTrip() {
-    run::RunModel model = Apply({LapStep(1000, 1000), LapStep(3000, 2000), LapStep(3500, 500),
-                                 RemoveStep(1), LapStep(9000, 5500, 0, 1)});
+void tst_RunModel::recordRoundTrip() {
+    run::RunModel model = apply({lapStep(1000, 1000), lapStep(3000, 2000), lapStep(3500, 500),
+                                 removeStep(1), lapStep(9000, 5500, 0, 1)});
     record::RunRecord rec;
     model.writeTo(rec);
-    QCOMPARE(rec.intLapCount, 4);
+    QCOMPARE(rec.lapCount, 4);
     QCOMPARE(rec.entries.size(), 3);
-    QCOMPARE(rec.entries[2].strText, u"4 | Lap 00:00'05\"500"_s);
-    QCOMPARE(rec.lapSlots[2].strSplitAt, u"00:00'03\"000"_s);
-    QCOMPARE(rec.strRecallUpper, u"00:00'09\"000"_s);
+    QCOMPARE(rec.entries[2].text, u"4 | Lap 00:00'05\"500"_s);
+    QCOMPARE(rec.lapSlots[2].splitAt, u"00:00'03\"000"_s);
+    QCOMPARE(rec.recallUpper, u"00:00'09\"000"_s);
 
     // Through the file's bytes, as a restart reads it.
-    const std::optional<record::RunRecord> again = record::ParseRecord(record::FormatRecord(rec));
+    const std::optional<record::RunRecord> again = record::parseRecord(record::formatRecord(rec));
     QVERIFY(again);
     run::RunModel restored;
     QVERIFY(restored.readFrom(*again));
@@ -211,14 +211,14 @@ void tst_RunModel::RecordRoundTrip() {
         QCOMPARE(restored.times(lap).lapMs, model.times(lap).lapMs);
         QCOMPARE(restored.times(lap).markedAt.toMSecsSinceEpoch(),
                  model.times(lap).markedAt.toMSecsSinceEpoch());
-        QCOMPARE(restored.texts().strEntry[size_t(lap)], model.texts().strEntry[size_t(lap)]);
+        QCOMPARE(restored.texts().entry[size_t(lap)], model.texts().entry[size_t(lap)]);
     }
-    record::RunRecord recAgain;
-    restored.writeTo(recAgain);
-    QCOMPARE(record::FormatRecord(recAgain), record::FormatRecord(rec));
+    record::RunRecord againRecord;
+    restored.writeTo(againRecord);
+    QCOMPARE(record::formatRecord(againRecord), record::formatRecord(rec));
 }
 
-void tst_RunModel::DamagedRecords_data() {
+void tst_RunModel::damagedRecords_data() {
     QTest::addColumn<int>("lap");
     QTest::addColumn<QString>("splitAt");
     QTest::addColumn<QString>("lapAt");
@@ -235,24 +235,24 @@ void tst_RunModel::DamagedRecords_data() {
     QTest::newRow("seconds 60") << 2 << u"00:00'60\"000"_s << u"00:00'02\"000"_s << false;
 }
 
-void tst_RunModel::DamagedRecords() {
+void tst_RunModel::damagedRecords() {
     QFETCH(int, lap);
     QFETCH(QString, splitAt);
     QFETCH(QString, lapAt);
     QFETCH(bool, read);
-    run::RunModel model = Apply({LapStep(1000, 1000), LapStep(3000, 2000)});
+    run::RunModel model = apply({lapStep(1000, 1000), lapStep(3000, 2000)});
     record::RunRecord rec;
     model.writeTo(rec);
-    rec.lapSlots[size_t(lap)].strSplitAt = splitAt;
-    rec.lapSlots[size_t(lap)].strLapAt = lapAt;
+    rec.lapSlots[size_t(lap)].splitAt = splitAt;
+    rec.lapSlots[size_t(lap)].lapAt = lapAt;
     if (lap == 2) { // the recall boxes show lap 2
-        rec.strRecallUpper = splitAt;
-        rec.strRecallLower = lapAt;
+        rec.recallUpper = splitAt;
+        rec.recallLower = lapAt;
     }
     // The bytes of a record as a crash left them: a reader refuses them whole.
-    const std::optional<record::RunRecord> parsed = record::ParseRecord(record::FormatRecord(rec));
+    const std::optional<record::RunRecord> parsed = record::parseRecord(record::formatRecord(rec));
     QVERIFY(parsed);
-    run::RunModel restored = Apply({LapStep(500, 500)});
+    run::RunModel restored = apply({lapStep(500, 500)});
     QCOMPARE(restored.readFrom(*parsed), read);
     QCOMPARE(restored.lapCount(), read ? 2 : 1); // a refused record changes nothing
 }
@@ -262,7 +262,7 @@ void tst_RunModel::DamagedRecords() {
 // removes list position p, "A" deletes all, "R s l" resets with split and lap ms thrown away,
 // "U" undoes, "Y" redoes. Each step's check: the entries joined with "/", then "#" and the
 // recall lap, then (for U and Y) the outcome and the channel shifts.
-void tst_RunModel::UndoSteps_data() {
+void tst_RunModel::undoSteps_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("after");
     QTest::newRow("reset with a lap since, undone and redone")
@@ -329,7 +329,7 @@ void tst_RunModel::UndoSteps_data() {
                        u"3 | Split 00:00'01\"700 | Lap 00:00'00\"200#3 nothing 0 0"_s};
 }
 
-void tst_RunModel::UndoSteps() {
+void tst_RunModel::undoSteps() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, after);
     QCOMPARE(steps.size(), after.size());
@@ -358,7 +358,7 @@ void tst_RunModel::UndoSteps() {
         else
             told(model.redo());
         const QString shown =
-            Entries(model).join(u'/') + u'#' + QString::number(model.recallLap()) + outcome;
+            entriesOf(model).join(u'/') + u'#' + QString::number(model.recallLap()) + outcome;
         QVERIFY2(shown == after[i], qPrintable(u"after %1: %2"_s.arg(steps[i], shown)));
     }
 }
@@ -368,7 +368,7 @@ void tst_RunModel::UndoSteps() {
 // "L t" is a Lap (its pass while running, then the mark), "R t" resets, "U" undoes, "Y"
 // redoes. Each step's check: the state, the split and lap elapsed ms of the latest pass, the
 // split and lap elapsed ms 100 ms after the step (between passes), and the lap count.
-void tst_RunModel::RunStates_data() {
+void tst_RunModel::runStates_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("after");
     QTest::newRow("start, stop, start again resumes")
@@ -410,7 +410,7 @@ void tst_RunModel::RunStates_data() {
                        u"stopped 1000 300 1000 300 n1"_s};
 }
 
-void tst_RunModel::RunStates() {
+void tst_RunModel::runStates() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, after);
     QCOMPARE(steps.size(), after.size());
@@ -445,8 +445,8 @@ void tst_RunModel::RunStates() {
         QCOMPARE(model.isRunning(), !model.isStopped());
         const QString shown =
             u"%1 %2 %3 %4 %5 n%6"_s.arg(model.isRunning() ? u"running"_s : u"stopped"_s)
-                .arg(sw.splitChannel().lngElapsed)
-                .arg(sw.lapChannel().lngElapsed)
+                .arg(sw.splitChannel().elapsedMs)
+                .arg(sw.lapChannel().elapsedMs)
                 .arg(sw.splitElapsedAt(tick + 100))
                 .arg(sw.lapElapsedAt(tick + 100))
                 .arg(model.lapCount());
@@ -454,17 +454,17 @@ void tst_RunModel::RunStates() {
         // The record's run part is the model's.
         record::RunRecord rec;
         model.writeTo(rec);
-        QCOMPARE(rec.bolRunning, model.isRunning());
-        QCOMPARE(rec.split.lngElapsed, sw.splitChannel().lngElapsed);
-        QCOMPARE(rec.lap.lngStart, sw.lapChannel().lngStart);
-        QCOMPARE(rec.lap.strText, sw.lapChannel().strText);
+        QCOMPARE(rec.running, model.isRunning());
+        QCOMPARE(rec.split.elapsedMs, sw.splitChannel().elapsedMs);
+        QCOMPARE(rec.lap.startTick, sw.lapChannel().startTick);
+        QCOMPARE(rec.lap.text, sw.lapChannel().text);
     }
 }
 
 // A Reset's undo step keeps a lap's entry only where it is not the one the lap's number,
 // times and show options make, however the slot got its entry: recorded as a lap, read from
 // a record, read from a record whose entry differs, or given back by an undo.
-void tst_RunModel::ResetStepKeepsOnlyOddEntries_data() {
+void tst_RunModel::resetStepKeepsOnlyOddEntries_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("recorded") << u"recorded"_s << QStringList{{}, {}, {}};
@@ -474,17 +474,17 @@ void tst_RunModel::ResetStepKeepsOnlyOddEntries_data() {
     QTest::newRow("given back by undo, reset again") << u"undone"_s << QStringList{{}, {}, {}, {}};
 }
 
-void tst_RunModel::ResetStepKeepsOnlyOddEntries() {
+void tst_RunModel::resetStepKeepsOnlyOddEntries() {
     QFETCH(QString, source);
     QFETCH(QStringList, kept);
     run::RunModel model =
-        Apply({LapStep(1000, 1000), LapStep(3000, 2000, 0, 1), LapStep(3500, 500, 1, 0)});
+        apply({lapStep(1000, 1000), lapStep(3000, 2000, 0, 1), lapStep(3500, 500, 1, 0)});
     if (source != u"recorded"_s) {
         record::RunRecord rec;
         model.writeTo(rec);
         if (source == u"odd"_s) {
-            rec.lapSlots[2].strEntry = u"2 | odd"_s;
-            rec.entries[1].strText = u"2 | odd"_s;
+            rec.lapSlots[2].entry = u"2 | odd"_s;
+            rec.entries[1].text = u"2 | odd"_s;
         }
         model = run::RunModel();
         QVERIFY(model.readFrom(rec));
@@ -500,11 +500,11 @@ void tst_RunModel::ResetStepKeepsOnlyOddEntries() {
     QVERIFY(!rec.undo.isEmpty());
     QStringList entries;
     for (const record::UndoLapRecord& lap : rec.undo.last().laps)
-        entries.append(lap.strEntry);
+        entries.append(lap.entry);
     QCOMPARE(entries, kept);
     // Given back, each entry is the one it had.
     QCOMPARE(model.undo().outcome, run::RunModel::Outcome::Done);
-    QCOMPARE(model.texts().strEntry[2],
+    QCOMPARE(model.texts().entry[2],
              source == u"odd"_s ? u"2 | odd"_s : u"2 | Lap 00:00'02\"000"_s);
 }
 

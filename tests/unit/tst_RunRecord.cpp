@@ -16,38 +16,38 @@ const QString BOOT_A = u"2b1c6a4e-0d7f-4f55-9a40-6f2c3f1e7a01"_s;
 const QString BOOT_B = u"9e0f4a21-77c3-4b8e-8d1a-0c5e2b6f9d42"_s;
 
 // A run of three laps, the middle one deleted, the last one selected, still running.
-RunRecord Sample() {
+RunRecord sample() {
     RunRecord rec;
-    rec.bolRunning = true;
-    rec.lngWrittenTick = 5'000'000;
-    rec.strBootId = BOOT_A;
-    rec.lngWrittenWallMs = 1'766'246'400'000;
+    rec.running = true;
+    rec.writtenTick = 5'000'000;
+    rec.bootId = BOOT_A;
+    rec.writtenWallMs = 1'766'246'400'000;
     rec.split = {4'990'000, 1'500, 11'500, u"00:00'11\"500"_s};
     rec.lap = {4'996'000, 0, 4'000, u"00:00'04\"000"_s};
-    rec.intLapCount = 3;
+    rec.lapCount = 3;
     rec.entries = {{1, u"1 | Split 00:00'03\"000 | Lap 00:00'03\"000"_s},
                    {3, u"3 | Split 00:00'07\"500 | Lap 00:00'02\"000"_s}};
-    rec.intSelected = 1;
-    rec.intScrollMax = 2;
-    rec.intScrollValue = 1;
-    rec.strRecallUpper = u"00:00'07\"500"_s;
-    rec.strRecallLower = u"00:00'02\"000"_s;
-    rec.lapSlots[1] = {rec.entries[0].strText, u"00:00'03\"000"_s, u"00:00'03\"000"_s,
+    rec.selected = 1;
+    rec.scrollMax = 2;
+    rec.scrollValue = 1;
+    rec.recallUpper = u"00:00'07\"500"_s;
+    rec.recallLower = u"00:00'02\"000"_s;
+    rec.lapSlots[1] = {rec.entries[0].text, u"00:00'03\"000"_s, u"00:00'03\"000"_s,
                        std::nullopt};
     rec.lapSlots[2] = {u"2 | Split 00:00'05\"500 | Lap 00:00'02\"500"_s, u"00:00'02\"500"_s,
                        u"00:00'05\"500"_s, 1'766'246'390'000};
-    rec.lapSlots[3] = {rec.entries[1].strText, u"00:00'02\"000"_s, u"00:00'07\"500"_s,
+    rec.lapSlots[3] = {rec.entries[1].text, u"00:00'02\"000"_s, u"00:00'07\"500"_s,
                        std::nullopt};
     // Kept by recall after a delete all, with no entry text.
     rec.lapSlots[255] = {QString(), u"00:00'00\"001"_s, u"99:59'59\"999"_s, std::nullopt};
     return rec;
 }
 
-QJsonObject SampleObject() {
-    return QJsonDocument::fromJson(record::FormatRecord(Sample())).object();
+QJsonObject sampleObject() {
+    return QJsonDocument::fromJson(record::formatRecord(sample())).object();
 }
 
-QByteArray Bytes(const QJsonObject& obj) {
+QByteArray bytes(const QJsonObject& obj) {
     return QJsonDocument(obj).toJson(QJsonDocument::Compact);
 }
 
@@ -57,99 +57,99 @@ class tst_RunRecord : public QObject {
     Q_OBJECT
 
 private slots:
-    void RoundTrip();
-    void RoundTripEmpty();
-    void RoundTripOddTexts();
-    void UnknownMembersAreIgnored();
-    void HistoryPartsRoundTrip();
-    void LargestRecordIsRead();
-    void BadRecords_data();
-    void BadRecords();
-    void TruncatedAtEveryLength();
-    void RestoreRule_data();
-    void RestoreRule();
+    void roundTrip();
+    void roundTripEmpty();
+    void roundTripOddTexts();
+    void unknownMembersAreIgnored();
+    void historyPartsRoundTrip();
+    void largestRecordIsRead();
+    void badRecords_data();
+    void badRecords();
+    void truncatedAtEveryLength();
+    void restoreRule_data();
+    void restoreRule();
 };
 
-void tst_RunRecord::RoundTrip() {
-    const QByteArray bytRecord = record::FormatRecord(Sample());
-    const std::optional<RunRecord> rec = record::ParseRecord(bytRecord);
+void tst_RunRecord::roundTrip() {
+    const QByteArray recordData = record::formatRecord(sample());
+    const std::optional<RunRecord> rec = record::parseRecord(recordData);
     QVERIFY(rec);
-    QVERIFY(*rec == Sample());
+    QVERIFY(*rec == sample());
     // Stable bytes: a second round gives the same file.
-    QCOMPARE(record::FormatRecord(*rec), bytRecord);
+    QCOMPARE(record::formatRecord(*rec), recordData);
 }
 
-void tst_RunRecord::RoundTripEmpty() {
+void tst_RunRecord::roundTripEmpty() {
     const RunRecord empty;
-    const std::optional<RunRecord> rec = record::ParseRecord(record::FormatRecord(empty));
+    const std::optional<RunRecord> rec = record::parseRecord(record::formatRecord(empty));
     QVERIFY(rec);
     QVERIFY(*rec == empty);
 }
 
-void tst_RunRecord::RoundTripOddTexts() {
+void tst_RunRecord::roundTripOddTexts() {
     // Quotes, a backslash, control characters, Japanese, a lone surrogate: all come back.
-    RunRecord rec = Sample();
-    rec.strBootId = u"a\"b\\c\r\n\t\x01"_s;
-    rec.strRecallUpper = u"前回の計測"_s;
-    rec.strRecallLower = QString(QChar(0xd800)) + u"x"_s + QChar(0xdfff);
-    rec.lapSlots[7].strEntry = QString(QChar(0x7f)) + QChar(0xffff) + u"🙂"_s;
-    const QByteArray bytRecord = record::FormatRecord(rec);
-    const std::optional<RunRecord> again = record::ParseRecord(bytRecord);
+    RunRecord rec = sample();
+    rec.bootId = u"a\"b\\c\r\n\t\x01"_s;
+    rec.recallUpper = u"前回の計測"_s;
+    rec.recallLower = QString(QChar(0xd800)) + u"x"_s + QChar(0xdfff);
+    rec.lapSlots[7].entry = QString(QChar(0x7f)) + QChar(0xffff) + u"🙂"_s;
+    const QByteArray recordData = record::formatRecord(rec);
+    const std::optional<RunRecord> again = record::parseRecord(recordData);
     QVERIFY(again);
-    QCOMPARE(again->strBootId, rec.strBootId);
-    QCOMPARE(again->strRecallUpper, rec.strRecallUpper);
-    QCOMPARE(again->strRecallLower, rec.strRecallLower);
-    QCOMPARE(again->lapSlots[7].strEntry, rec.lapSlots[7].strEntry);
+    QCOMPARE(again->bootId, rec.bootId);
+    QCOMPARE(again->recallUpper, rec.recallUpper);
+    QCOMPARE(again->recallLower, rec.recallLower);
+    QCOMPARE(again->lapSlots[7].entry, rec.lapSlots[7].entry);
     QVERIFY(*again == rec);
 }
 
-void tst_RunRecord::UnknownMembersAreIgnored() {
+void tst_RunRecord::unknownMembersAreIgnored() {
     // A later version 1 writer may add members; this reader keeps what it knows.
-    QJsonObject obj = SampleObject();
+    QJsonObject obj = sampleObject();
     obj.insert(u"future"_s, u"something"_s);
-    const std::optional<RunRecord> rec = record::ParseRecord(Bytes(obj));
+    const std::optional<RunRecord> rec = record::parseRecord(bytes(obj));
     QVERIFY(rec);
-    QVERIFY(*rec == Sample());
+    QVERIFY(*rec == sample());
 }
 
-static record::UnkeptRunRecord FullUnkeptRun(qint64 lngStartedMs) {
-    record::UnkeptRunRecord run{lngStartedMs, 32400, lngStartedMs + 255 * 99'999, 255 * 99'999, {}};
+static record::UnkeptRunRecord fullUnkeptRun(qint64 startedMs) {
+    record::UnkeptRunRecord run{startedMs, 32400, startedMs + 255 * 99'999, 255 * 99'999, {}};
     for (int n = 1; n <= record::RECORD_MAX_LAPS; ++n)
-        run.laps.append({n, n * 99'999LL, 99'999, lngStartedMs + n * 99'999LL});
+        run.laps.append({n, n * 99'999LL, 99'999, startedMs + n * 99'999LL});
     return run;
 }
 
-void tst_RunRecord::HistoryPartsRoundTrip() {
+void tst_RunRecord::historyPartsRoundTrip() {
     // A record without them (every older file) has neither, and a record with them keeps
     // both; a lap with no known mark time stays 0.
-    QVERIFY(!record::ParseRecord(record::FormatRecord(Sample()))->lngStartedWallMs);
-    RunRecord rec = Sample();
-    rec.lngStartedWallMs = 1'766'246'388'500;
-    rec.intStartedOffsetS = -3 * 3600 - 1800;
-    rec.unkept = {FullUnkeptRun(1'766'000'000'000),
+    QVERIFY(!record::parseRecord(record::formatRecord(sample()))->startedWallMs);
+    RunRecord rec = sample();
+    rec.startedWallMs = 1'766'246'388'500;
+    rec.startedOffsetS = -3 * 3600 - 1800;
+    rec.unkept = {fullUnkeptRun(1'766'000'000'000),
                   {1'766'100'000'000, 0, 1'766'100'005'000, 5'000, {{2, 700, 700, 0}}},
                   {1'766'200'000'000, 3600, 1'766'200'000'010, 10, {}}};
     // The run each Reset kept, where it kept one.
     record::UndoRecord reset;
     reset.command = record::UndoCommand::Reset;
-    reset.lngSplitMs = 5'000;
+    reset.splitMs = 5'000;
     rec.undo = {reset, reset};
     rec.undo[1].kept = record::UndoRecord::KeptRun{1'766'100'000'000, -9 * 3600, 1'766'100'005'000};
     rec.redo = {rec.undo[1]};
-    const std::optional<RunRecord> again = record::ParseRecord(record::FormatRecord(rec));
+    const std::optional<RunRecord> again = record::parseRecord(record::formatRecord(rec));
     QVERIFY(again);
-    QCOMPARE(again->lngStartedWallMs, rec.lngStartedWallMs);
-    QCOMPARE(again->intStartedOffsetS, rec.intStartedOffsetS);
+    QCOMPARE(again->startedWallMs, rec.startedWallMs);
+    QCOMPARE(again->startedOffsetS, rec.startedOffsetS);
     QCOMPARE(again->unkept, rec.unkept);
     QVERIFY(*again == rec);
 }
 
-void tst_RunRecord::LargestRecordIsRead() {
+void tst_RunRecord::largestRecordIsRead() {
     // Every slot, every step holding 255 laps, and the most unkept runs of 255 laps each.
-    RunRecord rec = Sample();
+    RunRecord rec = sample();
     record::UndoRecord step;
     step.command = record::UndoCommand::Reset;
-    step.intLapCount = record::RECORD_MAX_LAPS;
+    step.lapCount = record::RECORD_MAX_LAPS;
     step.kept = record::UndoRecord::KeptRun{-1'766'246'400'000'000, -86'400, 1'766'246'400'000'000};
     for (int n = 1; n <= record::RECORD_MAX_LAPS; ++n) {
         step.listed.append(n);
@@ -161,40 +161,40 @@ void tst_RunRecord::LargestRecordIsRead() {
     for (int i = 0; i < record::RECORD_MAX_STEPS; ++i)
         rec.undo.append(step);
     for (int i = 0; i < record::RECORD_MAX_UNKEPT; ++i)
-        rec.unkept.append(FullUnkeptRun(1'766'000'000'000 + i * 100'000'000LL));
-    const QByteArray bytRecord = record::FormatRecord(rec);
-    QVERIFY2(bytRecord.size() < record::MAX_RECORD_BYTES, QByteArray::number(bytRecord.size()));
-    const std::optional<RunRecord> again = record::ParseRecord(bytRecord);
+        rec.unkept.append(fullUnkeptRun(1'766'000'000'000 + i * 100'000'000LL));
+    const QByteArray recordData = record::formatRecord(rec);
+    QVERIFY2(recordData.size() < record::MAX_RECORD_BYTES, QByteArray::number(recordData.size()));
+    const std::optional<RunRecord> again = record::parseRecord(recordData);
     QVERIFY(again);
     QVERIFY(*again == rec);
 }
 
-void tst_RunRecord::BadRecords_data() {
-    QTest::addColumn<QByteArray>("bytContent");
-    const auto with = [](const QString& strKey, const QJsonValue& value) {
-        QJsonObject obj = SampleObject();
-        obj.insert(strKey, value);
-        return Bytes(obj);
+void tst_RunRecord::badRecords_data() {
+    QTest::addColumn<QByteArray>("content");
+    const auto with = [](const QString& key, const QJsonValue& value) {
+        QJsonObject obj = sampleObject();
+        obj.insert(key, value);
+        return bytes(obj);
     };
-    const auto without = [](const QString& strKey) {
-        QJsonObject obj = SampleObject();
-        obj.remove(strKey);
-        return Bytes(obj);
+    const auto without = [](const QString& key) {
+        QJsonObject obj = sampleObject();
+        obj.remove(key);
+        return bytes(obj);
     };
-    const auto inside = [](const QString& strKey, const QString& strMember,
+    const auto inside = [](const QString& key, const QString& member,
                            const QJsonValue& value) {
-        QJsonObject obj = SampleObject();
-        QJsonObject part = obj[strKey].toObject();
-        part.insert(strMember, value);
-        obj.insert(strKey, part);
-        return Bytes(obj);
+        QJsonObject obj = sampleObject();
+        QJsonObject part = obj[key].toObject();
+        part.insert(member, value);
+        obj.insert(key, part);
+        return bytes(obj);
     };
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not json") << QByteArray("1,1,1,1\r\n");
     QTest::newRow("json array") << QByteArray("[1,2,3]");
     QTest::newRow("1 MB of junk") << QByteArray(1024 * 1024, '\x5a');
     QTest::newRow("1 MB of json spaces")
-        << QByteArray(1024 * 1024, ' ') + record::FormatRecord(Sample());
+        << QByteArray(1024 * 1024, ' ') + record::formatRecord(sample());
     QTest::newRow("foreign format") << with(u"format"_s, u"another program"_s);
     QTest::newRow("newer version") << with(u"version"_s, record::RECORD_VERSION + 1);
     QTest::newRow("version 0") << with(u"version"_s, 0);
@@ -234,15 +234,15 @@ void tst_RunRecord::BadRecords_data() {
                                 {u"ended_ms"_s, 2},
                                 {u"split_ms"_s, 1},
                                 {u"laps"_s, QJsonArray{QJsonArray{1, 1, 1, 0}}}};
-    QVERIFY(record::ParseRecord(with(u"unkept"_s, QJsonArray{unkeptRun}))); // the base is sound
+    QVERIFY(record::parseRecord(with(u"unkept"_s, QJsonArray{unkeptRun}))); // the base is sound
     QTest::newRow("unkept not a list") << with(u"unkept"_s, unkeptRun);
     QJsonArray tooMany;
     for (int i = 0; i <= record::RECORD_MAX_UNKEPT; ++i)
         tooMany.append(unkeptRun);
     QTest::newRow("unkept runs past the most") << with(u"unkept"_s, tooMany);
-    const auto unkeptWith = [&](const QString& strKey, const QJsonValue& value) {
+    const auto unkeptWith = [&](const QString& key, const QJsonValue& value) {
         QJsonObject run = unkeptRun;
-        run.insert(strKey, value);
+        run.insert(key, value);
         return with(u"unkept"_s, QJsonArray{run});
     };
     QTest::newRow("unkept negative split") << unkeptWith(u"split_ms"_s, -1);
@@ -258,90 +258,90 @@ void tst_RunRecord::BadRecords_data() {
     }();
 }
 
-void tst_RunRecord::BadRecords() {
-    QFETCH(QByteArray, bytContent);
-    QVERIFY(!record::ParseRecord(bytContent));
+void tst_RunRecord::badRecords() {
+    QFETCH(QByteArray, content);
+    QVERIFY(!record::parseRecord(content));
 }
 
-void tst_RunRecord::TruncatedAtEveryLength() {
+void tst_RunRecord::truncatedAtEveryLength() {
     // Only the final line end may go missing: every shorter cut is refused.
-    const QByteArray bytRecord = record::FormatRecord(Sample());
-    for (qsizetype n = 0; n < bytRecord.size() - 1; ++n) {
-        if (record::ParseRecord(bytRecord.left(n)))
+    const QByteArray recordData = record::formatRecord(sample());
+    for (qsizetype n = 0; n < recordData.size() - 1; ++n) {
+        if (record::parseRecord(recordData.left(n)))
             QFAIL(qPrintable(
-                u"a record cut at %1 of %2 bytes was read"_s.arg(n).arg(bytRecord.size())));
+                u"a record cut at %1 of %2 bytes was read"_s.arg(n).arg(recordData.size())));
     }
 }
 
-void tst_RunRecord::RestoreRule_data() {
-    QTest::addColumn<bool>("bolRunning");
-    QTest::addColumn<QString>("strBootNow");
-    QTest::addColumn<qint64>("lngTickNow");
-    QTest::addColumn<qint64>("lngWallNow");
-    QTest::addColumn<bool>("bolGoesOn");
-    QTest::addColumn<bool>("bolClockBack");
-    QTest::addColumn<qint64>("lngSplit"); // elapsed ms at the moment now
-    QTest::addColumn<qint64>("lngLap");
+void tst_RunRecord::restoreRule_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("bootNow");
+    QTest::addColumn<qint64>("tickNow");
+    QTest::addColumn<qint64>("wallNow");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("clockBack");
+    QTest::addColumn<qint64>("split"); // elapsed ms at the moment now
+    QTest::addColumn<qint64>("lap");
 
     // Written at tick 5'000'000 (split 11.5 s, lap 4 s), wall 1'766'246'400'000.
-    const qint64 lngWall = 1'766'246'400'000;
+    const qint64 wall = 1'766'246'400'000;
     // Same boot, 2 s later on the boot clock; the wall clock was moved back meanwhile.
-    QTest::newRow("same boot") << true << BOOT_A << qint64(5'002'000) << lngWall - 3'600'000 << true
+    QTest::newRow("same boot") << true << BOOT_A << qint64(5'002'000) << wall - 3'600'000 << true
                                << false << qint64(13'500) << qint64(6'000);
     // A suspend of an hour: the boot clock counts it.
     QTest::newRow("same boot, suspended")
-        << true << BOOT_A << qint64(8'600'000) << lngWall + 3'600'000 << true << false
+        << true << BOOT_A << qint64(8'600'000) << wall + 3'600'000 << true << false
         << qint64(3'611'500) << qint64(3'604'000);
     // After a reboot the tick starts again near zero: the wall clock says 90 s went by.
-    QTest::newRow("other boot") << true << BOOT_B << qint64(20'000) << lngWall + 90'000 << true
+    QTest::newRow("other boot") << true << BOOT_B << qint64(20'000) << wall + 90'000 << true
                                 << false << qint64(101'500) << qint64(94'000);
-    QTest::newRow("boot id unknown now") << true << QString() << qint64(20'000) << lngWall + 90'000
+    QTest::newRow("boot id unknown now") << true << QString() << qint64(20'000) << wall + 90'000
                                          << true << false << qint64(101'500) << qint64(94'000);
     QTest::newRow("other boot, wall clock back")
-        << true << BOOT_B << qint64(20'000) << lngWall - 1 << false << true << qint64(11'500)
+        << true << BOOT_B << qint64(20'000) << wall - 1 << false << true << qint64(11'500)
         << qint64(4'000);
     QTest::newRow("other boot, wall clock the same")
-        << true << BOOT_B << qint64(20'000) << lngWall << true << false << qint64(11'500)
+        << true << BOOT_B << qint64(20'000) << wall << true << false << qint64(11'500)
         << qint64(4'000);
     // Stopped runs show what they showed, whatever the clocks say.
     QTest::newRow("stopped, other boot, wall clock back")
-        << false << BOOT_B << qint64(20'000) << lngWall - 90'000 << false << false << qint64(11'500)
+        << false << BOOT_B << qint64(20'000) << wall - 90'000 << false << false << qint64(11'500)
         << qint64(4'000);
-    QTest::newRow("stopped, same boot") << false << BOOT_A << qint64(9'000'000) << lngWall << false
+    QTest::newRow("stopped, same boot") << false << BOOT_A << qint64(9'000'000) << wall << false
                                         << false << qint64(11'500) << qint64(4'000);
 }
 
-void tst_RunRecord::RestoreRule() {
-    QFETCH(bool, bolRunning);
-    QFETCH(QString, strBootNow);
-    QFETCH(qint64, lngTickNow);
-    QFETCH(qint64, lngWallNow);
-    QFETCH(bool, bolGoesOn);
-    QFETCH(bool, bolClockBack);
-    QFETCH(qint64, lngSplit);
-    QFETCH(qint64, lngLap);
+void tst_RunRecord::restoreRule() {
+    QFETCH(bool, running);
+    QFETCH(QString, bootNow);
+    QFETCH(qint64, tickNow);
+    QFETCH(qint64, wallNow);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, clockBack);
+    QFETCH(qint64, split);
+    QFETCH(qint64, lap);
 
-    RunRecord rec = Sample();
-    rec.bolRunning = bolRunning;
+    RunRecord rec = sample();
+    rec.running = running;
     const record::RestoredRun run =
-        record::RestoreRun(rec, record::Moment{lngTickNow, lngWallNow, strBootNow});
-    QCOMPARE(run.bolRunning, bolGoesOn);
-    QCOMPARE(run.bolClockBack, bolClockBack);
-    QCOMPARE(run.chSplit.lngElapsed, lngSplit);
-    QCOMPARE(run.chLap.lngElapsed, lngLap);
-    QCOMPARE(run.chSplit.strText,
-             engine::FormatTimeText(lngSplit / 3'600'000, lngSplit / 60'000 % 60,
-                                    lngSplit / 1000 % 60, lngSplit % 1000));
+        record::restoreRun(rec, record::Moment{tickNow, wallNow, bootNow});
+    QCOMPARE(run.running, goesOn);
+    QCOMPARE(run.clockBack, clockBack);
+    QCOMPARE(run.splitChannel.elapsedMs, split);
+    QCOMPARE(run.lapChannel.elapsedMs, lap);
+    QCOMPARE(run.splitChannel.text,
+             engine::formatTimeText(split / 3'600'000, split / 60'000 % 60,
+                                    split / 1000 % 60, split % 1000));
     // The channels go on counting from now: one second later they show one second more.
-    engine::cTimeChannel chSplit = run.chSplit;
-    if (run.bolRunning) {
-        chSplit.UpdateChannel(lngTickNow + 1000);
-        QCOMPARE(chSplit.lngElapsed, lngSplit + 1000);
+    engine::TimeChannel splitChannel = run.splitChannel;
+    if (run.running) {
+        splitChannel.updateChannel(tickNow + 1000);
+        QCOMPARE(splitChannel.elapsedMs, split + 1000);
     } else {
         // Start resumes from the time shown.
-        chSplit.Resume(lngTickNow + 5000);
-        chSplit.UpdateChannel(lngTickNow + 6000);
-        QCOMPARE(chSplit.lngElapsed, lngSplit + 1000);
+        splitChannel.resume(tickNow + 5000);
+        splitChannel.updateChannel(tickNow + 6000);
+        QCOMPARE(splitChannel.elapsedMs, split + 1000);
     }
 }
 

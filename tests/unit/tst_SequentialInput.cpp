@@ -9,13 +9,13 @@ class tst_SequentialInput : public QObject {
     Q_OBJECT
 
 private slots:
-    void ReadField_data();
-    void ReadField();
-    void PastTheEndKeepsFailing();
+    void readField_data();
+    void readField();
+    void pastTheEndKeepsFailing();
 };
 
-void tst_SequentialInput::ReadField_data() {
-    QTest::addColumn<QString>("strText");
+void tst_SequentialInput::readField_data() {
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("fields"); // every field read before the reader fails
 
     QTest::newRow("empty") << QString() << QStringList();
@@ -41,28 +41,28 @@ void tst_SequentialInput::ReadField_data() {
     QTest::newRow("trailing blanks at end fail") << u"1,   "_s << QStringList{u"1"_s};
 }
 
-void tst_SequentialInput::ReadField() {
-    QFETCH(QString, strText);
+void tst_SequentialInput::readField() {
+    QFETCH(QString, text);
     QFETCH(QStringList, fields);
-    platform::SequentialInput input(strText);
+    platform::SequentialInput input(text);
     QStringList read;
     // A bound well above any row, so that a reader that never fails ends the test.
     for (int i = 0; i < 100; ++i) {
-        const std::optional<QString> strField = input.ReadField();
-        if (!strField)
+        const std::optional<QString> field = input.readField();
+        if (!field)
             break;
-        read.append(*strField);
+        read.append(*field);
     }
     QCOMPARE(read, fields);
-    QVERIFY(input.AtEnd());
+    QVERIFY(input.atEnd());
 }
 
-void tst_SequentialInput::PastTheEndKeepsFailing() {
+void tst_SequentialInput::pastTheEndKeepsFailing() {
     platform::SequentialInput input(u"7\r\n"_s);
-    QCOMPARE(input.ReadField(), std::optional<QString>(u"7"_s));
-    QVERIFY(input.AtEnd());
-    QCOMPARE(input.ReadField(), std::nullopt);
-    QCOMPARE(input.ReadField(), std::nullopt);
+    QCOMPARE(input.readField(), std::optional<QString>(u"7"_s));
+    QVERIFY(input.atEnd());
+    QCOMPARE(input.readField(), std::nullopt);
+    QCOMPARE(input.readField(), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(tst_SequentialInput)

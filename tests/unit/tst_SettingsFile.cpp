@@ -20,20 +20,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool WriteRaw(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+bool writeRaw(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
-QByteArray ReadRaw(const QString& strPath) {
-    QFile file(strPath);
+QByteArray readRaw(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 struct LogLine {
     QtMsgType type;
-    QString strCategory;
-    QString strText;
+    QString category;
+    QString text;
 };
 
 // Every message logged while it lives.
@@ -41,14 +41,14 @@ class LogCatcher {
 public:
     LogCatcher() {
         s_lines.clear();
-        m_previous = qInstallMessageHandler(&Catch);
+        m_previous = qInstallMessageHandler(&capture);
     }
     ~LogCatcher() { qInstallMessageHandler(m_previous); }
-    const QList<LogLine>& Lines() const { return s_lines; }
+    const QList<LogLine>& lines() const { return s_lines; }
 
 private:
-    static void Catch(QtMsgType type, const QMessageLogContext& context, const QString& strText) {
-        s_lines.append({type, QString::fromUtf8(context.category), strText});
+    static void capture(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        s_lines.append({type, QString::fromUtf8(context.category), text});
     }
     static inline QList<LogLine> s_lines;
     QtMessageHandler m_previous = nullptr;
@@ -63,83 +63,83 @@ private slots:
     void init();
     void cleanup();
 
-    void PathInWritableProgramFolder();
-    void PathWhenProgramFolderIsUnusable_data();
-    void PathWhenProgramFolderIsUnusable();
-    void PathInExistingProgramFolder_data();
-    void PathInExistingProgramFolder();
-    void PathWithoutUserConfigFolder();
+    void pathInWritableProgramFolder();
+    void pathWhenProgramFolderIsUnusable_data();
+    void pathWhenProgramFolderIsUnusable();
+    void pathInExistingProgramFolder_data();
+    void pathInExistingProgramFolder();
+    void pathWithoutUserConfigFolder();
 
-    void WriteThenRead();
-    void WriteCreatesMissingFolders();
-    void WriteReplacesWithoutLeftovers();
-    void WriteFailsWhenFolderIsAFile();
-    void WriteFailsWhenTargetIsAFolder();
-    void FailedWriteKeepsOldFileWhole();
-    void FailedWriteIsLogged_data();
-    void FailedWriteIsLogged();
+    void writeThenRead();
+    void writeCreatesMissingFolders();
+    void writeReplacesWithoutLeftovers();
+    void writeFailsWhenFolderIsAFile();
+    void writeFailsWhenTargetIsAFolder();
+    void failedWriteKeepsOldFileWhole();
+    void failedWriteIsLogged_data();
+    void failedWriteIsLogged();
 
-    void ReadMissingOrNotAFile();
-    void ReadEmptyFile();
-    void ReadOfMegabytesIsCapped();
+    void readMissingOrNotAFile();
+    void readEmptyFile();
+    void readOfMegabytesIsCapped();
 
-    void CloseWritesOnlyThisCopysChanges_data();
-    void CloseWritesOnlyThisCopysChanges();
-    void CloseWaitsForAnotherCopysClose();
-    void CloseGoesOnPastAStuckLock();
+    void closeWritesOnlyThisCopysChanges_data();
+    void closeWritesOnlyThisCopysChanges();
+    void closeWaitsForAnotherCopysClose();
+    void closeGoesOnPastAStuckLock();
 
 private:
     QTemporaryDir* m_dirTemp = nullptr;
-    QString m_strRoot;
-    QString m_strUserConfig;
+    QString m_root;
+    QString m_userConfig;
 };
 
 void tst_SettingsFile::init() {
     m_dirTemp = new QTemporaryDir();
     QVERIFY(m_dirTemp->isValid());
-    m_strRoot = m_dirTemp->path();
-    m_strUserConfig = m_strRoot + u"/config/zoraki-j"_s;
+    m_root = m_dirTemp->path();
+    m_userConfig = m_root + u"/config/zoraki-j"_s;
 }
 
 void tst_SettingsFile::cleanup() {
     // A folder left read-only by a test would stop the temporary folder's removal.
-    QFile::setPermissions(m_strRoot + u"/prog"_s,
+    QFile::setPermissions(m_root + u"/prog"_s,
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     delete m_dirTemp;
     m_dirTemp = nullptr;
 }
 
-void tst_SettingsFile::PathInWritableProgramFolder() {
-    const QString strProgram = m_strRoot + u"/prog"_s;
-    QVERIFY(QDir().mkpath(strProgram));
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, false),
-             strProgram + u"/data.ini"_s);
-    QVERIFY(WriteRaw(strProgram + u"/data.ini"_s, "1,1,1,1\r\n"));
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, false),
-             strProgram + u"/data.ini"_s);
+void tst_SettingsFile::pathInWritableProgramFolder() {
+    const QString program = m_root + u"/prog"_s;
+    QVERIFY(QDir().mkpath(program));
+    QCOMPARE(settings::settingsFilePath(program, m_userConfig, false),
+             program + u"/data.ini"_s);
+    QVERIFY(writeRaw(program + u"/data.ini"_s, "1,1,1,1\r\n"));
+    QCOMPARE(settings::settingsFilePath(program, m_userConfig, false),
+             program + u"/data.ini"_s);
 }
 
-void tst_SettingsFile::PathWhenProgramFolderIsUnusable_data() {
-    QTest::addColumn<QString>("strKind");
+void tst_SettingsFile::pathWhenProgramFolderIsUnusable_data() {
+    QTest::addColumn<QString>("kind");
     QTest::newRow("folder does not exist") << u"missing"_s;
     QTest::newRow("folder is a regular file") << u"file"_s;
 }
 
-void tst_SettingsFile::PathWhenProgramFolderIsUnusable() {
-    QFETCH(QString, strKind);
-    const QString strProgram = m_strRoot + u"/prog"_s;
-    if (strKind == u"file"_s)
-        QVERIFY(WriteRaw(strProgram, "not a folder"));
-    for (const bool bolInstalled : {false, true})
-        QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, bolInstalled),
-                 m_strUserConfig + u"/data.ini"_s);
+void tst_SettingsFile::pathWhenProgramFolderIsUnusable() {
+    QFETCH(QString, kind);
+    const QString program = m_root + u"/prog"_s;
+    if (kind == u"file"_s)
+        QVERIFY(writeRaw(program, "not a folder"));
+    for (const bool installed : {false, true})
+        QCOMPARE(settings::settingsFilePath(program, m_userConfig, installed),
+                 m_userConfig + u"/data.ini"_s);
 }
 
-void tst_SettingsFile::PathInExistingProgramFolder_data() {
-    QTest::addColumn<bool>("bolInstalled");
-    QTest::addColumn<bool>("bolWritable");
-    QTest::addColumn<QString>("strBeside"); // what lies at <program folder>/data.ini
-    QTest::addColumn<bool>("bolExpectProgramFolder");
+void tst_SettingsFile::pathInExistingProgramFolder_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("beside"); // what lies at <program folder>/data.ini
+    QTest::addColumn<bool>("expectProgramFolder");
     // A build folder or a portable copy.
     QTest::newRow("writable, no data.ini") << false << true << u"none"_s << true;
     QTest::newRow("writable, holds a data.ini") << false << true << u"file"_s << true;
@@ -154,150 +154,150 @@ void tst_SettingsFile::PathInExistingProgramFolder_data() {
     QTest::newRow("installed, read-only, no data.ini") << true << false << u"none"_s << false;
 }
 
-void tst_SettingsFile::PathInExistingProgramFolder() {
-    QFETCH(bool, bolInstalled);
-    QFETCH(bool, bolWritable);
-    QFETCH(QString, strBeside);
-    QFETCH(bool, bolExpectProgramFolder);
-    const QString strProgram = m_strRoot + u"/prog"_s;
-    QVERIFY(QDir().mkpath(strProgram));
-    if (strBeside == u"file"_s)
-        QVERIFY(WriteRaw(strProgram + u"/data.ini"_s, "1,1,1,1\r\n"));
-    else if (strBeside == u"folder"_s)
-        QVERIFY(QDir().mkpath(strProgram + u"/data.ini"_s));
-    if (!bolWritable) {
-        QVERIFY(QFile::setPermissions(strProgram, QFile::ReadOwner | QFile::ExeOwner |
+void tst_SettingsFile::pathInExistingProgramFolder() {
+    QFETCH(bool, installed);
+    QFETCH(bool, writable);
+    QFETCH(QString, beside);
+    QFETCH(bool, expectProgramFolder);
+    const QString program = m_root + u"/prog"_s;
+    QVERIFY(QDir().mkpath(program));
+    if (beside == u"file"_s)
+        QVERIFY(writeRaw(program + u"/data.ini"_s, "1,1,1,1\r\n"));
+    else if (beside == u"folder"_s)
+        QVERIFY(QDir().mkpath(program + u"/data.ini"_s));
+    if (!writable) {
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner |
                                                       QFile::ReadGroup | QFile::ExeGroup));
-        if (QFileInfo(strProgram).isWritable() && !bolInstalled && !bolExpectProgramFolder)
+        if (QFileInfo(program).isWritable() && !installed && !expectProgramFolder)
             QSKIP("permission bits do not stop this user (root): the folder stays writable");
     }
-    const QString strExpected =
-        bolExpectProgramFolder ? strProgram + u"/data.ini"_s : m_strUserConfig + u"/data.ini"_s;
-    QCOMPARE(settings::SettingsFilePath(strProgram, m_strUserConfig, bolInstalled), strExpected);
+    const QString expected =
+        expectProgramFolder ? program + u"/data.ini"_s : m_userConfig + u"/data.ini"_s;
+    QCOMPARE(settings::settingsFilePath(program, m_userConfig, installed), expected);
 }
 
-void tst_SettingsFile::PathWithoutUserConfigFolder() {
+void tst_SettingsFile::pathWithoutUserConfigFolder() {
     // No configuration folder known: stay with the program folder rather than the current
     // directory, so that the failure shows up when writing.
-    const QString strProgram = m_strRoot + u"/missing"_s;
-    for (const bool bolInstalled : {false, true})
-        QCOMPARE(settings::SettingsFilePath(strProgram, QString(), bolInstalled),
-                 strProgram + u"/data.ini"_s);
+    const QString program = m_root + u"/missing"_s;
+    for (const bool installed : {false, true})
+        QCOMPARE(settings::settingsFilePath(program, QString(), installed),
+                 program + u"/data.ini"_s);
 }
 
-void tst_SettingsFile::WriteThenRead() {
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    const QByteArray bytRecord = settings::FormatSettingsRecord(1, 0, 2, 0);
-    QVERIFY(settings::WriteSettingsFile(strPath, bytRecord));
-    QCOMPARE(ReadRaw(strPath), QByteArray("1,0,2,0\r\n"));
-    QCOMPARE(settings::ReadSettingsFile(strPath), std::optional(bytRecord));
+void tst_SettingsFile::writeThenRead() {
+    const QString path = m_root + u"/data.ini"_s;
+    const QByteArray recordBytes = settings::formatSettingsRecord(1, 0, 2, 0);
+    QVERIFY(settings::writeSettingsFile(path, recordBytes));
+    QCOMPARE(readRaw(path), QByteArray("1,0,2,0\r\n"));
+    QCOMPARE(settings::readSettingsFile(path), std::optional(recordBytes));
 }
 
-void tst_SettingsFile::WriteCreatesMissingFolders() {
-    const QString strPath = m_strUserConfig + u"/data.ini"_s;
-    QVERIFY(!QFileInfo::exists(m_strUserConfig));
-    QVERIFY(settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
-    QCOMPARE(ReadRaw(strPath), QByteArray("1,1,1,1\r\n"));
+void tst_SettingsFile::writeCreatesMissingFolders() {
+    const QString path = m_userConfig + u"/data.ini"_s;
+    QVERIFY(!QFileInfo::exists(m_userConfig));
+    QVERIFY(settings::writeSettingsFile(path, "1,1,1,1\r\n"));
+    QCOMPARE(readRaw(path), QByteArray("1,1,1,1\r\n"));
 }
 
-void tst_SettingsFile::WriteReplacesWithoutLeftovers() {
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    QVERIFY(WriteRaw(strPath, "0,0,0,0\r\nan old and much longer second line\r\n"));
-    QVERIFY(settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
-    QCOMPARE(ReadRaw(strPath), QByteArray("1,1,1,1\r\n"));
-    QCOMPARE(QDir(m_strRoot).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+void tst_SettingsFile::writeReplacesWithoutLeftovers() {
+    const QString path = m_root + u"/data.ini"_s;
+    QVERIFY(writeRaw(path, "0,0,0,0\r\nan old and much longer second line\r\n"));
+    QVERIFY(settings::writeSettingsFile(path, "1,1,1,1\r\n"));
+    QCOMPARE(readRaw(path), QByteArray("1,1,1,1\r\n"));
+    QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"data.ini"_s});
 }
 
-void tst_SettingsFile::WriteFailsWhenFolderIsAFile() {
-    const QString strFile = m_strRoot + u"/prog"_s;
-    QVERIFY(WriteRaw(strFile, "keep me"));
-    QVERIFY(!settings::WriteSettingsFile(strFile + u"/data.ini"_s, "1,1,1,1\r\n"));
-    QVERIFY(!settings::WriteSettingsFile(strFile + u"/sub/data.ini"_s, "1,1,1,1\r\n"));
-    QCOMPARE(ReadRaw(strFile), QByteArray("keep me"));
+void tst_SettingsFile::writeFailsWhenFolderIsAFile() {
+    const QString fileText = m_root + u"/prog"_s;
+    QVERIFY(writeRaw(fileText, "keep me"));
+    QVERIFY(!settings::writeSettingsFile(fileText + u"/data.ini"_s, "1,1,1,1\r\n"));
+    QVERIFY(!settings::writeSettingsFile(fileText + u"/sub/data.ini"_s, "1,1,1,1\r\n"));
+    QCOMPARE(readRaw(fileText), QByteArray("keep me"));
 }
 
-void tst_SettingsFile::WriteFailsWhenTargetIsAFolder() {
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    QVERIFY(QDir().mkpath(strPath + u"/inside"_s));
-    QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
-    QVERIFY(QFileInfo(strPath + u"/inside"_s).isDir());
+void tst_SettingsFile::writeFailsWhenTargetIsAFolder() {
+    const QString path = m_root + u"/data.ini"_s;
+    QVERIFY(QDir().mkpath(path + u"/inside"_s));
+    QVERIFY(!settings::writeSettingsFile(path, "1,1,1,1\r\n"));
+    QVERIFY(QFileInfo(path + u"/inside"_s).isDir());
 }
 
-void tst_SettingsFile::FailedWriteKeepsOldFileWhole() {
+void tst_SettingsFile::failedWriteKeepsOldFileWhole() {
     // The longest name the file system allows: the file itself exists, but no temporary file
     // beside it can be named after it, so the write fails after the old file was found. A
     // write that truncated the target first would lose the old record here.
-    const QString strPath = m_strRoot + u'/' + QString(255 - 4, u'd') + u".ini"_s;
-    const QByteArray bytOld = "0,0,1,0\r\n";
-    QVERIFY2(WriteRaw(strPath, bytOld), "the file system does not allow 255-character names");
-    QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
-    QCOMPARE(ReadRaw(strPath), bytOld);
+    const QString path = m_root + u'/' + QString(255 - 4, u'd') + u".ini"_s;
+    const QByteArray old = "0,0,1,0\r\n";
+    QVERIFY2(writeRaw(path, old), "the file system does not allow 255-character names");
+    QVERIFY(!settings::writeSettingsFile(path, "1,1,1,1\r\n"));
+    QCOMPARE(readRaw(path), old);
 }
 
-void tst_SettingsFile::FailedWriteIsLogged_data() {
-    QTest::addColumn<QString>("strCase");
+void tst_SettingsFile::failedWriteIsLogged_data() {
+    QTest::addColumn<QString>("caseName");
     QTest::newRow("folder is a file") << u"folder"_s;
     QTest::newRow("target is a folder") << u"target"_s;
     QTest::newRow("no room for the temporary name") << u"long"_s;
 }
 
-void tst_SettingsFile::FailedWriteIsLogged() {
-    QFETCH(QString, strCase);
-    QString strPath = m_strRoot + u"/data.ini"_s;
-    if (strCase == u"folder"_s) {
-        QVERIFY(WriteRaw(m_strRoot + u"/prog"_s, "keep me"));
-        strPath = m_strRoot + u"/prog/data.ini"_s;
-    } else if (strCase == u"target"_s) {
-        QVERIFY(QDir().mkpath(strPath + u"/inside"_s));
+void tst_SettingsFile::failedWriteIsLogged() {
+    QFETCH(QString, caseName);
+    QString path = m_root + u"/data.ini"_s;
+    if (caseName == u"folder"_s) {
+        QVERIFY(writeRaw(m_root + u"/prog"_s, "keep me"));
+        path = m_root + u"/prog/data.ini"_s;
+    } else if (caseName == u"target"_s) {
+        QVERIFY(QDir().mkpath(path + u"/inside"_s));
     } else {
-        strPath = m_strRoot + u'/' + QString(255 - 4, u'd') + u".ini"_s;
-        QVERIFY(WriteRaw(strPath, "0,0,1,0\r\n"));
+        path = m_root + u'/' + QString(255 - 4, u'd') + u".ini"_s;
+        QVERIFY(writeRaw(path, "0,0,1,0\r\n"));
     }
     const LogCatcher log;
-    QVERIFY(!settings::WriteSettingsFile(strPath, "1,1,1,1\r\n"));
-    QCOMPARE(log.Lines().size(), 1);
-    const LogLine& line = log.Lines().constFirst();
+    QVERIFY(!settings::writeSettingsFile(path, "1,1,1,1\r\n"));
+    QCOMPARE(log.lines().size(), 1);
+    const LogLine& line = log.lines().constFirst();
     QCOMPARE(line.type, QtWarningMsg);
-    QCOMPARE(line.strCategory, u"zoraki-j.files"_s);
-    const QString strLead = u"Cannot write "_s + strPath + u": "_s;
-    QVERIFY2(line.strText.startsWith(strLead) && line.strText.size() > strLead.size(),
-             qPrintable(line.strText));
+    QCOMPARE(line.category, u"zoraki-j.files"_s);
+    const QString lead = u"Cannot write "_s + path + u": "_s;
+    QVERIFY2(line.text.startsWith(lead) && line.text.size() > lead.size(),
+             qPrintable(line.text));
 
     // A write that works says nothing.
     const LogCatcher quiet;
-    QVERIFY(settings::WriteSettingsFile(m_strRoot + u"/ok/data.ini"_s, "1,1,1,1\r\n"));
-    QVERIFY(quiet.Lines().isEmpty());
+    QVERIFY(settings::writeSettingsFile(m_root + u"/ok/data.ini"_s, "1,1,1,1\r\n"));
+    QVERIFY(quiet.lines().isEmpty());
 }
 
-void tst_SettingsFile::ReadMissingOrNotAFile() {
-    QCOMPARE(settings::ReadSettingsFile(m_strRoot + u"/data.ini"_s), std::nullopt);
-    QVERIFY(QDir().mkpath(m_strRoot + u"/folder.ini"_s));
-    QCOMPARE(settings::ReadSettingsFile(m_strRoot + u"/folder.ini"_s), std::nullopt);
+void tst_SettingsFile::readMissingOrNotAFile() {
+    QCOMPARE(settings::readSettingsFile(m_root + u"/data.ini"_s), std::nullopt);
+    QVERIFY(QDir().mkpath(m_root + u"/folder.ini"_s));
+    QCOMPARE(settings::readSettingsFile(m_root + u"/folder.ini"_s), std::nullopt);
     // A pipe would block the open until a writer came: start-up must not wait for one.
-    const QString strFifo = m_strRoot + u"/fifo.ini"_s;
-    QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
-    QCOMPARE(settings::ReadSettingsFile(strFifo), std::nullopt);
+    const QString fifo = m_root + u"/fifo.ini"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(settings::readSettingsFile(fifo), std::nullopt);
 }
 
-void tst_SettingsFile::ReadEmptyFile() {
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    QVERIFY(WriteRaw(strPath, QByteArray()));
-    const std::optional<QByteArray> bytContent = settings::ReadSettingsFile(strPath);
-    QVERIFY(bytContent.has_value());
-    QVERIFY(bytContent->isEmpty());
+void tst_SettingsFile::readEmptyFile() {
+    const QString path = m_root + u"/data.ini"_s;
+    QVERIFY(writeRaw(path, QByteArray()));
+    const std::optional<QByteArray> content = settings::readSettingsFile(path);
+    QVERIFY(content.has_value());
+    QVERIFY(content->isEmpty());
 }
 
-void tst_SettingsFile::ReadOfMegabytesIsCapped() {
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    QByteArray bytContent = "2,0,1,0\r\n";
-    bytContent += QByteArray(3 * 1024 * 1024, '\xA5');
-    QVERIFY(WriteRaw(strPath, bytContent));
-    const std::optional<QByteArray> bytRead = settings::ReadSettingsFile(strPath);
-    QVERIFY(bytRead.has_value());
-    QCOMPARE(bytRead->size(), settings::MAX_SETTINGS_BYTES);
-    QVERIFY(*bytRead == bytContent.first(settings::MAX_SETTINGS_BYTES));
-    const settings::SettingsRead read = settings::ParseSettings(*bytRead);
+void tst_SettingsFile::readOfMegabytesIsCapped() {
+    const QString path = m_root + u"/data.ini"_s;
+    QByteArray content = "2,0,1,0\r\n";
+    content += QByteArray(3 * 1024 * 1024, '\xA5');
+    QVERIFY(writeRaw(path, content));
+    const std::optional<QByteArray> readBack = settings::readSettingsFile(path);
+    QVERIFY(readBack.has_value());
+    QCOMPARE(readBack->size(), settings::MAX_SETTINGS_BYTES);
+    QVERIFY(*readBack == content.first(settings::MAX_SETTINGS_BYTES));
+    const settings::SettingsRead read = settings::parseSettings(*readBack);
     QCOMPARE(read.values[0], std::optional(2));
     QCOMPARE(read.values[3], std::optional(0));
 }
@@ -305,12 +305,12 @@ void tst_SettingsFile::ReadOfMegabytesIsCapped() {
 using Options = settings::OptionValues;
 Q_DECLARE_METATYPE(Options)
 
-void tst_SettingsFile::CloseWritesOnlyThisCopysChanges_data() {
-    QTest::addColumn<QByteArray>("bytAtClose"); // "<none>": no file at close, "<dir>": a folder
+void tst_SettingsFile::closeWritesOnlyThisCopysChanges_data() {
+    QTest::addColumn<QByteArray>("atClose"); // "<none>": no file at close, "<dir>": a folder
     QTest::addColumn<Options>("atStart");
     QTest::addColumn<Options>("now");
-    QTest::addColumn<QByteArray>("bytExpected"); // empty: the file is left as it is
-    QTest::addColumn<bool>("bolSaved");
+    QTest::addColumn<QByteArray>("expectedBytes"); // empty: the file is left as it is
+    QTest::addColumn<bool>("saved");
     const Options all{1, 1, 1, 1};
     QTest::newRow("nothing changed") << QByteArray("1,0,1,1\r\n") << Options{1, 0, 1, 1}
                                      << Options{1, 0, 1, 1} << QByteArray() << true;
@@ -346,84 +346,84 @@ void tst_SettingsFile::CloseWritesOnlyThisCopysChanges_data() {
         << QByteArray("<dir>") << all << Options{1, 1, 1, 0} << QByteArray() << false;
 }
 
-void tst_SettingsFile::CloseWritesOnlyThisCopysChanges() {
-    QFETCH(QByteArray, bytAtClose);
+void tst_SettingsFile::closeWritesOnlyThisCopysChanges() {
+    QFETCH(QByteArray, atClose);
     QFETCH(Options, atStart);
     QFETCH(Options, now);
-    QFETCH(QByteArray, bytExpected);
-    QFETCH(bool, bolSaved);
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    if (bytAtClose == "<dir>")
-        QVERIFY(QDir().mkpath(strPath));
-    else if (bytAtClose != "<none>")
-        QVERIFY(WriteRaw(strPath, bytAtClose));
+    QFETCH(QByteArray, expectedBytes);
+    QFETCH(bool, saved);
+    const QString path = m_root + u"/data.ini"_s;
+    if (atClose == "<dir>")
+        QVERIFY(QDir().mkpath(path));
+    else if (atClose != "<none>")
+        QVERIFY(writeRaw(path, atClose));
     struct stat before {};
-    const bool bolBefore = ::stat(QFile::encodeName(strPath).constData(), &before) == 0;
+    const bool existedBefore = ::stat(QFile::encodeName(path).constData(), &before) == 0;
 
-    QCOMPARE(settings::SaveChangedSettings(strPath, atStart, now), bolSaved);
+    QCOMPARE(settings::saveChangedSettings(path, atStart, now), saved);
 
-    if (!bytExpected.isEmpty()) {
-        QCOMPARE(ReadRaw(strPath), bytExpected);
+    if (!expectedBytes.isEmpty()) {
+        QCOMPARE(readRaw(path), expectedBytes);
         return;
     }
     // Left as it is: not even written again with the same bytes (an atomic write is a new
     // file under the old name).
     struct stat after {};
-    QVERIFY(bolBefore);
-    QCOMPARE(::stat(QFile::encodeName(strPath).constData(), &after), 0);
+    QVERIFY(existedBefore);
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    if (bytAtClose != "<dir>")
-        QCOMPARE(ReadRaw(strPath), bytAtClose);
-    QCOMPARE(QDir(m_strRoot).entryList(QDir::Files | QDir::Hidden).size(),
-             bytAtClose == "<dir>" ? 0 : 1);
+    if (atClose != "<dir>")
+        QCOMPARE(readRaw(path), atClose);
+    QCOMPARE(QDir(m_root).entryList(QDir::Files | QDir::Hidden).size(),
+             atClose == "<dir>" ? 0 : 1);
 }
 
 namespace {
 
-int LockFolder(const QString& strFolder) {
-    const int intFd = ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY);
-    if (intFd >= 0 && ::flock(intFd, LOCK_EX) != 0) {
-        ::close(intFd);
+int lockFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
         return -1;
     }
-    return intFd;
+    return fd;
 }
 
 } // namespace
 
-void tst_SettingsFile::CloseWaitsForAnotherCopysClose() {
+void tst_SettingsFile::closeWaitsForAnotherCopysClose() {
     // Another copy is in the middle of its close: it has read the file and is about to write
     // its change. This close must read the file after that write, not before it.
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    QVERIFY(WriteRaw(strPath, "1,1,1,1\r\n"));
+    const QString path = m_root + u"/data.ini"_s;
+    QVERIFY(writeRaw(path, "1,1,1,1\r\n"));
     std::promise<void> locked;
     std::thread other([&] {
-        const int intFd = LockFolder(m_strRoot);
+        const int fd = lockFolder(m_root);
         locked.set_value();
-        if (intFd < 0)
+        if (fd < 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        settings::WriteSettingsFile(strPath, "1,0,1,1\r\n");
-        ::close(intFd);
+        settings::writeSettingsFile(path, "1,0,1,1\r\n");
+        ::close(fd);
     });
     locked.get_future().wait();
-    const bool bolSaved = settings::SaveChangedSettings(strPath, {1, 1, 1, 1}, {1, 1, 1, 0});
+    const bool saved = settings::saveChangedSettings(path, {1, 1, 1, 1}, {1, 1, 1, 0});
     other.join();
-    QVERIFY(bolSaved);
-    QCOMPARE(ReadRaw(strPath), QByteArray("1,0,1,0\r\n"));
+    QVERIFY(saved);
+    QCOMPARE(readRaw(path), QByteArray("1,0,1,0\r\n"));
 }
 
-void tst_SettingsFile::CloseGoesOnPastAStuckLock() {
+void tst_SettingsFile::closeGoesOnPastAStuckLock() {
     // A copy stopped (SIGSTOP) inside its close holds the lock for good.
-    const QString strPath = m_strRoot + u"/data.ini"_s;
-    QVERIFY(WriteRaw(strPath, "1,1,1,1\r\n"));
-    const int intFd = LockFolder(m_strRoot);
-    QVERIFY(intFd >= 0);
-    const bool bolSaved = settings::SaveChangedSettings(strPath, {1, 1, 1, 1}, {0, 1, 1, 1});
-    ::close(intFd);
-    QVERIFY(bolSaved);
-    QCOMPARE(ReadRaw(strPath), QByteArray("0,1,1,1\r\n"));
+    const QString path = m_root + u"/data.ini"_s;
+    QVERIFY(writeRaw(path, "1,1,1,1\r\n"));
+    const int fd = lockFolder(m_root);
+    QVERIFY(fd >= 0);
+    const bool saved = settings::saveChangedSettings(path, {1, 1, 1, 1}, {0, 1, 1, 1});
+    ::close(fd);
+    QVERIFY(saved);
+    QCOMPARE(readRaw(path), QByteArray("0,1,1,1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFile)

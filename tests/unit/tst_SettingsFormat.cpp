@@ -11,15 +11,15 @@ namespace {
 
 // Expected values as a short text, one character per field: a digit, or '-' for a field that
 // is missing or refused. "10-1" reads: 1, 0, refused, 1.
-QString ValuesText(const settings::SettingsRead& read) {
-    QString strText;
+QString valuesText(const settings::SettingsRead& read) {
+    QString text;
     for (const std::optional<int>& value : read.values)
-        strText += value ? QChar(char16_t(u'0' + *value)) : QChar(u'-');
-    return strText;
+        text += value ? QChar(char16_t(u'0' + *value)) : QChar(u'-');
+    return text;
 }
 
-QByteArray Repeated(char ch, qsizetype intCount) {
-    return QByteArray(intCount, ch);
+QByteArray repeated(char ch, qsizetype count) {
+    return QByteArray(count, ch);
 }
 
 constexpr qsizetype ONE_MB = 1024 * 1024;
@@ -30,19 +30,19 @@ class tst_SettingsFormat : public QObject {
     Q_OBJECT
 
 private slots:
-    void ParseSettings_data();
-    void ParseSettings();
-    void ReadSettingsFieldsTexts_data();
-    void ReadSettingsFieldsTexts();
-    void ConvertOptionValue_data();
-    void ConvertOptionValue();
-    void EveryRecordReadsBack();
+    void parseSettings_data();
+    void parseSettings();
+    void readSettingsFieldsTexts_data();
+    void readSettingsFieldsTexts();
+    void convertOptionValue_data();
+    void convertOptionValue();
+    void everyRecordReadsBack();
 };
 
-void tst_SettingsFormat::ParseSettings_data() {
-    QTest::addColumn<QByteArray>("bytContent");
-    QTest::addColumn<int>("intFields");
-    QTest::addColumn<QString>("strValues");
+void tst_SettingsFormat::parseSettings_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<QString>("values");
 
     // Where reading stops.
     QTest::newRow("empty file") << QByteArray() << 0 << u"----"_s;
@@ -101,33 +101,33 @@ void tst_SettingsFormat::ParseSettings_data() {
                                                "0\x00",
                                                8)
                                  << 2 << u"----"_s;
-    QTest::newRow("1 MB line of junk") << Repeated('x', ONE_MB) << 1 << u"----"_s;
+    QTest::newRow("1 MB line of junk") << repeated('x', ONE_MB) << 1 << u"----"_s;
     QTest::newRow("1 MB of digits in the last field")
-        << QByteArray("1,0,1,") + Repeated('1', ONE_MB) << 4 << u"101-"_s;
+        << QByteArray("1,0,1,") + repeated('1', ONE_MB) << 4 << u"101-"_s;
     QTest::newRow("record followed by 1 MB")
-        << QByteArray("1,0,1,0") + Repeated('9', ONE_MB) << 4 << u"101-"_s;
+        << QByteArray("1,0,1,0") + repeated('9', ONE_MB) << 4 << u"101-"_s;
     QTest::newRow("record, line end, 1 MB")
-        << QByteArray("1,0,1,0\r\n") + Repeated('9', ONE_MB) << 4 << u"1010"_s;
+        << QByteArray("1,0,1,0\r\n") + repeated('9', ONE_MB) << 4 << u"1010"_s;
     // The fourth field would start past what is read.
     QTest::newRow("fourth field beyond the cap")
-        << QByteArray("1,0,1,") + Repeated(' ', settings::MAX_SETTINGS_BYTES) + "1" << 3
+        << QByteArray("1,0,1,") + repeated(' ', settings::MAX_SETTINGS_BYTES) + "1" << 3
         << u"101-"_s;
     QTest::newRow("fourth field ends at the cap")
-        << QByteArray("1,0,1,") + Repeated(' ', settings::MAX_SETTINGS_BYTES - 7) + "1" << 4
+        << QByteArray("1,0,1,") + repeated(' ', settings::MAX_SETTINGS_BYTES - 7) + "1" << 4
         << u"1011"_s;
 }
 
-void tst_SettingsFormat::ParseSettings() {
-    QFETCH(QByteArray, bytContent);
-    QFETCH(int, intFields);
-    QFETCH(QString, strValues);
-    const settings::SettingsRead read = settings::ParseSettings(bytContent);
-    QCOMPARE(read.fields.size(), intFields);
-    QCOMPARE(ValuesText(read), strValues);
+void tst_SettingsFormat::parseSettings() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, fields);
+    QFETCH(QString, values);
+    const settings::SettingsRead read = settings::parseSettings(content);
+    QCOMPARE(read.fields.size(), fields);
+    QCOMPARE(valuesText(read), values);
 }
 
-void tst_SettingsFormat::ReadSettingsFieldsTexts_data() {
-    QTest::addColumn<QByteArray>("bytContent");
+void tst_SettingsFormat::readSettingsFieldsTexts_data() {
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("fields");
 
     QTest::newRow("plain") << QByteArray("1,0,1,0\r\n")
@@ -143,15 +143,15 @@ void tst_SettingsFormat::ReadSettingsFieldsTexts_data() {
                                   << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
 }
 
-void tst_SettingsFormat::ReadSettingsFieldsTexts() {
-    QFETCH(QByteArray, bytContent);
+void tst_SettingsFormat::readSettingsFieldsTexts() {
+    QFETCH(QByteArray, content);
     QFETCH(QStringList, fields);
-    QCOMPARE(settings::ReadSettingsFields(bytContent), fields);
+    QCOMPARE(settings::readSettingsFields(content), fields);
 }
 
-void tst_SettingsFormat::ConvertOptionValue_data() {
-    QTest::addColumn<QString>("strField");
-    QTest::addColumn<std::optional<int>>("intExpected");
+void tst_SettingsFormat::convertOptionValue_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<std::optional<int>>("expected");
     const std::optional<int> refused;
 
     QTest::newRow("0") << u"0"_s << std::optional(0);
@@ -172,19 +172,19 @@ void tst_SettingsFormat::ConvertOptionValue_data() {
     QTest::newRow("abc") << u"abc"_s << refused;
 }
 
-void tst_SettingsFormat::ConvertOptionValue() {
-    QFETCH(QString, strField);
-    QFETCH(std::optional<int>, intExpected);
-    QCOMPARE(settings::ConvertOptionValue(strField), intExpected);
+void tst_SettingsFormat::convertOptionValue() {
+    QFETCH(QString, field);
+    QFETCH(std::optional<int>, expected);
+    QCOMPARE(settings::convertOptionValue(field), expected);
 }
 
-void tst_SettingsFormat::EveryRecordReadsBack() {
+void tst_SettingsFormat::everyRecordReadsBack() {
     for (int s = 0; s <= 2; ++s)
         for (int l = 0; l <= 2; ++l)
             for (int e = 0; e <= 2; ++e)
                 for (int u = 0; u <= 2; ++u) {
                     const settings::SettingsRead read =
-                        settings::ParseSettings(settings::FormatSettingsRecord(s, l, e, u));
+                        settings::parseSettings(settings::formatSettingsRecord(s, l, e, u));
                     QCOMPARE(read.fields.size(), 4);
                     QCOMPARE(read.values[0], std::optional(s));
                     QCOMPARE(read.values[1], std::optional(l));

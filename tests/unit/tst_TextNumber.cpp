@@ -16,16 +16,16 @@ class tst_TextNumber : public QObject {
     Q_OBJECT
 
 private slots:
-    void TextToDouble_data();
-    void TextToDouble();
-    void DoubleToInt16_data();
-    void DoubleToInt16();
-    void DoubleToInt16KeepsCallersRoundingMode();
+    void textToDouble_data();
+    void textToDouble();
+    void doubleToInt16_data();
+    void doubleToInt16();
+    void doubleToInt16KeepsCallersRoundingMode();
 };
 
-void tst_TextNumber::TextToDouble_data() {
-    QTest::addColumn<QString>("strText");
-    QTest::addColumn<std::optional<double>>("dblExpected");
+void tst_TextNumber::textToDouble_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("expectedF");
     const std::optional<double> fails;
 
     QTest::newRow("integer") << u"12"_s << std::optional(12.0);
@@ -57,20 +57,20 @@ void tst_TextNumber::TextToDouble_data() {
     QTest::newRow("overflows a double") << QString(400, u'9') << fails;
 }
 
-void tst_TextNumber::TextToDouble() {
-    QFETCH(QString, strText);
-    QFETCH(std::optional<double>, dblExpected);
-    const std::optional<double> dblActual = platform::TextToDouble(strText);
-    QCOMPARE(dblActual.has_value(), dblExpected.has_value());
-    if (dblExpected) {
-        QCOMPARE(*dblActual, *dblExpected);
-        QCOMPARE(std::signbit(*dblActual), std::signbit(*dblExpected));
+void tst_TextNumber::textToDouble() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, expectedF);
+    const std::optional<double> actual = platform::textToDouble(text);
+    QCOMPARE(actual.has_value(), expectedF.has_value());
+    if (expectedF) {
+        QCOMPARE(*actual, *expectedF);
+        QCOMPARE(std::signbit(*actual), std::signbit(*expectedF));
     }
 }
 
-void tst_TextNumber::DoubleToInt16_data() {
-    QTest::addColumn<double>("dblValue");
-    QTest::addColumn<std::optional<qint16>>("intExpected");
+void tst_TextNumber::doubleToInt16_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<std::optional<qint16>>("expected");
     const std::optional<qint16> fails;
 
     QTest::newRow("0.5 to 0") << 0.5 << std::optional<qint16>(0);
@@ -96,20 +96,20 @@ void tst_TextNumber::DoubleToInt16_data() {
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << fails;
 }
 
-void tst_TextNumber::DoubleToInt16() {
-    QFETCH(double, dblValue);
-    QFETCH(std::optional<qint16>, intExpected);
-    QCOMPARE(platform::DoubleToInt16(dblValue), intExpected);
+void tst_TextNumber::doubleToInt16() {
+    QFETCH(double, value);
+    QFETCH(std::optional<qint16>, expected);
+    QCOMPARE(platform::doubleToInt16(value), expected);
 }
 
-void tst_TextNumber::DoubleToInt16KeepsCallersRoundingMode() {
-    const int intOldMode = std::fegetround();
+void tst_TextNumber::doubleToInt16KeepsCallersRoundingMode() {
+    const int oldMode = std::fegetround();
     QVERIFY(std::fesetround(FE_UPWARD) == 0);
-    const std::optional<qint16> intRounded = platform::DoubleToInt16(2.2);
-    const int intModeAfter = std::fegetround();
-    std::fesetround(intOldMode);
-    QCOMPARE(intRounded, std::optional<qint16>(2));
-    QCOMPARE(intModeAfter, FE_UPWARD);
+    const std::optional<qint16> rounded = platform::doubleToInt16(2.2);
+    const int modeAfter = std::fegetround();
+    std::fesetround(oldMode);
+    QCOMPARE(rounded, std::optional<qint16>(2));
+    QCOMPARE(modeAfter, FE_UPWARD);
 }
 
 QTEST_GUILESS_MAIN(tst_TextNumber)

@@ -4,22 +4,22 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using engine::cTimeChannel;
-using engine::FormatTimeText;
+using engine::TimeChannel;
+using engine::formatTimeText;
 
 class TestTimeChannel : public QObject {
     Q_OBJECT
 private slots:
-    void FormatsEveryField_data();
-    void FormatsEveryField();
-    void ShowsTrueElapsedTime_data();
-    void ShowsTrueElapsedTime();
-    void ResumesFromTheLastShownTime();
-    void RestartStartsFromZeroAndKeepsText();
-    void RunsPastThe32BitRange();
+    void formatsEveryField_data();
+    void formatsEveryField();
+    void showsTrueElapsedTime_data();
+    void showsTrueElapsedTime();
+    void resumesFromTheLastShownTime();
+    void restartStartsFromZeroAndKeepsText();
+    void runsPastThe32BitRange();
 };
 
-void TestTimeChannel::FormatsEveryField_data() {
+void TestTimeChannel::formatsEveryField_data() {
     QTest::addColumn<qint64>("h");
     QTest::addColumn<qint64>("m");
     QTest::addColumn<qint64>("s");
@@ -39,16 +39,16 @@ void TestTimeChannel::FormatsEveryField_data() {
     QTest::newRow("zero") << 0LL << 0LL << 0LL << 0LL << QString::fromUtf16(engine::ZERO_TEXT);
 }
 
-void TestTimeChannel::FormatsEveryField() {
+void TestTimeChannel::formatsEveryField() {
     QFETCH(qint64, h);
     QFETCH(qint64, m);
     QFETCH(qint64, s);
     QFETCH(qint64, ms);
     QFETCH(QString, text);
-    QCOMPARE(FormatTimeText(h, m, s, ms), text);
+    QCOMPARE(formatTimeText(h, m, s, ms), text);
 }
 
-void TestTimeChannel::ShowsTrueElapsedTime_data() {
+void TestTimeChannel::showsTrueElapsedTime_data() {
     QTest::addColumn<QList<qint64>>("updates"); // elapsed ms at each update of a fresh run
     QTest::addColumn<QString>("text");          // after the last one
     QTest::newRow("0 ms") << QList<qint64>{0} << u"00:00'00\"000"_s;
@@ -61,60 +61,60 @@ void TestTimeChannel::ShowsTrueElapsedTime_data() {
     QTest::newRow("61 999 ms") << QList<qint64>{61999} << u"00:01'01\"999"_s;
 }
 
-void TestTimeChannel::ShowsTrueElapsedTime() {
+void TestTimeChannel::showsTrueElapsedTime() {
     QFETCH(QList<qint64>, updates);
     QFETCH(QString, text);
-    cTimeChannel channel;
-    const qint64 lngStart = 777;
-    channel.Resume(lngStart);
-    for (qint64 lngElapsed : updates)
-        channel.UpdateChannel(lngStart + lngElapsed);
-    QCOMPARE(channel.strText, text);
+    TimeChannel channel;
+    const qint64 startTick = 777;
+    channel.resume(startTick);
+    for (qint64 elapsedMs : updates)
+        channel.updateChannel(startTick + elapsedMs);
+    QCOMPARE(channel.text, text);
 }
 
-void TestTimeChannel::ResumesFromTheLastShownTime() {
-    cTimeChannel channel;
-    channel.Resume(1000);
-    channel.UpdateChannel(1000 + 5700);
+void TestTimeChannel::resumesFromTheLastShownTime() {
+    TimeChannel channel;
+    channel.resume(1000);
+    channel.updateChannel(1000 + 5700);
     // Stopped for a while: the pause does not count.
-    channel.Resume(50000);
-    channel.UpdateChannel(50003);
-    QCOMPARE(channel.strText, u"00:00'05\"703"_s);
-    channel.UpdateChannel(50000 + 999);
-    QCOMPARE(channel.strText, u"00:00'06\"699"_s);
+    channel.resume(50000);
+    channel.updateChannel(50003);
+    QCOMPARE(channel.text, u"00:00'05\"703"_s);
+    channel.updateChannel(50000 + 999);
+    QCOMPARE(channel.text, u"00:00'06\"699"_s);
 
-    cTimeChannel brief;
-    brief.Resume(0);
-    brief.UpdateChannel(700);
-    brief.Resume(10000);
-    brief.UpdateChannel(10003);
-    QCOMPARE(brief.strText, u"00:00'00\"703"_s);
+    TimeChannel brief;
+    brief.resume(0);
+    brief.updateChannel(700);
+    brief.resume(10000);
+    brief.updateChannel(10003);
+    QCOMPARE(brief.text, u"00:00'00\"703"_s);
 }
 
-void TestTimeChannel::RestartStartsFromZeroAndKeepsText() {
-    cTimeChannel channel;
-    channel.Resume(0);
-    channel.UpdateChannel(65432);
-    channel.Restart(70000);
-    QCOMPARE(channel.strText, u"00:01'05\"432"_s); // until the next update
-    QCOMPARE(channel.lngSec + channel.lngMin + channel.lngHour + channel.lngMs, 0);
-    channel.UpdateChannel(70045);
-    QCOMPARE(channel.strText, u"00:00'00\"045"_s);
+void TestTimeChannel::restartStartsFromZeroAndKeepsText() {
+    TimeChannel channel;
+    channel.resume(0);
+    channel.updateChannel(65432);
+    channel.restart(70000);
+    QCOMPARE(channel.text, u"00:01'05\"432"_s); // until the next update
+    QCOMPARE(channel.sec + channel.min + channel.hour + channel.ms, 0);
+    channel.updateChannel(70045);
+    QCOMPARE(channel.text, u"00:00'00\"045"_s);
     // A later Start carries nothing from before the restart.
-    channel.Resume(90000);
-    channel.UpdateChannel(90010);
-    QCOMPARE(channel.strText, u"00:00'00\"055"_s);
+    channel.resume(90000);
+    channel.updateChannel(90010);
+    QCOMPARE(channel.text, u"00:00'00\"055"_s);
 }
 
-void TestTimeChannel::RunsPastThe32BitRange() {
-    cTimeChannel channel;
-    const qint64 lngStart = (qint64(1) << 32) - 1000; // a tick near the old 32-bit wrap
-    channel.Resume(lngStart);
-    const qint64 lngElapsed = (qint64(1) << 32) + 123; // 49.7 days
-    channel.UpdateChannel(lngStart + lngElapsed);
-    QCOMPARE(channel.lngElapsed, lngElapsed);
+void TestTimeChannel::runsPastThe32BitRange() {
+    TimeChannel channel;
+    const qint64 startTick = (qint64(1) << 32) - 1000; // a tick near the old 32-bit wrap
+    channel.resume(startTick);
+    const qint64 elapsedMs = (qint64(1) << 32) + 123; // 49.7 days
+    channel.updateChannel(startTick + elapsedMs);
+    QCOMPARE(channel.elapsedMs, elapsedMs);
     // 4294967419 ms = 1193 h 2 min 47 s 419 ms
-    QCOMPARE(channel.strText, u"1193:02'47\"419"_s);
+    QCOMPARE(channel.text, u"1193:02'47\"419"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTimeChannel)

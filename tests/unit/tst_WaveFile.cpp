@@ -8,41 +8,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Le16(int v) {
+QByteArray le16(int v) {
     QByteArray out(2, '\0');
     out[0] = char(v & 0xFF);
     out[1] = char((v >> 8) & 0xFF);
     return out;
 }
 
-QByteArray Le32(qint64 v) {
-    return Le16(int(v & 0xFFFF)) + Le16(int((v >> 16) & 0xFFFF));
+QByteArray le32(qint64 v) {
+    return le16(int(v & 0xFFFF)) + le16(int((v >> 16) & 0xFFFF));
 }
 
-QByteArray Chunk(const char* id, const QByteArray& body, qint64 lngLength = -1) {
-    QByteArray out = QByteArray(id, 4) + Le32(lngLength < 0 ? body.size() : lngLength) + body;
+QByteArray chunk(const char* id, const QByteArray& body, qint64 length = -1) {
+    QByteArray out = QByteArray(id, 4) + le32(length < 0 ? body.size() : length) + body;
     if (body.size() % 2)
         out += '\0';
     return out;
 }
 
-QByteArray Fmt(int tag, int channels, int rate, int bits, int align = -1) {
+QByteArray fmt(int tag, int channels, int rate, int bits, int align = -1) {
     if (align < 0)
         align = channels * bits / 8;
-    return Chunk("fmt ", Le16(tag) + Le16(channels) + Le32(rate) + Le32(qint64(rate) * align) +
-                             Le16(align) + Le16(bits));
+    return chunk("fmt ", le16(tag) + le16(channels) + le32(rate) + le32(qint64(rate) * align) +
+                             le16(align) + le16(bits));
 }
 
 // The extensible header: the classic fields, cbSize 22, valid bits, channel mask, GUID.
-QByteArray FmtExtensible(int subTag, int channels, int rate, int bits) {
+QByteArray fmtExtensible(int subTag, int channels, int rate, int bits) {
     const int align = channels * bits / 8;
-    return Chunk("fmt ", Le16(0xFFFE) + Le16(channels) + Le32(rate) + Le32(qint64(rate) * align) +
-                             Le16(align) + Le16(bits) + Le16(22) + Le16(bits) + Le32(4) +
-                             Le16(subTag) + QByteArray(14, '\x11'));
+    return chunk("fmt ", le16(0xFFFE) + le16(channels) + le32(rate) + le32(qint64(rate) * align) +
+                             le16(align) + le16(bits) + le16(22) + le16(bits) + le32(4) +
+                             le16(subTag) + QByteArray(14, '\x11'));
 }
 
-QByteArray Riff(const QByteArray& chunks) {
-    return "RIFF" + Le32(4 + chunks.size()) + "WAVE" + chunks;
+QByteArray riff(const QByteArray& chunks) {
+    return "RIFF" + le32(4 + chunks.size()) + "WAVE" + chunks;
 }
 
 } // namespace
@@ -51,84 +51,84 @@ class tst_WaveFile : public QObject {
     Q_OBJECT
 
 private slots:
-    void Parse_data();
-    void Parse();
-    void OurSound();
+    void parse_data();
+    void parse();
+    void ourSound();
 };
 
-void tst_WaveFile::Parse_data() {
-    QTest::addColumn<QByteArray>("bytFile");
-    QTest::addColumn<bool>("bolUsable");
-    QTest::addColumn<int>("intChannels");
-    QTest::addColumn<int>("intBits");
-    QTest::addColumn<QByteArray>("bytData");
+void tst_WaveFile::parse_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("data");
     const QByteArray pcm("\x01\x02\x03\x04\x05\x06", 6);
 
-    QTest::newRow("16-bit mono") << Riff(Fmt(1, 1, 44100, 16) + Chunk("data", pcm)) << true << 1
+    QTest::newRow("16-bit mono") << riff(fmt(1, 1, 44100, 16) + chunk("data", pcm)) << true << 1
                                  << 16 << pcm;
-    QTest::newRow("8-bit stereo") << Riff(Fmt(1, 2, 8000, 8) + Chunk("data", pcm)) << true << 2 << 8
+    QTest::newRow("8-bit stereo") << riff(fmt(1, 2, 8000, 8) + chunk("data", pcm)) << true << 2 << 8
                                   << pcm;
     QTest::newRow("extensible PCM")
-        << Riff(FmtExtensible(1, 2, 48000, 16) + Chunk("data", pcm.left(4))) << true << 2 << 16
+        << riff(fmtExtensible(1, 2, 48000, 16) + chunk("data", pcm.left(4))) << true << 2 << 16
         << pcm.left(4);
     // Chunks before the data are skipped, an odd one with its pad byte.
     QTest::newRow("odd chunk before data")
-        << Riff(Fmt(1, 1, 22050, 16) + Chunk("LIST", "abc") + Chunk("data", pcm)) << true << 1 << 16
+        << riff(fmt(1, 1, 22050, 16) + chunk("LIST", "abc") + chunk("data", pcm)) << true << 1 << 16
         << pcm;
     QTest::newRow("data length past the end")
-        << Riff(Fmt(1, 1, 44100, 16) + Chunk("data", pcm, 0x7FFFFFFF).left(8 + 5)) << true << 1
+        << riff(fmt(1, 1, 44100, 16) + chunk("data", pcm, 0x7FFFFFFF).left(8 + 5)) << true << 1
         << 16 << pcm.left(4);
     QTest::newRow("half a frame at the end")
-        << Riff(Fmt(1, 2, 44100, 16) + Chunk("data", pcm)) << true << 2 << 16 << pcm.left(4);
+        << riff(fmt(1, 2, 44100, 16) + chunk("data", pcm)) << true << 2 << 16 << pcm.left(4);
 
     const auto refused = [](const char* name, const QByteArray& file) {
         QTest::newRow(name) << file << false << 0 << 0 << QByteArray();
     };
     refused("empty file", QByteArray());
     refused("text", "RIFF not really a wave file");
-    refused("RIFF of another kind", "RIFF" + Le32(4) + "AVI ");
-    refused("float samples", Riff(Fmt(3, 1, 44100, 32) + Chunk("data", pcm.left(4))));
-    refused("24-bit", Riff(Fmt(1, 1, 44100, 24) + Chunk("data", pcm)));
-    refused("ADPCM", Riff(Fmt(2, 1, 44100, 4, 256) + Chunk("data", pcm)));
-    refused("extensible float", Riff(FmtExtensible(3, 1, 44100, 32) + Chunk("data", pcm.left(4))));
-    refused("six channels", Riff(Fmt(1, 6, 44100, 16) + Chunk("data", QByteArray(12, 0))));
-    refused("no channels", Riff(Fmt(1, 0, 44100, 16) + Chunk("data", pcm)));
-    refused("rate 0", Riff(Fmt(1, 1, 0, 16) + Chunk("data", pcm)));
-    refused("block align wrong", Riff(Fmt(1, 2, 44100, 16, 2) + Chunk("data", pcm)));
-    refused("data before format", Riff(Chunk("data", pcm) + Fmt(1, 1, 44100, 16)));
-    refused("no data", Riff(Fmt(1, 1, 44100, 16)));
-    refused("empty data", Riff(Fmt(1, 1, 44100, 16) + Chunk("data", QByteArray())));
-    refused("less than a frame", Riff(Fmt(1, 2, 44100, 16) + Chunk("data", pcm.left(3))));
-    refused("format cut short", Riff(Fmt(1, 1, 44100, 16).left(20)));
+    refused("RIFF of another kind", "RIFF" + le32(4) + "AVI ");
+    refused("float samples", riff(fmt(3, 1, 44100, 32) + chunk("data", pcm.left(4))));
+    refused("24-bit", riff(fmt(1, 1, 44100, 24) + chunk("data", pcm)));
+    refused("ADPCM", riff(fmt(2, 1, 44100, 4, 256) + chunk("data", pcm)));
+    refused("extensible float", riff(fmtExtensible(3, 1, 44100, 32) + chunk("data", pcm.left(4))));
+    refused("six channels", riff(fmt(1, 6, 44100, 16) + chunk("data", QByteArray(12, 0))));
+    refused("no channels", riff(fmt(1, 0, 44100, 16) + chunk("data", pcm)));
+    refused("rate 0", riff(fmt(1, 1, 0, 16) + chunk("data", pcm)));
+    refused("block align wrong", riff(fmt(1, 2, 44100, 16, 2) + chunk("data", pcm)));
+    refused("data before format", riff(chunk("data", pcm) + fmt(1, 1, 44100, 16)));
+    refused("no data", riff(fmt(1, 1, 44100, 16)));
+    refused("empty data", riff(fmt(1, 1, 44100, 16) + chunk("data", QByteArray())));
+    refused("less than a frame", riff(fmt(1, 2, 44100, 16) + chunk("data", pcm.left(3))));
+    refused("format cut short", riff(fmt(1, 1, 44100, 16).left(20)));
     refused("chunk longer than the file",
-            Riff(Fmt(1, 1, 44100, 16) + Chunk("LIST", "abcd", 1000) + Chunk("data", pcm)));
+            riff(fmt(1, 1, 44100, 16) + chunk("LIST", "abcd", 1000) + chunk("data", pcm)));
 }
 
-void tst_WaveFile::Parse() {
-    QFETCH(QByteArray, bytFile);
-    QFETCH(bool, bolUsable);
-    const std::optional<platform::WaveClip> clip = platform::ParseWave(bytFile);
-    QCOMPARE(clip.has_value(), bolUsable);
+void tst_WaveFile::parse() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, usable);
+    const std::optional<platform::WaveClip> clip = platform::parseWave(file);
+    QCOMPARE(clip.has_value(), usable);
     if (!clip)
         return;
-    QFETCH(int, intChannels);
-    QFETCH(int, intBits);
-    QFETCH(QByteArray, bytData);
-    QCOMPARE(clip->intChannels, intChannels);
-    QCOMPARE(clip->intBits, intBits);
-    QCOMPARE(clip->bytData, bytData);
+    QFETCH(int, channels);
+    QFETCH(int, bits);
+    QFETCH(QByteArray, data);
+    QCOMPARE(clip->channels, channels);
+    QCOMPARE(clip->bits, bits);
+    QCOMPARE(clip->data, data);
 }
 
 // The file the program ships: 200 ms of 16-bit mono at 44.1 kHz.
-void tst_WaveFile::OurSound() {
+void tst_WaveFile::ourSound() {
     QFile file(qEnvironmentVariable("ZJ_BUILD_DIR") + u"/ss.wav"_s);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const std::optional<platform::WaveClip> clip = platform::ParseWave(file.readAll());
+    const std::optional<platform::WaveClip> clip = platform::parseWave(file.readAll());
     QVERIFY(clip);
-    QCOMPARE(clip->intChannels, 1);
-    QCOMPARE(clip->intRate, 44100);
-    QCOMPARE(clip->intBits, 16);
-    QCOMPARE(clip->bytData.size(), 8820 * 2);
+    QCOMPARE(clip->channels, 1);
+    QCOMPARE(clip->rate, 44100);
+    QCOMPARE(clip->bits, 16);
+    QCOMPARE(clip->data.size(), 8820 * 2);
 }
 
 QTEST_GUILESS_MAIN(tst_WaveFile)

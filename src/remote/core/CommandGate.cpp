@@ -8,65 +8,65 @@ CommandGate::CommandGate(QObject* parent) : QObject(parent) {
     // and a Start's handler runs until its Stop.
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &CommandGate::GiveNext);
+    connect(&m_timer, &QTimer::timeout, this, &CommandGate::giveNext);
 }
 
-void CommandGate::SetTarget(CommandTarget* target) {
+void CommandGate::setTarget(CommandTarget* target) {
     m_target = target;
-    if (!Held() && !m_waiting.empty())
+    if (!held() && !m_waiting.empty())
         m_timer.start();
 }
 
-void CommandGate::Hold() {
-    ++m_intHolds;
+void CommandGate::hold() {
+    ++m_holds;
 }
 
-void CommandGate::Release() {
-    if (m_intHolds > 0)
-        --m_intHolds;
-    if (!Held() && !m_waiting.empty())
+void CommandGate::release() {
+    if (m_holds > 0)
+        --m_holds;
+    if (!held() && !m_waiting.empty())
         m_timer.start();
 }
 
-void CommandGate::Press(Command command, qint64 lngArrivalTick) {
+void CommandGate::press(Command command, qint64 arrivalTick) {
     // Behind commands still waiting, also once the gate is open again: order is kept.
-    if (Held() || !m_waiting.empty()) {
-        m_waiting.push_back({command, lngArrivalTick, {}});
-        if (!Held())
+    if (held() || !m_waiting.empty()) {
+        m_waiting.push_back({command, arrivalTick, {}});
+        if (!held())
             m_timer.start();
         return;
     }
-    m_target->Press(command, lngArrivalTick);
+    m_target->press(command, arrivalTick);
 }
 
-void CommandGate::Carry(std::function<void()> fnPress) {
-    m_waiting.push_back({Command::Toggle, 0, std::move(fnPress)});
-    if (!Held())
+void CommandGate::carry(std::function<void()> press) {
+    m_waiting.push_back({Command::Toggle, 0, std::move(press)});
+    if (!held())
         m_timer.start();
 }
 
-Snapshot CommandGate::Now() {
-    Snapshot now = m_target ? m_target->Now() : Snapshot{};
-    now.bolCommandsWait = Held() || !m_waiting.empty();
+Snapshot CommandGate::now() {
+    Snapshot now = m_target ? m_target->now() : Snapshot{};
+    now.commandsWait = held() || !m_waiting.empty();
     return now;
 }
 
-QList<LapRow> CommandGate::Laps() {
-    return m_target ? m_target->Laps() : QList<LapRow>{};
+QList<LapRow> CommandGate::laps() {
+    return m_target ? m_target->laps() : QList<LapRow>{};
 }
 
-void CommandGate::GiveNext() {
-    if (Held() || m_waiting.empty())
+void CommandGate::giveNext() {
+    if (held() || m_waiting.empty())
         return;
     const HeldCommand next = m_waiting.front();
     m_waiting.pop_front();
     // Armed before the press: the next one is given from inside a Start's update loop.
     if (!m_waiting.empty())
         m_timer.start();
-    if (next.fnPress)
-        next.fnPress();
+    if (next.press)
+        next.press();
     else
-        m_target->Press(next.command, next.lngArrivalTick);
+        m_target->press(next.command, next.arrivalTick);
 }
 
 } // namespace remote

@@ -21,33 +21,33 @@ public:
     explicit CommandGate(QObject* parent = nullptr);
 
     // The window the commands go to; none: they wait.
-    void SetTarget(CommandTarget* target);
+    void setTarget(CommandTarget* target);
     // Holds may nest; the last Release lets the waiting commands go.
-    void Hold();
-    void Release();
-    bool Held() const { return m_intHolds > 0 || !m_target; }
-    int Waiting() const { return int(m_waiting.size()); }
+    void hold();
+    void release();
+    bool held() const { return m_holds > 0 || !m_target; }
+    int waiting() const { return int(m_waiting.size()); }
 
-    void Press(Command command, qint64 lngArrivalTick) override;
-    // A press from elsewhere (an accessible action), carried out by fnPress in its place
+    void press(Command command, qint64 arrivalTick) override;
+    // A press from elsewhere (an accessible action), carried out by press in its place
     // among the commands: never inside the call that brings it, and while held, after the
     // commands that came before it.
-    void Carry(std::function<void()> fnPress);
+    void carry(std::function<void()> press);
     // The window's state; before there is a window, a stopwatch at zero.
-    Snapshot Now() override;
+    Snapshot now() override;
     // The window's laps; before there is a window, none.
-    QList<LapRow> Laps() override;
+    QList<LapRow> laps() override;
 
 private:
-    void GiveNext();
+    void giveNext();
 
     struct HeldCommand {
         Command command;
-        qint64 lngArrivalTick;
-        std::function<void()> fnPress; // set: a carried press instead of the command
+        qint64 arrivalTick;
+        std::function<void()> press; // set: a carried press instead of the command
     };
     CommandTarget* m_target = nullptr;
-    int m_intHolds = 0;
+    int m_holds = 0;
     std::deque<HeldCommand> m_waiting;
     QTimer m_timer;
 };

@@ -9,7 +9,7 @@ namespace remote {
 
 namespace {
 
-const std::array<CommandInfo, 5>& Table() {
+const std::array<CommandInfo, 5>& tableOf() {
     static const std::array<CommandInfo, 5> table = {{
         {Command::Start, u"Start"_s, u"start"_s, u"スタートします"_s, u"Start the stopwatch"_s},
         {Command::Stop, u"Stop"_s, u"stop"_s, u"ストップします"_s, u"Stop the stopwatch"_s},
@@ -25,59 +25,59 @@ const std::array<CommandInfo, 5>& Table() {
 
 } // namespace
 
-std::span<const CommandInfo> Commands() {
-    return Table();
+std::span<const CommandInfo> commands() {
+    return tableOf();
 }
 
-const CommandInfo& InfoOf(Command command) {
-    for (const CommandInfo& info : Table())
+const CommandInfo& infoOf(Command command) {
+    for (const CommandInfo& info : tableOf())
         if (info.command == command)
             return info;
-    return Table().front(); // every Command has a row
+    return tableOf().front(); // every Command has a row
 }
 
-std::optional<Command> CommandOfOption(const QString& strOption) {
-    for (const CommandInfo& info : Table())
-        if (info.strOption == strOption)
+std::optional<Command> commandOfOption(const QString& option) {
+    for (const CommandInfo& info : tableOf())
+        if (info.option == option)
             return info.command;
     return std::nullopt;
 }
 
-Command ButtonCommand(Command command, bool bolRunning) {
+Command buttonCommand(Command command, bool running) {
     if (command == Command::Toggle)
-        return bolRunning ? Command::Stop : Command::Start;
+        return running ? Command::Stop : Command::Start;
     return command;
 }
 
-std::optional<Unchanged> WhyUnchanged(Command command, const Snapshot& now) {
-    switch (ButtonCommand(command, now.bolRunning)) {
+std::optional<Unchanged> whyUnchanged(Command command, const Snapshot& now) {
+    switch (buttonCommand(command, now.running)) {
     case Command::Start:
     case Command::Toggle:
-        return now.bolRunning ? std::optional(Unchanged::Running) : std::nullopt;
+        return now.running ? std::optional(Unchanged::Running) : std::nullopt;
     case Command::Stop:
-        return now.bolRunning ? std::nullopt : std::optional(Unchanged::Stopped);
+        return now.running ? std::nullopt : std::optional(Unchanged::Stopped);
     case Command::Lap:
-        if (!now.bolRunning)
+        if (!now.running)
             return Unchanged::Stopped;
-        return now.intLapCount >= MAX_RECORDED_LAPS ? std::optional(Unchanged::LapsFull)
+        return now.lapCount >= MAX_RECORDED_LAPS ? std::optional(Unchanged::LapsFull)
                                                     : std::nullopt;
     case Command::Reset:
-        return !now.bolRunning && now.lngSplitMs == 0 && now.lngLapMs == 0 && now.intLapCount == 0
+        return !now.running && now.splitMs == 0 && now.lapMs == 0 && now.lapCount == 0
                    ? std::optional(Unchanged::AtZero)
                    : std::nullopt;
     }
     return std::nullopt;
 }
 
-QString BusName() {
+QString busName() {
     return u"io.github.zoraki_j.ZorakiJ"_s;
 }
 
-QString ObjectPath() {
+QString objectPath() {
     return u"/io/github/zoraki_j/ZorakiJ"_s;
 }
 
-QString InterfaceName() {
+QString interfaceName() {
     return u"io.github.zoraki_j.ZorakiJ"_s;
 }
 

@@ -17,48 +17,48 @@ enum class Command { Start, Stop, Toggle, Lap, Reset };
 // and what the help says of it.
 struct CommandInfo {
     Command command;
-    QString strMethod; // "Start"
-    QString strOption; // "start", used as --start
-    QString strHelpJa;
-    QString strHelpEn;
+    QString method; // "Start"
+    QString option; // "start", used as --start
+    QString helpJa;
+    QString helpEn;
 };
 
-std::span<const CommandInfo> Commands();
-const CommandInfo& InfoOf(Command command);
-std::optional<Command> CommandOfOption(const QString& strOption);
+std::span<const CommandInfo> commands();
+const CommandInfo& infoOf(Command command);
+std::optional<Command> commandOfOption(const QString& option);
 
 // The command whose button is pressed: Toggle starts a stopped stopwatch and stops a
 // running one; every other command is its own.
-Command ButtonCommand(Command command, bool bolRunning);
+Command buttonCommand(Command command, bool running);
 
 // The bus name, object path and interface of the running copy.
-QString BusName();
-QString ObjectPath();
-QString InterfaceName();
+QString busName();
+QString objectPath();
+QString interfaceName();
 
 // What the interface reads of the stopwatch: the true elapsed times now.
 struct Snapshot {
-    bool bolRunning = false;
-    qint64 lngSplitMs = 0;
-    qint64 lngLapMs = 0;
-    int intLapCount = 0;
+    bool running = false;
+    qint64 splitMs = 0;
+    qint64 lapMs = 0;
+    int lapCount = 0;
     // Commands wait (a dialog or the restore question is open, or commands are queued
     // before this one): what a command sent now will meet is not known yet.
-    bool bolCommandsWait = false;
+    bool commandsWait = false;
 };
 
 // Why a command leaves the stopwatch as it was: Start while running, Stop or Lap while
 // stopped, Lap with 255 laps recorded, Reset with nothing to reset.
 enum class Unchanged { Running, Stopped, LapsFull, AtZero };
-std::optional<Unchanged> WhyUnchanged(Command command, const Snapshot& now);
+std::optional<Unchanged> whyUnchanged(Command command, const Snapshot& now);
 inline constexpr int MAX_RECORDED_LAPS = 255;
 
 // One entry of the lap list as the interface reads it; -1 for a time that cannot be read.
 struct LapRow {
-    int intNumber = 0;
-    qint64 lngSplitMs = -1;
-    qint64 lngLapMs = -1;
-    QString strText;
+    int number = 0;
+    qint64 splitMs = -1;
+    qint64 lapMs = -1;
+    QString text;
     bool operator==(const LapRow&) const = default;
 };
 
@@ -66,11 +66,11 @@ struct LapRow {
 class CommandTarget {
 public:
     virtual ~CommandTarget() = default;
-    // Gives command as its button would, with lngArrivalTick as the time of its input.
-    virtual void Press(Command command, qint64 lngArrivalTick) = 0;
-    virtual Snapshot Now() = 0;
+    // Gives command as its button would, with arrivalTick as the time of its input.
+    virtual void press(Command command, qint64 arrivalTick) = 0;
+    virtual Snapshot now() = 0;
     // Every entry of the lap list, in list order.
-    virtual QList<LapRow> Laps() = 0;
+    virtual QList<LapRow> laps() = 0;
 };
 
 } // namespace remote

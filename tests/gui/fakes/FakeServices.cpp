@@ -12,139 +12,139 @@
 
 namespace fakes {
 
-qint64 FakeClock::Tick() {
-    const qint64 lngRead = lngTick;
-    lngTick += lngStepPerRead;
-    return lngRead;
+qint64 FakeClock::tick() {
+    const qint64 read = nowTick;
+    nowTick += stepPerRead;
+    return read;
 }
 
-quint64 FakeClock::Stamp(qint64 lngAt) const {
-    const qint64 lngServerUs = lngAt * 1000 - lngInputOffsetUs.value_or(0);
-    return quint64(lngServerUs / 1000);
+quint64 FakeClock::stamp(qint64 at) const {
+    const qint64 serverUs = at * 1000 - inputOffsetUs.value_or(0);
+    return quint64(serverUs / 1000);
 }
 
-void FakeClock::Advance(qint64 lngMs) {
-    lngTick += lngMs;
-    timeOfDay = timeOfDay.addMSecs(int(lngMs % 86'400'000));
-    dtmWall = dtmWall.addMSecs(lngMs);
+void FakeClock::advance(qint64 ms) {
+    nowTick += ms;
+    shownTimeOfDay = shownTimeOfDay.addMSecs(int(ms % 86'400'000));
+    wall = wall.addMSecs(ms);
 }
 
-void FakeSound::Play(const QString& strPath) {
-    lstPlayed.append(strPath);
-    if (fnWhilePlaying)
-        fnWhilePlaying();
+void FakeSound::play(const QString& path) {
+    played.append(path);
+    if (whilePlaying)
+        whilePlaying();
 }
 
-void FakeMessageBoxes::Show(QObject*, const QString& strText, platform::MessageIcon icon) {
-    lstShown.append({strText, icon});
-    if (fnWhileOpen)
-        fnWhileOpen();
+void FakeMessageBoxes::show(QObject*, const QString& text, platform::MessageIcon icon) {
+    shown.append({text, icon});
+    if (whileOpen)
+        whileOpen();
 }
 
-bool FakeMessageBoxes::AskYesNo(QObject*, const QString& strText, platform::DefaultAnswer answer) {
-    lstAsked.append(strText);
-    lstAskedDefaults.append(answer);
-    if (fnWhileOpen)
-        fnWhileOpen();
-    return bolAnswer;
+bool FakeMessageBoxes::askYesNo(QObject*, const QString& text, platform::DefaultAnswer answer) {
+    askedTexts.append(text);
+    askedDefaults.append(answer);
+    if (whileOpen)
+        whileOpen();
+    return answersYes;
 }
 
-platform::Answer FakeMessageBoxes::Ask(QObject* objOwner, const QString& strText,
+platform::Answer FakeMessageBoxes::ask(QObject* ownerObject, const QString& text,
                                        platform::DefaultAnswer answer) {
-    const bool bolYes = AskYesNo(objOwner, strText, answer);
-    if (!lstAnswers.isEmpty())
-        return lstAnswers.takeFirst();
-    return bolYes ? platform::Answer::Yes : platform::Answer::No;
+    const bool yes = askYesNo(ownerObject, text, answer);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return yes ? platform::Answer::Yes : platform::Answer::No;
 }
 
-platform::FileDialogReply FakeFileSaveDialog::Run(const platform::FileDialogRequest& request) {
-    lstRequests.append(request);
-    if (fnWhileOpen)
-        fnWhileOpen();
+platform::FileDialogReply FakeFileSaveDialog::run(const platform::FileDialogRequest& request) {
+    requests.append(request);
+    if (whileOpen)
+        whileOpen();
     if (queue.empty())
         return {};
-    auto fnReply = std::move(queue.front());
+    auto reply = std::move(queue.front());
     queue.pop_front();
-    return fnReply(request);
+    return reply(request);
 }
 
-void FakeFileSaveDialog::QueueChoice(const QString& strPath) {
-    queue.push_back([strPath](const platform::FileDialogRequest& request) {
+void FakeFileSaveDialog::queueChoice(const QString& path) {
+    queue.push_back([path](const platform::FileDialogRequest& request) {
         platform::FileDialogReply reply;
-        reply.lngResult = 1;
+        reply.result = 1;
         // The path at the start of the buffer, NUL-terminated, the rest as it was.
-        reply.strFile = request.strFile;
-        const QString strTerminated = strPath + QChar(u'\0');
-        if (reply.strFile.size() < strTerminated.size())
-            reply.strFile.resize(strTerminated.size(), QChar(u'\0'));
-        reply.strFile.replace(0, strTerminated.size(), strTerminated);
-        reply.strFileTitle = QFileInfo(strPath).fileName() + QChar(u'\0');
+        reply.fileText = request.fileText;
+        const QString terminated = path + QChar(u'\0');
+        if (reply.fileText.size() < terminated.size())
+            reply.fileText.resize(terminated.size(), QChar(u'\0'));
+        reply.fileText.replace(0, terminated.size(), terminated);
+        reply.fileTitle = QFileInfo(path).fileName() + QChar(u'\0');
         return reply;
     });
 }
 
-void FakeFileSaveDialog::QueueCancel() {
+void FakeFileSaveDialog::queueCancel() {
     queue.push_back([](const platform::FileDialogRequest&) { return platform::FileDialogReply{}; });
 }
 
 MainRig::MainRig() {
     // The faces the program uses, so that layout and fitting are those of the program.
-    platform::InstallFontSubstitutes();
-    paths.strProgramFolder = m_dir.path();
-    paths.strUserConfigFolder = m_dir.path() + QStringLiteral("/config");
-    paths.strCurrentDirectory = m_dir.path();
+    platform::installFontSubstitutes();
+    paths.programFolderText = m_dir.path();
+    paths.userConfigFolderText = m_dir.path() + QStringLiteral("/config");
+    paths.currentDirectoryText = m_dir.path();
 }
 
 MainRig::~MainRig() = default;
 
-frmMain& MainRig::Create(platform::FileSaveDialog* dialog) {
-    m_form = std::make_unique<frmMain>(frmMain::Services{clock, sound, messages,
+MainWindow& MainRig::create(platform::FileSaveDialog* dialog) {
+    m_form = std::make_unique<MainWindow>(MainWindow::Services{clock, sound, messages,
                                                          dialog ? *dialog : fileDialog, urlOpener,
                                                          paths, programEnd, bootInfo});
     return *m_form;
 }
 
-void MainRig::Drop() {
+void MainRig::drop() {
     m_form.reset();
 }
 
-void MainRig::WriteSettings(const QByteArray& bytContent) {
-    QFile file(SettingsFile());
+void MainRig::writeSettings(const QByteArray& content) {
+    QFile file(settingsFile());
     if (file.open(QIODevice::WriteOnly))
-        file.write(bytContent);
+        file.write(content);
 }
 
-bool MainRig::RunScript(std::vector<std::function<void()>> steps) {
-    frmMain& form = *m_form;
-    size_t intNext = 0;
-    qint64 lngPassesSeen = -1; // the first step runs at the first pass after Start
-    bool bolTimedOut = false;
+bool MainRig::runScript(std::vector<std::function<void()>> steps) {
+    MainWindow& form = *m_form;
+    size_t next = 0;
+    qint64 passesSeen = -1; // the first step runs at the first pass after Start
+    bool timedOut = false;
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        if (form.PassCount() <= lngPassesSeen && lngPassesSeen >= 0)
+        if (form.passCount() <= passesSeen && passesSeen >= 0)
             return;
-        if (intNext < steps.size()) {
-            steps[intNext++]();
-            lngPassesSeen = form.PassCount();
+        if (next < steps.size()) {
+            steps[next++]();
+            passesSeen = form.passCount();
             return;
         }
         poll.stop();
-        if (form.Stopped() == 0)
-            form.cmdStop->click();
+        if (form.isStopped() == 0)
+            form.stopButton->click();
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
-        bolTimedOut = true;
+        timedOut = true;
         poll.stop();
-        form.cmdStop->click();
+        form.stopButton->click();
     });
     poll.start();
     watchdog.start(20000);
-    lngPassesSeen = form.PassCount();
-    form.cmdOn->click();
-    return !bolTimedOut;
+    passesSeen = form.passCount();
+    form.startButton->click();
+    return !timedOut;
 }
 
 } // namespace fakes

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Fakes of the system services for GUI tests, and a rig that builds frmMain with them.
+// Fakes of the system services for GUI tests, and a rig that builds MainWindow with them.
 
 #include "BootInfo.h"
 #include "Clock.h"
@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-class frmMain;
+class MainWindow;
 
 namespace fakes {
 
@@ -26,103 +26,103 @@ namespace fakes {
 // the hooks of the other fakes (the sound call, a message box or a file dialog that is open).
 class FakeClock final : public platform::Clock {
 public:
-    qint64 Tick() override;
-    QTime TimeOfDay() override { return timeOfDay; }
-    QDateTime WallClock() override { return dtmWall; }
-    std::optional<qint64> InputStampOffsetUs() override { return lngInputOffsetUs; }
-    // The stamp that the display server gives an input at lngAt.
-    quint64 Stamp(qint64 lngAt) const;
+    qint64 tick() override;
+    QTime timeOfDay() override { return shownTimeOfDay; }
+    QDateTime wallClock() override { return wall; }
+    std::optional<qint64> inputStampOffsetUs() override { return inputOffsetUs; }
+    // The stamp that the display server gives an input at at.
+    quint64 stamp(qint64 at) const;
 
     // Moves the tick, the time of day and the wall clock together, as the real clocks move.
-    void Advance(qint64 lngMs);
+    void advance(qint64 ms);
 
-    qint64 lngTick = 1'000'000;
-    QTime timeOfDay = QTime(12, 34, 56);
+    qint64 nowTick = 1'000'000;
+    QTime shownTimeOfDay = QTime(12, 34, 56);
     // The wall clock, at a fixed UTC offset that tests may change.
-    QDateTime dtmWall =
+    QDateTime wall =
         QDateTime(QDate(2026, 12, 20), QTime(12, 34, 56), Qt::OffsetFromUTC, 9 * 3600);
     // Every reading moves the tick on by this much afterwards: two readings where one was
     // meant never agree.
-    qint64 lngStepPerRead = 0;
+    qint64 stepPerRead = 0;
     // Tick minus the clock of the input stamps, in microseconds; none by default, as on a
     // platform whose stamps are of no known clock (QTest's are not).
-    std::optional<qint64> lngInputOffsetUs;
+    std::optional<qint64> inputOffsetUs;
 };
 
 class FakeSound final : public platform::Sound {
 public:
-    void Play(const QString& strPath) override;
-    QStringList lstPlayed;
+    void play(const QString& path) override;
+    QStringList played;
     // Runs inside every Play (a sound call that takes time, a busy machine).
-    std::function<void()> fnWhilePlaying;
+    std::function<void()> whilePlaying;
 };
 
 class FakeMessageBoxes final : public platform::MessageBoxes {
 public:
     struct Message {
-        QString strText;
+        QString text;
         platform::MessageIcon icon;
     };
-    void Show(QObject* objOwner, const QString& strText, platform::MessageIcon icon) override;
-    bool AskYesNo(QObject* objOwner, const QString& strText,
+    void show(QObject* ownerObject, const QString& text, platform::MessageIcon icon) override;
+    bool askYesNo(QObject* ownerObject, const QString& text,
                   platform::DefaultAnswer answer = platform::DefaultAnswer::No) override;
-    platform::Answer Ask(QObject* objOwner, const QString& strText,
+    platform::Answer ask(QObject* ownerObject, const QString& text,
                          platform::DefaultAnswer answer) override;
 
-    QList<Message> lstShown;
-    QStringList lstAsked;
-    QList<platform::DefaultAnswer> lstAskedDefaults;
-    bool bolAnswer = true;
-    // Ask's answers in turn; bolAnswer's once they run out.
-    QList<platform::Answer> lstAnswers;
+    QList<Message> shown;
+    QStringList askedTexts;
+    QList<platform::DefaultAnswer> askedDefaults;
+    bool answersYes = true;
+    // Ask's answers in turn; answer's once they run out.
+    QList<platform::Answer> answers;
     // Runs while a message is "open" (the modal box would be on screen then).
-    std::function<void()> fnWhileOpen;
+    std::function<void()> whileOpen;
 };
 
 // Answers each Run with the next queued reply (a cancel when none is queued) and keeps
 // every request it was given.
 class FakeFileSaveDialog final : public platform::FileSaveDialog {
 public:
-    platform::FileDialogReply Run(const platform::FileDialogRequest& request) override;
-    // A reply choosing strPath, built as the real dialog builds it.
-    void QueueChoice(const QString& strPath);
-    void QueueCancel();
+    platform::FileDialogReply run(const platform::FileDialogRequest& request) override;
+    // A reply choosing path, built as the real dialog builds it.
+    void queueChoice(const QString& path);
+    void queueCancel();
 
-    QList<platform::FileDialogRequest> lstRequests;
+    QList<platform::FileDialogRequest> requests;
     std::deque<std::function<platform::FileDialogReply(const platform::FileDialogRequest&)>> queue;
     // Runs while the dialog is "open".
-    std::function<void()> fnWhileOpen;
+    std::function<void()> whileOpen;
 };
 
 class FakePaths final : public platform::Paths {
 public:
-    QString ProgramFolder() override { return strProgramFolder; }
-    QString UserConfigFolder() override { return strUserConfigFolder; }
-    QString CurrentDirectory() override { return strCurrentDirectory; }
-    QString SoundFile() override { return strProgramFolder + QStringLiteral("/ss.wav"); }
-    bool Installed() override { return bolInstalled; }
+    QString programFolder() override { return programFolderText; }
+    QString userConfigFolder() override { return userConfigFolderText; }
+    QString currentDirectory() override { return currentDirectoryText; }
+    QString soundFile() override { return programFolderText + QStringLiteral("/ss.wav"); }
+    bool installed() override { return installedFlag; }
 
-    QString strProgramFolder;
-    QString strUserConfigFolder;
-    QString strCurrentDirectory;
-    bool bolInstalled = false;
+    QString programFolderText;
+    QString userConfigFolderText;
+    QString currentDirectoryText;
+    bool installedFlag = false;
 };
 
 // The boot's id and the wall clock as the test sets them; the tick is FakeClock's.
 class FakeBootInfo final : public record::BootInfo {
 public:
-    QString BootId() override { return strBootId; }
+    QString bootId() override { return bootIdText; }
 
-    QString strBootId = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-112233445566");
+    QString bootIdText = QStringLiteral("6f1d2c3b-4a59-4e8f-9b7a-112233445566");
 };
 
 class FakeProgramEnd final : public platform::ProgramEnd {
 public:
-    void EndProgram() override { ++intEnded; }
-    int intEnded = 0;
+    void endProgram() override { ++ended; }
+    int ended = 0;
 };
 
-// frmMain built with fakes, its program folder a fresh temporary folder (put a data.ini
+// MainWindow built with fakes, its program folder a fresh temporary folder (put a data.ini
 // there before calling Create()).
 class MainRig {
 public:
@@ -130,19 +130,19 @@ public:
     ~MainRig();
 
     // With a dialog, the window uses it instead of the fake one (the real QFileDialog).
-    frmMain& Create(platform::FileSaveDialog* dialog = nullptr);
-    frmMain& Form() { return *m_form; }
+    MainWindow& create(platform::FileSaveDialog* dialog = nullptr);
+    MainWindow& mainWindow() { return *m_form; }
     // The window is gone without being closed, as when the program is killed.
-    void Drop();
-    QString ProgramFolder() const { return m_dir.path(); }
-    QString SettingsFile() const { return m_dir.path() + QStringLiteral("/data.ini"); }
-    void WriteSettings(const QByteArray& bytContent);
+    void drop();
+    QString programFolder() const { return m_dir.path(); }
+    QString settingsFile() const { return m_dir.path() + QStringLiteral("/data.ini"); }
+    void writeSettings(const QByteArray& content);
 
     // Clicks Start and runs the steps inside the update loop, each one after at least one
     // update pass since the one before; clicks Stop after the last step if the stopwatch
     // still runs. Returns when the loop of that Start has returned (false if it had to be
     // stopped by the watchdog).
-    bool RunScript(std::vector<std::function<void()>> steps);
+    bool runScript(std::vector<std::function<void()>> steps);
 
     FakeClock clock;
     FakeSound sound;
@@ -155,7 +155,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<frmMain> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 } // namespace fakes

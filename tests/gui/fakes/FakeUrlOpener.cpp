@@ -3,9 +3,9 @@
 
 namespace fakes {
 
-bool FakeUrlOpener::Open(const QUrl& url) {
-    lstOpened.append(url);
-    return bolResult;
+bool FakeUrlOpener::open(const QUrl& url) {
+    opened.append(url);
+    return succeeds;
 }
 
 } // namespace fakes

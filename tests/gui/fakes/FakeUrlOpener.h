@@ -8,14 +8,14 @@
 
 namespace fakes {
 
-// Records every URL it is asked to open; bolResult is what Open reports (false: as if no
+// Records every URL it is asked to open; succeeds is what Open reports (false: as if no
 // browser or mail program were registered).
 class FakeUrlOpener final : public platform::UrlOpener {
 public:
-    bool Open(const QUrl& url) override;
+    bool open(const QUrl& url) override;
 
-    QList<QUrl> lstOpened;
-    bool bolResult = true;
+    QList<QUrl> opened;
+    bool succeeds = true;
 };
 
 } // namespace fakes

@@ -12,21 +12,21 @@
 namespace fakes {
 
 // The file's bytes, or a text no test expects when it cannot be read.
-inline QByteArray ReadFile(const QString& strPath) {
-    QFile file(strPath);
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("<cannot be read>");
     return file.readAll();
 }
 
-inline bool WriteFile(const QString& strPath, const QByteArray& bytContent) {
-    QFile file(strPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytContent) == bytContent.size();
+inline bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // Every name in the folder, hidden ones included, sorted.
-inline QStringList Listing(const QString& strFolder) {
-    return QDir(strFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+inline QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                                      QDir::Name);
 }
 

@@ -8,7 +8,7 @@
 namespace fakes {
 
 // Pixels darker than mid grey: the ink of text (frames and focus rectangles are lighter).
-inline int DarkPixels(const QImage& image) {
+inline int darkPixels(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
@@ -18,7 +18,7 @@ inline int DarkPixels(const QImage& image) {
 }
 
 // How far the pixels are from white, summed: the amount of ink, wherever it sits.
-inline qint64 Ink(const QImage& image) {
+inline qint64 ink(const QImage& image) {
     qint64 n = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
