@@ -13,9 +13,6 @@ class ScrollBar : public QScrollBar {
 public:
     explicit ScrollBar(QWidget* parent);
 
-    int minimum() const { return minimum(); }
-    int maximum() const { return maximum(); }
-    int value() const { return value(); }
     void setMin(int min);
     void setMax(int max);
     bool setValueChecked(int newValue);

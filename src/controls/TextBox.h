@@ -12,8 +12,6 @@ class TextBox : public QLineEdit {
 public:
     explicit TextBox(QWidget* parent);
 
-    QString text() const { return text(); }
-    void setText(const QString& newText) { setText(newText); }
 
 signals:
     void focusEntered();

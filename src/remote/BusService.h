@@ -82,8 +82,8 @@ private:
 template <typename Window> void followWindow(Window& window, BusService& bus) {
     QObject::connect(&window, &Window::runStarted, &bus, &BusService::onStarted);
     QObject::connect(&window, &Window::runStopped, &bus, &BusService::onStopped);
-    QObject::connect(&window, &Window::LapRecorded, &bus, &BusService::onLapRecorded);
-    QObject::connect(&window, &Window::ResetDone, &bus, &BusService::onResetDone);
+    QObject::connect(&window, &Window::lapRecorded, &bus, &BusService::onLapRecorded);
+    QObject::connect(&window, &Window::resetDone, &bus, &BusService::onResetDone);
 }
 
 // Marshalled as (ixxs).

@@ -230,7 +230,7 @@ void TestAccessibility::pressActionOnStartReturnsFirst() {
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (form.isRunning() != 1 || form.passCount() == 0)
+        if (!form.isRunning() || form.passCount() == 0)
             return;
         poll.stop();
         ranBeforeReturn = !returned;
@@ -242,7 +242,7 @@ void TestAccessibility::pressActionOnStartReturnsFirst() {
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     returned = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && form.isStopped() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && form.isStopped(), 10000);
     QVERIFY(!ranBeforeReturn);
     QCOMPARE(form.splitReadout->text(), fakes::timeText(50));
     QCOMPARE(form.lapReadout->text(), fakes::timeText(50));

@@ -153,7 +153,7 @@ Outcome TestRemote::run(MainRig& rig, remote::BusService& service, bool running,
             o.entries << form.lapList->entryText(i);
         o.splitStart = form.splitChannel().startTick;
         o.lapStart = form.lapChannel().startTick;
-        if (form.isStopped() == 1) {
+        if (form.isStopped()) {
             o.splitElapsed = form.splitChannel().elapsedMs;
             o.lapElapsed = form.lapChannel().elapsedMs;
         }
@@ -169,7 +169,7 @@ Outcome TestRemote::run(MainRig& rig, remote::BusService& service, bool running,
             return;
         outcome = take();
         probe.stop();
-        if (!running && form.isStopped() == 0)
+        if (!running && !form.isStopped())
             form.stopButton->click();
     });
     const auto command = [&] {

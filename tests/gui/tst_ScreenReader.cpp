@@ -199,7 +199,7 @@ void TestScreenReader::keypadEnterPressesNothingWhileListened() {
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
-        if (form.isRunning() != 1)
+        if (!form.isRunning())
             return;
         started = true;
         form.stopButton->click();
@@ -213,7 +213,7 @@ void TestScreenReader::keypadEnterPressesNothingWhileListened() {
         QCoreApplication::processEvents();
         if (starts)
             break;
-        QCOMPARE(form.isRunning(), 0);
+        QCOMPARE(form.isRunning(), false);
     }
     platform::Form::s_listening = nullptr;
     QTRY_COMPARE(started, starts);
@@ -364,7 +364,7 @@ void TestScreenReader::restoredRunSaysItRuns() {
 
     rig.messages.answersYes = true;
     MainWindow& form = rig.create();
-    QCOMPARE(form.isRunning(), 1);
+    QCOMPARE(form.isRunning(), true);
     QSignalSpy spy(&form.findChild<CommandSpeech*>()->announcer(),
                    &accessibility::Announcer::announced);
     // Told once the window is active, with the focus where Start leaves a run. The run goes
@@ -382,7 +382,7 @@ void TestScreenReader::restoredRunSaysItRuns() {
     });
     poll.start();
     showActive(form);
-    QTRY_COMPARE(form.isStopped(), 1);
+    QTRY_COMPARE(form.isStopped(), true);
     QTRY_COMPARE(form.loopDepth(), 0);
     QCOMPARE(toldOf(spy).value(0), u"計測中 "_s + fakes::timeText(2000));
     QCOMPARE(focused, form.stopButton);

@@ -99,7 +99,7 @@ public:
         connect(m_form.deleteAllButton, &platform::CommandButton::triggered, this, [this] { ++m_wipes; });
         connect(m_form.resetButton, &platform::CommandButton::triggered, this, [this] { ++m_wipes; });
         connect(m_form.startButton, &platform::CommandButton::triggered, this, [this] {
-            if (m_form.isRunning() == 0)
+            if (!m_form.isRunning())
                 ++m_runs;
         });
         // Time passes while a message box is up, and while the sound call runs.
@@ -224,7 +224,7 @@ private:
         }
         if (m_lapStreak > 0) {
             --m_lapStreak;
-            if (m_form.isStopped() == 1) {
+            if (m_form.isStopped()) {
                 trace(u"streak: click Start"_s);
                 click(m_form.startButton);
             } else {
@@ -265,7 +265,7 @@ private:
                 // Closing ends every loop at once, from inside the pump.
                 if (m_form.loopDepth() != 0)
                     return;
-            } else if (m_form.isStopped() == 0) {
+            } else if (!m_form.isStopped()) {
                 if (m_failure.isEmpty() && m_rng.bounded(2) == 0) {
                     trace(u"close the window during the run"_s);
                     m_closed = true;
@@ -401,7 +401,7 @@ private:
                        .arg(prevSplit))))
             return false;
         // Stopped, the times stand still until a Start or a Reset.
-        const bool stopped = form.isStopped() == 1;
+        const bool stopped = form.isStopped();
         if (stopped && m_stoppedSeen && !wiped &&
             !(splitChannel.text == m_stoppedSplit && lapChannel.text == m_stoppedLap) &&
             bad(at(u"stopped at %1 / %2, now %3 / %4"_s.arg(m_stoppedSplit, m_stoppedLap,
@@ -486,7 +486,7 @@ private:
     }
 
     void pressLap() {
-        if (m_form.isStopped() == 0 && m_form.lapSlots().lapCount == 255)
+        if (!m_form.isStopped() && m_form.lapSlots().lapCount == 255)
             ++m_capHits;
         switch (m_rng.bounded(3)) {
         case 0:
@@ -915,8 +915,8 @@ void TestStress::randomActionsKeepTheInvariants() {
                      .arg(form.playSoundOption->value()));
     } else {
         QCOMPARE(rig.programEnd.ended, 0);
-        QCOMPARE(form.isStopped(), 1);
-        QCOMPARE(form.isRunning(), 0);
+        QCOMPARE(form.isStopped(), true);
+        QCOMPARE(form.isRunning(), false);
     }
     // The run did reach what it is meant to stress.
     QVERIFY2(run.m_runs > 0 && run.m_laps > 0,
