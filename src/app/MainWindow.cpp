@@ -565,7 +565,7 @@ void MainWindow::restoreRunRecord(const record::RunRecord& rec, const run::RunMo
 }
 
 void MainWindow::goOnRunning() {
-    if (m_ended || m_run.isStopped() || m_loopDepth > 0)
+    if (m_ended || !m_run.isRunning() || m_loopDepth > 0)
         return;
     clockTimer->wake();
     loopMain();
@@ -756,10 +756,10 @@ QList<remote::LapRow> MainWindow::laps() {
 
 void MainWindow::loopMain() {
     ++m_loopDepth;
-    while (!m_run.isStopped() && !m_ended) {
+    while (m_run.isRunning() && !m_ended) {
         m_pump->run();
         // A Stop handled in the pump has made the last pass of the run.
-        if (m_ended || m_run.isStopped())
+        if (m_ended || !m_run.isRunning())
             break;
         framePass();
     }
@@ -822,7 +822,7 @@ void MainWindow::onClockTimer() {
         tickTimer->setEnabled(false);
         const int titleMs = showRunInTitle();
         // Stopped, not even the title changes: no wake-up until a Start or an expose.
-        if (m_run.isStopped() && m_pump->hiddenSinceSeen())
+        if (!m_run.isRunning() && m_pump->hiddenSinceSeen())
             clockTimer->rest();
         else
             clockTimer->sleepFor(titleMs);
@@ -934,7 +934,7 @@ void MainWindow::onSearchBoxFocusIn() {
 }
 
 void MainWindow::onSearchBoxFocusOut() {
-    if (m_run.isStopped())
+    if (!m_run.isRunning())
         startButton->makeDefault();
     else
         stopButton->makeDefault();

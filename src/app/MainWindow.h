@@ -134,7 +134,6 @@ public:
     // The texts of the lap slots, made from the run model's numbers.
     const laps::LapSlots& lapSlots() const { return m_run.texts(); }
     const run::RunModel& runModel() const { return m_run; }
-    bool isStopped() const { return m_run.isStopped(); }
     bool isRunning() const { return m_run.isRunning(); }
     // How many update passes ran, and how deep the update loops are nested right now.
     qint64 passCount() const { return m_passes; }

@@ -87,7 +87,7 @@ public:
     // them through here.
     const Stopwatch& stopwatch() const { return m_stopwatch; }
     bool isRunning() const { return m_stopwatch.isRunning(); }
-    bool isStopped() const { return m_stopwatch.isStopped(); }
+    RunState state() const { return m_stopwatch.state(); }
     bool start(qint64 tick) { return m_stopwatch.start(tick); }
     bool stop() { return m_stopwatch.stop(); }
     void pass(qint64 tick) { m_stopwatch.pass(tick); }

@@ -13,18 +13,24 @@ record::ChannelRecord channelRecordOf(const engine::TimeChannel& ch) {
 
 } // namespace
 
+RunState Stopwatch::state() const {
+    if (m_running)
+        return RunState::Running;
+    return m_split.elapsedMs == 0 && m_lap.elapsedMs == 0 ? RunState::Idle : RunState::Stopped;
+}
+
 bool Stopwatch::start(qint64 tick) {
     if (isRunning())
         return false;
     m_split.resume(tick);
     m_lap.resume(tick);
-    m_state = RunState::Running;
+    m_running = true;
     return true;
 }
 
 bool Stopwatch::stop() {
-    const bool wasRunning = isRunning();
-    m_state = RunState::Stopped;
+    const bool wasRunning = m_running;
+    m_running = false;
     return wasRunning;
 }
 
@@ -64,11 +70,7 @@ void Stopwatch::restore(const engine::TimeChannel& split, const engine::TimeChan
     m_split = split;
     m_lap = lap;
     m_passTick = tick;
-    m_state = running ? RunState::Running : RunState::Stopped;
-}
-
-bool Stopwatch::isAtZero() const {
-    return isStopped() && m_split.elapsedMs == 0 && m_lap.elapsedMs == 0;
+    m_running = running;
 }
 
 void Stopwatch::writeTo(record::RunRecord& rec) const {

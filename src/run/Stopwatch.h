@@ -8,18 +8,17 @@
 
 namespace run {
 
-// Stopped from the window's creation and after Stop; Running from Start until Stop. A run
-// is never both or neither: Start's guard against a second run and the update loop's end
-// test read the same state.
-enum class RunState { Stopped, Running };
+// Idle at zero (from the window's creation, and after a Reset while not running); Running
+// from Start until Stop; Stopped after a Stop, with time on the channels. Start's guard
+// against a second run and the update loop's end test read the same state.
+enum class RunState { Idle, Running, Stopped };
 
 // The run's state and its two time channels (split and lap), moved only by the commands and
 // the update passes. Ticks are the clock's milliseconds.
 class Stopwatch {
 public:
-    RunState state() const { return m_state; }
-    bool isRunning() const { return m_state == RunState::Running; }
-    bool isStopped() const { return m_state == RunState::Stopped; }
+    RunState state() const;
+    bool isRunning() const { return m_running; }
     const engine::TimeChannel& splitChannel() const { return m_split; }
     const engine::TimeChannel& lapChannel() const { return m_lap; }
     // The tick of the latest update pass (0 after a Reset).
@@ -50,8 +49,8 @@ public:
     // A restored run: its channels, running or stopped, with tick as its latest pass.
     void restore(const engine::TimeChannel& split, const engine::TimeChannel& lap, bool running,
                  qint64 tick);
-    // Stopped at zero: nothing a record would keep.
-    bool isAtZero() const;
+    // Idle: nothing a record would keep.
+    bool isAtZero() const { return state() == RunState::Idle; }
 
     // The run part of the run record: the state and both channels.
     void writeTo(record::RunRecord& rec) const;
@@ -59,7 +58,7 @@ public:
 private:
     qint64 elapsedAt(const engine::TimeChannel& ch, qint64 tick) const;
 
-    RunState m_state = RunState::Stopped;
+    bool m_running = false;
     engine::TimeChannel m_split;
     engine::TimeChannel m_lap;
     qint64 m_passTick = 0;

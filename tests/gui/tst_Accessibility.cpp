@@ -195,7 +195,7 @@ void TestAccessibility::pressActionActsAtOnce() {
             action->doAction(QAccessibleActionInterface::pressAction());
             QCoreApplication::sendPostedEvents();
             lapsAtOnce = form.lapSlots().lapCount;
-            stoppedAtOnce = form.isStopped();
+            stoppedAtOnce = !form.isRunning();
             splitAtOnce =
                 lapsAtOnce > 0 ? form.lapSlots().splitAt[1] : form.splitReadout->text();
             rig.clock.advance(100); // what a click raised later would take
@@ -242,7 +242,7 @@ void TestAccessibility::pressActionOnStartReturnsFirst() {
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     returned = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && form.isStopped(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive() && !form.isRunning(), 10000);
     QVERIFY(!ranBeforeReturn);
     QCOMPARE(form.splitReadout->text(), fakes::timeText(50));
     QCOMPARE(form.lapReadout->text(), fakes::timeText(50));

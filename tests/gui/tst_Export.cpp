@@ -606,7 +606,7 @@ void TestExport::busCommandsWaitForTheDialog() {
                        [&] { QTimer::singleShot(50, &form, [&] { form.stopButton->click(); }); });
     QTRY_COMPARE(form.lapList->entryCount(), 0);
     QTRY_COMPARE(spyStarted.size(), 1);
-    QTRY_COMPARE(form.isStopped(), true);
+    QTRY_COMPARE(form.isRunning(), false);
     QCOMPARE(gate.waiting(), 0);
 }
 
@@ -661,7 +661,7 @@ void TestExport::accessibleActionsWaitForTheDialog() {
     QVERIFY(!runInDialog);
     QCOMPARE(readFile(out(u"laps.txt"_s)), allLines(ENTRIES) + "\r\n");
     QTRY_COMPARE(spyStarted.size(), 1);
-    QTRY_COMPARE(form.isStopped(), true);
+    QTRY_COMPARE(form.isRunning(), false);
     QCOMPARE(form.lapList->entryCount(), 0);
     QCOMPARE(form.splitReadout->text(), fakes::timeText(2000 + 50));
     QCOMPARE(gate.waiting(), 0);

@@ -207,7 +207,7 @@ void TestInputTimes::stopAtTheStartOfAFrameKeepsThePress() {
     // Start's own sound took SOUND_MS after its tick: the press is that much later.
     QVERIFY(!atStop.isEmpty()); // the Stop came from the frame
     const QString pressed = timeText(SOUND_MS + 1000);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(atStop, pressed);
     // Let every frame that was due tick: none may make a pass.
     QTRY_VERIFY(ticker.frame() > frameAtStop || !ticker.ticking());
@@ -340,7 +340,7 @@ void TestInputTimes::commandsShareTheTickOfTheirInput() {
                 case Input::StopByEnter:
                 case Input::StopByEnterOnLap: {
                     frozen = QStringList{form.splitReadout->text(), form.lapReadout->text()};
-                    QCOMPARE(form.isStopped(), true);
+                    QCOMPARE(form.isRunning(), false);
                     QCOMPARE(ms(form.lapReadout->text()), ms(form.splitReadout->text()) - lastSplit);
                     if (!stepPerRead)
                         QCOMPARE(form.splitReadout->text(), timeText(split(tick)));
@@ -425,7 +425,7 @@ void TestInputTimes::inputStampsTimeTheCommand() {
             form.stopButton->click();
         });
         pressKey(form.startButton, Qt::Key_Return, {}, u"\r"_s, stamp()); // returns after the Stop
-        QCOMPARE(form.isStopped(), true);
+        QCOMPARE(form.isRunning(), false);
         QCOMPARE(form.splitReadout->text(), timeText(split));
         QCOMPARE(form.lapReadout->text(), timeText(split));
         return;
@@ -526,7 +526,7 @@ void TestInputTimes::stampsOfAnotherClockWhileStopped() {
         form.stopButton->click();
     });
     pressKey(form.startButton, Qt::Key_Return, {}, u"\r"_s, rig->clock.stamp(rig->clock.nowTick - age));
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.splitReadout->text(), timeText(split));
 }
 

@@ -453,7 +453,7 @@ void TestLapLog::searchBoxHoldsTheDefaultButtonWhileFocused() {
             QTest::keyClicks(form.searchBox, u"2"_s);
             QTest::keyClick(form.searchBox, Qt::Key_Return); // searches, does not stop
             QCOMPARE(form.lapList->selectedIndex(), 1);
-            stopped = form.isStopped();
+            stopped = !form.isRunning();
             clickEntry(form.lapList, 0);
             QVERIFY(form.stopButton->isFormDefault()); // lost the focus while running
         },

@@ -445,7 +445,7 @@ void TestLapMarks::csvSaveWritesTheTable() {
         QVERIFY(form.lapList->setSelectedIndex(1));
         form.saveCsvAction->trigger();
         QCoreApplication::sendPostedEvents(); // its handler runs once trigger() returned
-        QCOMPARE(form.isStopped(), quint8(running ? 0 : 1));
+        QCOMPARE(!form.isRunning(), quint8(running ? 0 : 1));
     };
     QVERIFY(recordLaps({1000, 250, 3'600'000 + 61'001},
                        running ? std::function<void()>(save) : nullptr));

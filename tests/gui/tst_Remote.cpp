@@ -146,14 +146,14 @@ Outcome TestRemote::run(MainRig& rig, remote::BusService& service, bool running,
         Outcome o;
         o.sounds = int(rig.sound.played.size());
         o.defaultText = form.defaultButton() ? form.defaultButton()->objectName() : QString();
-        o.stopped = form.isStopped();
+        o.stopped = !form.isRunning();
         o.running = form.isRunning();
         o.lapCount = form.lapSlots().lapCount;
         for (int i = 0; i < form.lapList->entryCount(); ++i)
             o.entries << form.lapList->entryText(i);
         o.splitStart = form.splitChannel().startTick;
         o.lapStart = form.lapChannel().startTick;
-        if (form.isStopped()) {
+        if (!form.isRunning()) {
             o.splitElapsed = form.splitChannel().elapsedMs;
             o.lapElapsed = form.lapChannel().elapsedMs;
         }
@@ -169,7 +169,7 @@ Outcome TestRemote::run(MainRig& rig, remote::BusService& service, bool running,
             return;
         outcome = take();
         probe.stop();
-        if (!running && !form.isStopped())
+        if (!running && form.isRunning())
             form.stopButton->click();
     });
     const auto command = [&] {

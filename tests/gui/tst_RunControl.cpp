@@ -78,7 +78,7 @@ void TestRunControl::init() {
 
 void TestRunControl::opensStoppedWithZeroTexts() {
     MainWindow& form = rig->mainWindow();
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.splitReadout->text(), ZERO);
     QCOMPARE(form.lapReadout->text(), ZERO);
@@ -111,7 +111,7 @@ void TestRunControl::enterStartsAndStopsTheRun() {
     QTest::keyClick(form.resetButton, Qt::Key_Return); // Start; returns when the run ends
     QVERIFY(stopDefault);
     QCOMPARE(during, u"00:00'01\"234"_s);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.loopDepth(), 0);
     QVERIFY(form.startButton->isFormDefault());
     QCOMPARE(form.splitReadout->text(), u"00:00'01\"234"_s);
@@ -178,7 +178,7 @@ void TestRunControl::resetWhileRunningAndStopped() {
     QCOMPARE(form.lapReadout->text(), ZERO);
     QCOMPARE(form.splitChannel().text, ZERO);
     QCOMPARE(form.lapChannel().text, ZERO);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     // The next Start counts from zero.
     QVERIFY(rig->runScript({[&] { rig->clock.nowTick += 7; }, [] {}}));
     QCOMPARE(form.splitReadout->text(), u"00:00'00\"007"_s);
@@ -230,7 +230,7 @@ void TestRunControl::stopThenStartInOnePumpLeavesOneLoop() {
     }));
     QCOMPARE(depthNested, 2);
     QCOMPARE(form.loopDepth(), 0);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.isRunning(), false);
 }
 
@@ -321,7 +321,7 @@ void TestRunControl::framesStopWithTheRun() {
         [&] { rig->clock.nowTick += 50; },
     }));
     QVERIFY(tickingDuring);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QTRY_VERIFY(!platform::FrameTicker::instance().ticking());
     const qint64 passes = form.passCount();
     // A window in which frames would arrive if anything still asked for them; a busy
@@ -569,13 +569,13 @@ void TestRunControl::accessKeysPressTheirButtons() {
             QCOMPARE(form.loopDepth(), 1);
             // Alt+D is shared by Stop and delete all: Qt moves the focus, presses nothing.
             QTest::keyClick(&form, Qt::Key_D, Qt::AltModifier);
-            QCOMPARE(form.isStopped(), false);
+            QCOMPARE(form.isRunning(), true);
             QVERIFY(form.stopButton->hasFocus() || form.deleteAllButton->hasFocus());
             QTest::keyClick(&form, Qt::Key_K, Qt::AltModifier);
             QVERIFY(form.lapList->hasFocus());
         },
     }));
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
 }
 
 void TestRunControl::tabWalksTheTabSequence() {

@@ -212,7 +212,7 @@ void TestRunRecord::restoreRunning() {
     QCOMPARE(rig.messages.askedDefaults,
              QList<platform::DefaultAnswer>{platform::DefaultAnswer::Yes});
     QCOMPARE(form.isRunning(), true);
-    QCOMPARE(form.isStopped(), false);
+    QCOMPARE(form.isRunning(), true);
     QVERIFY(form.stopButton->isFormDefault());
     Shown after = show(form);
     QCOMPARE(after.splitText, timeText(trueTick));
@@ -228,7 +228,7 @@ void TestRunRecord::restoreRunning() {
         form.lapButton->click();
         form.stopButton->click();
     });
-    QTRY_COMPARE(form.isStopped(), true);
+    QTRY_COMPARE(form.isRunning(), false);
     QTRY_COMPARE(form.loopDepth(), 0);
     QCOMPARE(form.lapList->entryText(3),
              u"4 | Split %1 | Lap %2"_s.arg(timeText(trueTick + 2000), timeText(trueTick - 6000 + 2000)));
@@ -243,7 +243,7 @@ void TestRunRecord::restoreStopped() {
     rig.clock.advance(60'000); // the wall clock too
     MainWindow& again = rig.create();
     QCOMPARE(rig.messages.askedTexts, QStringList{question(1, false)});
-    QCOMPARE(again.isStopped(), true);
+    QCOMPARE(again.isRunning(), false);
     QCOMPARE(again.isRunning(), false);
     QVERIFY(show(again) == before);
     // Start goes on from the time shown.
@@ -282,7 +282,7 @@ void TestRunRecord::answerNoStartsAfresh() {
     QCOMPARE(rig.messages.askedTexts.size(), 1);
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(form.lapList->entryCount(), 0);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.splitReadout->text(), timeText(0));
     QCOMPARE(form.recalledSplit->text(), QString());
     // And the next start asks nothing.
@@ -303,7 +303,7 @@ void TestRunRecord::clockBackRestoresStopped() {
     QCOMPARE(rig.messages.askedTexts.size(), 1);
     QVERIFY(rig.messages.askedTexts[0].startsWith(QUESTION + u"\r\n"_s));
     QVERIFY(rig.messages.askedTexts[0].size() > QUESTION.size() + 2);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.isRunning(), false);
     // Stopped at the time of the record: the third lap's mark.
     QCOMPARE(form.splitReadout->text(), timeText(6000));
@@ -395,7 +395,7 @@ void TestRunRecord::closingTheQuestionKeepsTheRecord() {
     MainWindow& form = rig.create();
     QCOMPARE(rig.messages.askedTexts.size(), 1);
     QCOMPARE(form.lapList->entryCount(), 0);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     // This session keeps a record of its own beside it, and a normal close leaves the kept
     // one as it was.
     QCOMPARE(form.runRecordPath(), record::recordFilePath(rig.settingsFile(), 2));

@@ -382,7 +382,7 @@ void TestScreenReader::restoredRunSaysItRuns() {
     });
     poll.start();
     showActive(form);
-    QTRY_COMPARE(form.isStopped(), true);
+    QTRY_COMPARE(form.isRunning(), false);
     QTRY_COMPARE(form.loopDepth(), 0);
     QCOMPARE(toldOf(spy).value(0), u"計測中 "_s + fakes::timeText(2000));
     QCOMPARE(focused, form.stopButton);

@@ -207,7 +207,7 @@ void TestSettings::startUp() {
     QCOMPARE(form.lapReadout->lines(), QStringList(lapLines, ZERO));
     QCOMPARE(form.showSplitOption->widget()->isChecked(), s != 0);
     QCOMPARE(form.showLapOption->widget()->isChecked(), l != 0);
-    QCOMPARE(form.isStopped(), true);
+    QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.splitChannel().text, ZERO);
     QCOMPARE(form.lapChannel().text, ZERO);

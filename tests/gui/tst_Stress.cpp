@@ -224,7 +224,7 @@ private:
         }
         if (m_lapStreak > 0) {
             --m_lapStreak;
-            if (m_form.isStopped()) {
+            if (!m_form.isRunning()) {
                 trace(u"streak: click Start"_s);
                 click(m_form.startButton);
             } else {
@@ -265,7 +265,7 @@ private:
                 // Closing ends every loop at once, from inside the pump.
                 if (m_form.loopDepth() != 0)
                     return;
-            } else if (!m_form.isStopped()) {
+            } else if (m_form.isRunning()) {
                 if (m_failure.isEmpty() && m_rng.bounded(2) == 0) {
                     trace(u"close the window during the run"_s);
                     m_closed = true;
@@ -307,7 +307,7 @@ private:
                 .arg(m_form.lapList->entryCount())
                 .arg(m_form.lapList->selectedIndex())
                 .arg(m_form.loopDepth())
-                .arg(m_form.isStopped() ? u"stopped"_s : u"running"_s)
+                .arg(!m_form.isRunning() ? u"stopped"_s : u"running"_s)
                 .arg(m_rig.clock.nowTick));
         if (m_trace.size() > 30)
             m_trace.pop_front();
@@ -401,7 +401,7 @@ private:
                        .arg(prevSplit))))
             return false;
         // Stopped, the times stand still until a Start or a Reset.
-        const bool stopped = form.isStopped();
+        const bool stopped = !form.isRunning();
         if (stopped && m_stoppedSeen && !wiped &&
             !(splitChannel.text == m_stoppedSplit && lapChannel.text == m_stoppedLap) &&
             bad(at(u"stopped at %1 / %2, now %3 / %4"_s.arg(m_stoppedSplit, m_stoppedLap,
@@ -486,7 +486,7 @@ private:
     }
 
     void pressLap() {
-        if (!m_form.isStopped() && m_form.lapSlots().lapCount == 255)
+        if (m_form.isRunning() && m_form.lapSlots().lapCount == 255)
             ++m_capHits;
         switch (m_rng.bounded(3)) {
         case 0:
@@ -915,7 +915,7 @@ void TestStress::randomActionsKeepTheInvariants() {
                      .arg(form.playSoundOption->value()));
     } else {
         QCOMPARE(rig.programEnd.ended, 0);
-        QCOMPARE(form.isStopped(), true);
+        QCOMPARE(form.isRunning(), false);
         QCOMPARE(form.isRunning(), false);
     }
     // The run did reach what it is meant to stress.

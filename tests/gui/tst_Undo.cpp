@@ -267,7 +267,7 @@ void TestUndo::undoAfterACrashRightAfterReset() {
         rig.clock.advance(400);
         form.stopButton->click();
     });
-    QTRY_COMPARE(form.isStopped(), true);
+    QTRY_COMPARE(form.isRunning(), false);
     QTRY_COMPARE(form.loopDepth(), 0);
     QCOMPARE(entriesOf(form), (QStringList{entry(1, 1000, 1000), entry(2, 3000, 2000)}));
     // As if never reset: 3.5 s before the reset, 4 s gone, 0.5 s after the restore.

@@ -55,6 +55,18 @@ QStringList entriesOf(const run::RunModel& model) {
     return entries;
 }
 
+QString stateName(run::RunState state) {
+    switch (state) {
+    case run::RunState::Idle:
+        return u"idle"_s;
+    case run::RunState::Running:
+        return u"running"_s;
+    case run::RunState::Stopped:
+        return u"stopped"_s;
+    }
+    return {};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
@@ -382,21 +394,24 @@ void tst_RunModel::runStates_data() {
                        u"running 200 200 400 400 n0"_s};
     QTest::newRow("stop while stopped")
         << QStringList{u"T 100"_s, u"S 1000"_s, u"T 1300"_s, u"T 2000"_s}
-        << QStringList{u"stopped 0 0 0 0 n0"_s, u"running 0 0 100 100 n0"_s,
+        << QStringList{u"idle 0 0 0 0 n0"_s, u"running 0 0 100 100 n0"_s,
                        u"stopped 300 300 300 300 n0"_s, u"stopped 300 300 300 300 n0"_s};
     QTest::newRow("lap, then reset while running goes on from the reset")
         << QStringList{u"S 1000"_s, u"L 2500"_s, u"P 2800"_s, u"R 3000"_s, u"P 3400"_s, u"L 3600"_s}
         << QStringList{u"running 0 0 100 100 n0"_s,       u"running 1500 0 1600 100 n1"_s,
                        u"running 1800 300 1900 400 n1"_s, u"running 0 0 100 100 n0"_s,
                        u"running 400 400 500 500 n0"_s,   u"running 600 0 700 100 n1"_s};
-    QTest::newRow("reset while stopped stays stopped; the next start runs from zero")
+    QTest::newRow("reset while stopped leaves it idle; the next start runs from zero")
         << QStringList{u"S 1000"_s, u"L 1400"_s, u"T 1800"_s, u"R 2000"_s, u"S 3000"_s, u"P 3250"_s}
         << QStringList{u"running 0 0 100 100 n0"_s,     u"running 400 0 500 100 n1"_s,
-                       u"stopped 800 400 800 400 n1"_s, u"stopped 0 0 0 0 n0"_s,
+                       u"stopped 800 400 800 400 n1"_s, u"idle 0 0 0 0 n0"_s,
                        u"running 0 0 100 100 n0"_s,     u"running 250 250 350 350 n0"_s};
+    QTest::newRow("a start and a stop at one tick measure nothing: idle")
+        << QStringList{u"S 1000"_s, u"T 1000"_s}
+        << QStringList{u"running 0 0 100 100 n0"_s, u"idle 0 0 0 0 n0"_s};
     QTest::newRow("lap while stopped records nothing")
         << QStringList{u"L 500"_s, u"S 1000"_s, u"T 1500"_s, u"L 2000"_s}
-        << QStringList{u"stopped 0 0 0 0 n0"_s, u"running 0 0 100 100 n0"_s,
+        << QStringList{u"idle 0 0 0 0 n0"_s, u"running 0 0 100 100 n0"_s,
                        u"stopped 500 500 500 500 n0"_s, u"stopped 500 500 500 500 n0"_s};
     QTest::newRow("undo of a reset while running: the true elapsed time, redo again")
         << QStringList{u"S 1000"_s, u"P 2000"_s, u"R 2500"_s, u"P 3000"_s, u"U"_s, u"Y"_s}
@@ -406,7 +421,7 @@ void tst_RunModel::runStates_data() {
     QTest::newRow("undo of a reset while stopped")
         << QStringList{u"S 1000"_s, u"L 1700"_s, u"T 2000"_s, u"R 2100"_s, u"U"_s}
         << QStringList{u"running 0 0 100 100 n0"_s, u"running 700 0 800 100 n1"_s,
-                       u"stopped 1000 300 1000 300 n1"_s, u"stopped 0 0 0 0 n0"_s,
+                       u"stopped 1000 300 1000 300 n1"_s, u"idle 0 0 0 0 n0"_s,
                        u"stopped 1000 300 1000 300 n1"_s};
 }
 
@@ -415,7 +430,7 @@ void tst_RunModel::runStates() {
     QFETCH(QStringList, after);
     QCOMPARE(steps.size(), after.size());
     run::RunModel model;
-    QVERIFY(model.isStopped());
+    QCOMPARE(model.state(), run::RunState::Idle);
     qint64 tick = 0;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QStringList words = steps[i].split(u' ');
@@ -442,9 +457,9 @@ void tst_RunModel::runStates() {
             model.redo();
         }
         const run::Stopwatch& sw = model.stopwatch();
-        QCOMPARE(model.isRunning(), !model.isStopped());
+        QCOMPARE(model.isRunning(), model.state() == run::RunState::Running);
         const QString shown =
-            u"%1 %2 %3 %4 %5 n%6"_s.arg(model.isRunning() ? u"running"_s : u"stopped"_s)
+            u"%1 %2 %3 %4 %5 n%6"_s.arg(stateName(model.state()))
                 .arg(sw.splitChannel().elapsedMs)
                 .arg(sw.lapChannel().elapsedMs)
                 .arg(sw.splitElapsedAt(tick + 100))

@@ -130,7 +130,7 @@ bool MainRig::runScript(std::vector<std::function<void()>> steps) {
             return;
         }
         poll.stop();
-        if (!form.isStopped())
+        if (form.isRunning())
             form.stopButton->click();
     });
     QTimer watchdog;
