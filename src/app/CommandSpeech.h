@@ -13,7 +13,7 @@ class CheckBox;
 
 // What the main window's commands tell a screen reader once they are done: a sighted user
 // sees the read-outs start or freeze, the list grow or empty, a box turn itself on; a blind
-// user hears it. Wired to the window's signals and its controls' Click, after the window's
+// user hears it. Wired to the window's signals and its controls' triggered, after the window's
 // own handlers, so that every message says what the handler did.
 class CommandSpeech : public QObject {
     Q_OBJECT

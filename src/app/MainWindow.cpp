@@ -568,7 +568,7 @@ void MainWindow::goOnRunning() {
     if (m_ended || !m_run.isRunning() || m_loopDepth > 0)
         return;
     clockTimer->wake();
-    loopMain();
+    runUpdateLoop();
 }
 
 record::RunRecord MainWindow::makeRunRecord(bool withUnkept) {
@@ -672,7 +672,7 @@ void MainWindow::onStartClicked() {
     clockTimer->wake(); // the clock timer applies the tick timer's rule from its next frame on
     writeRunRecord();
     emit runStarted();
-    loopMain();
+    runUpdateLoop();
 }
 
 void MainWindow::onStopClicked() {
@@ -754,7 +754,7 @@ QList<remote::LapRow> MainWindow::laps() {
 
 // ---- Update drivers -------------------------------------------------------------------
 
-void MainWindow::loopMain() {
+void MainWindow::runUpdateLoop() {
     ++m_loopDepth;
     while (m_run.isRunning() && !m_ended) {
         m_pump->run();
@@ -898,7 +898,7 @@ void MainWindow::onLapChosen() {
     const int lap = lapList->itemData(index);
     if (lap >= 1 && lap <= laps::MAX_LAPS)
         showRecall(lap);
-    lapStepper->setValueChecked(index); // refused above Max; that is fine
+    lapStepper->setValueChecked(index); // refused above the maximum; that is fine
 }
 
 void MainWindow::onLapStepperChanged() {
@@ -911,7 +911,7 @@ void MainWindow::onSearchClicked() {
     const std::optional<int> target = laps::searchIndex(searchBox->text());
     if (target && *target == -1) {
         // 0 removes the selection and empties the recall boxes, also when nothing was
-        // selected (then the list raises no Click).
+        // selected (then the list emits no entryChosen).
         lapList->setSelectedIndex(-1);
         showRecall(0);
         return;

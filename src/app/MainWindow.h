@@ -8,7 +8,7 @@
 //   engine/    TimeChannel: elapsed time of the split and lap channels, the time text
 //   laps/      lap slots, entry texts, search numbers, export texts, the lap table (CSV,
 //              tab-separated) and the fastest/slowest rule
-//   run/       runModel: the laps as numbers, the list, the recall boxes, undo and redo;
+//   run/       RunModel: the laps as numbers, the list, the recall boxes, undo and redo;
 //              every lap text, copy, file and the record's lap part are made from it.
 //              Stopwatch, under it: the run's state and the two time channels
 //   settings/  data.ini: location, format, atomic write
@@ -216,7 +216,7 @@ private:
     // its timestamp gives where that is usable, else the tick now.
     qint64 commandTick(platform::CommandButton* cmd);
     void playCommandSound();
-    void loopMain();
+    void runUpdateLoop();
     void updatePass();
     // One update pass at tick.
     void updatePass(qint64 tick);
@@ -240,7 +240,7 @@ private:
     void onSearchBoxFocusOut();
     void onDeleteClicked();
     void onDeleteAllClicked();
-    // The recall boxes show lap lap's times; 0 empties them.
+    // The recall boxes show the times of lap number lap; 0 empties them.
     void showRecall(int lap);
     // Marks the fastest and the slowest lap among the entries.
     void showLapMarks();

@@ -48,7 +48,7 @@ CheckBox::CheckBox(const QString& caption, Style style, QWidget* parent) : QObje
         m_button = new GraphicalCheck(caption, parent, toggle);
     else
         m_button = new PlainCheck(caption, parent, toggle);
-    // clicked comes after nextCheckState; the new value is in place when Click is raised.
+    // clicked comes after nextCheckState; the new value is in place when valueChanged is emitted.
     connect(m_button, &QAbstractButton::clicked, this, &CheckBox::valueChanged);
     showValue();
 }

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The toolkit's check box: Value 0 (off), 1 (on) or 2 (grayed, from code only). A user click
-// toggles 0 and 1 (a grayed box becomes 0); a new value set in code raises Click as a click
+// The toolkit's check box: value 0 (off), 1 (on) or 2 (grayed, from code only). A user click
+// toggles 0 and 1 (a grayed box becomes 0); a new value set in code emits valueChanged as a click
 // does. Drawn as an ordinary check box, or in the graphical style as a push button that
 // stays pressed while on.
 class CheckBox : public QObject {

@@ -9,9 +9,9 @@ namespace platform {
 
 class Form;
 
-// The toolkit's command button. Click is raised by a mouse click, by its access key, by
-// Space while it has the focus, by Enter on the window while it is the default button, and
-// by the press action of assistive technology as soon as the action has been answered.
+// The toolkit's command button. triggered is emitted on a mouse click, its access key,
+// Space while it has the focus, Enter on the window while it is the default button, and
+// the press action of assistive technology as soon as the action has been answered.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:
@@ -20,11 +20,11 @@ public:
     // Makes this the button that Enter presses in its window.
     void makeDefault();
     bool isFormDefault() const;
-    // Presses the button as the toolkit does: raises Click now. rawStamp is the timestamp
+    // Presses the button as the toolkit does: emits triggered now. rawStamp is the timestamp
     // of the input that presses it (0 for none).
     void press(quint64 rawStamp = 0);
-    // While Click is raised by an input: that input's timestamp, for the first handler that
-    // asks; 0 otherwise (no stamp, already taken, or Click raised by the program or an
+    // While triggered is emitted for an input: that input's timestamp, for the first handler that
+    // asks; 0 otherwise (no stamp, already taken, or triggered by the program or an
     // accessibility action).
     quint64 takeInputStamp() { return std::exchange(m_inputStamp, 0); }
     // Presses the button for a command from outside the window (the session bus) that
@@ -42,7 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Handles event with rawStamp as the input stamp of any Click it raises.
+    // Handles event with rawStamp as the input stamp of any triggered it emits.
     bool stampedEvent(QEvent* event, quint64 rawStamp);
 
     Form* m_form;

@@ -11,9 +11,9 @@
 namespace platform {
 
 // The toolkit's list box: unsorted, single selection. selectedIndex is the selected position
-// (-1: none). Setting it to another position raises Click, as does the user selecting an
-// entry with the mouse or the keyboard; nothing else raises an event. After removeEntry or
-// Clear nothing is selected. Every entry carries a number of its own (itemData).
+// (-1: none). Setting it to another position emits entryChosen, as does the user selecting an
+// entry with the mouse or the keyboard; nothing else emits it. After removeEntry or
+// clearEntries nothing is selected. Every entry carries a number of its own (itemData).
 //
 // A selection set from code moves no focus: assistive technology hears it as a selection
 // change, and hears of a focused entry only while the list has the focus (the keyboard's

@@ -122,7 +122,7 @@ QImage* directImage(QBackingStore* store, qreal ratio) {
     return format && image->devicePixelRatio() == ratio ? image : nullptr;
 }
 
-// What the read-outs leave for the return to the event loop: a Cls that no Print followed
+// What the read-outs leave for the return to the event loop: a clear() that no print() followed
 // and the repaints of their text areas. The dispatcher's signals hand them over: awake on a
 // turn of the loop, and aboutToBlock before it sleeps, since neither dispatcher emits awake
 // between the handlers of one turn and its sleep (GLib's emits it only when it does not
@@ -185,7 +185,7 @@ void PictureBox::onLoopReturn() {
     LoopReturn& pending = pendingLoopReturn();
     if (pending.syncs.isEmpty() && pending.paints.isEmpty())
         return; // every turn of the loop comes here
-    // Traded with a spare list as the paints below are: the next frame's Cls allocates
+    // Traded with a spare list as the paints below are: the next frame's clear() allocates
     // nothing.
     static QList<QPointer<PictureBox>> spareSyncs;
     QList<QPointer<PictureBox>> syncs = std::move(spareSyncs);
@@ -500,7 +500,7 @@ int PictureBox::offsetAt(QPoint localPos) const {
 
 void PictureBox::clear() {
     m_lines.clear();
-    // Usually a Print follows at once and Sync sees the result of both; a Cls on its own is
+    // Usually a print() follows at once and sync() sees the result of both; a clear() on its own is
     // shown once control returns to the event loop.
     if (m_syncQueued)
         return;
@@ -788,7 +788,7 @@ void PictureBox::sync() {
                        grid);
         }
     }
-    // Copied line by line, not shared: a shared list would make the next Cls allocate.
+    // Copied line by line, not shared: a shared list would make the next clear() allocate.
     m_shown.resize(m_lines.size());
     std::copy(m_lines.cbegin(), m_lines.cend(), m_shown.begin());
     std::swap(m_shownGlyphs, m_spareGlyphs);

@@ -22,8 +22,8 @@ namespace platform {
 
 class CoverWatch;
 
-// The toolkit's picture box used as a one-line read-out: Cls clears it and moves the print
-// position to the top, Print writes a line at the print position and moves it down. It
+// The toolkit's picture box used as a one-line read-out: clear() empties it and moves the
+// print position to the top, print() writes a line at the print position and moves it down. It
 // retains what was printed and repaints only the characters that changed; digits sit in
 // cells of one width so that a running time does not jitter. Changes show once control
 // returns to the event loop, where a running read-out paints its digits straight into the
@@ -35,7 +35,7 @@ public:
 
     void clear();
     void print(const QString& shownText);
-    // The lines printed since the last Cls, top first.
+    // The lines printed since the last clear(), top first.
     const QStringList& lines() const { return m_lines; }
     // The first line, "" when empty.
     QString text() const { return m_lines.isEmpty() ? QString() : m_lines.first(); }
@@ -85,7 +85,7 @@ private:
     bool canPaintDirect(const QRect& dirtyRect) const;
     static void watchLoopReturn();
     static void onLoopReturn();
-    // The rows of line line that characters from..to of either text can ink.
+    // The rows of line number line that characters from..to of either text can ink.
     QRect inkRows(int line, const QString& old, const QString& newText, qsizetype from,
                   qsizetype to) const;
     void announce();

@@ -5,9 +5,9 @@
 
 namespace platform {
 
-// The toolkit's vertical scroll bar: Min, Max, Value. A Value outside Min..Max is refused;
-// a new Value, from code or from the user (arrows, keys, wheel, dragging), raises Change;
-// setting Max raises nothing.
+// The toolkit's vertical scroll bar. A value outside minimum..maximum is refused
+// (setValueChecked); a new value, from code or from the user (arrows, keys, wheel,
+// dragging), emits changed; setMax emits nothing.
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 public:

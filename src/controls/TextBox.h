@@ -6,7 +6,7 @@
 namespace platform {
 
 // The toolkit's single-line text box. focusEntered and focusLeft follow the focus between the
-// controls of the window; switching to another window or a pop-up menu raises neither.
+// controls of the window; switching to another window or a pop-up menu emits neither.
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:

@@ -22,7 +22,7 @@ public:
 
     // The owner window. Without one (never set, or already destroyed) the Show methods end
     // before any dialog is shown.
-    QObject* Form() const { return m_owner.data(); }
+    QObject* owner() const { return m_owner.data(); }
     void setOwner(QObject* owner);
 
     // "description|pattern|description|pattern". False when the text is longer than 32,767

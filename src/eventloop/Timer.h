@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The toolkit's timer control. Interval 1 means "as often as the platform allows", which
-// here is once per screen frame (FrameTicker). Setting Enabled to true on an enabled timer
+// The toolkit's timer control. An interval of 1 means "as often as the platform allows",
+// which here is once per screen frame (FrameTicker). setEnabled(true) on an enabled timer
 // changes nothing.
 class Timer : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     void sleepFor(int ms);
     // Back to the usual cadence at once.
     void wake();
-    // No tick at all until Wake: for a timer whose output nobody can see now.
+    // No tick at all until wake(): for a timer whose output nobody can see now.
     void rest();
     bool resting() const { return m_sleeping && m_sleepMs == 0; }
 

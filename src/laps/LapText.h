@@ -8,7 +8,7 @@
 
 namespace laps {
 
-// The list entry of lap lap: "n | Split S | Lap L", "n | Lap L" or "n | Split S" for
+// The list entry of lap number lap: "n | Split S | Lap L", "n | Lap L" or "n | Split S" for
 // the show options 1/1, 0/1 and 1/0. Any other pair (a 2 from the settings file included)
 // makes no text; the caller then keeps the slot's old entry.
 std::optional<QString> makeEntryText(int lap, const QString& splitText, const QString& lapText,

@@ -69,7 +69,7 @@ zj_wait_until "$ZJ_BOUND_S" zj_dialog_gone || zj_fail "the save dialog is still 
 
 # Search: 2 and Enter in the search box selects the second entry; Alt+C copies it alone.
 zj_activate "$ZJ_WID"
-zj_click 509 13 # txtSea
+zj_click 509 13 # searchBox
 zj_type 2
 zj_key Return
 zj_key alt+c

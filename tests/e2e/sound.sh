@@ -102,7 +102,7 @@ zj_log "50 presses: 50 sounds"
 
 # Sound off: Start, three laps, Stop play nothing. Then sound on and one Lap (which only plays
 # while stopped): once that sound is in, every earlier press has been played or not at all.
-zj_click 16 272 # chkUS
+zj_click 16 272 # playSoundOption
 press Return alt+l alt+l alt+l Return
 zj_click 16 272
 press alt+l

@@ -174,8 +174,8 @@ private slots:
     void saveOneWritesTheSelectedEntry();
     void saveAllWritesEveryEntryAndAnEmptyLine_data();
     void saveAllWritesEveryEntryAndAnEmptyLine();
-    void txtRuleNamesTheFile_data();
-    void txtRuleNamesTheFile();
+    void textFileRuleNamesTheFile_data();
+    void textFileRuleNamesTheFile();
     void existingFileBehindTheTxtRuleIsAskedAbout_data();
     void existingFileBehindTheTxtRuleIsAskedAbout();
     void unwritableTargetIsReported_data();
@@ -344,7 +344,7 @@ void TestExport::saveAllWritesEveryEntryAndAnEmptyLine() {
     }
 }
 
-void TestExport::txtRuleNamesTheFile_data() {
+void TestExport::textFileRuleNamesTheFile_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
 
@@ -361,7 +361,7 @@ void TestExport::txtRuleNamesTheFile_data() {
                                       << u"a;touch b$(touch c)`touch d`|e>f 'g' \"h\" &i.txt"_s;
 }
 
-void TestExport::txtRuleNamesTheFile() {
+void TestExport::textFileRuleNamesTheFile() {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     MainWindow& form = mainWindow();

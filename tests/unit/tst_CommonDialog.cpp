@@ -169,7 +169,7 @@ void tst_CommonDialog::newObjectDefaultsReachTheDialog() {
     QObject owner;
     dialogs::CommonDialog dlg(fake, CURRENT_DIR);
 
-    QCOMPARE(dlg.Form(), nullptr);
+    QCOMPARE(dlg.owner(), nullptr);
     QCOMPARE(dlg.filter(), QString());
     QCOMPARE(dlg.fileName(), QString());
     QCOMPARE(dlg.cancelError(), false);
@@ -178,7 +178,7 @@ void tst_CommonDialog::newObjectDefaultsReachTheDialog() {
     QCOMPARE(dlg.action(), qint16(0));
 
     dlg.setOwner(&owner);
-    QCOMPARE(dlg.Form(), &owner);
+    QCOMPARE(dlg.owner(), &owner);
     dlg.showSave();
 
     QCOMPARE(fake.requests.size(), 1);
@@ -300,7 +300,7 @@ void tst_CommonDialog::quietEndingBeforeAnyDialog() {
         dlg.setOwner(nullptr);
     } else if (Owner(ownerIndex) == Owner::Destroyed) {
         owner.reset();
-        QCOMPARE(dlg.Form(), nullptr);
+        QCOMPARE(dlg.owner(), nullptr);
     }
     dlg.showOpen();
 

@@ -18,8 +18,8 @@ qint64 FakeClock::tick() {
     return read;
 }
 
-quint64 FakeClock::stamp(qint64 at) const {
-    const qint64 serverUs = at * 1000 - inputOffsetUs.value_or(0);
+quint64 FakeClock::stamp(qint64 tick) const {
+    const qint64 serverUs = tick * 1000 - inputOffsetUs.value_or(0);
     return quint64(serverUs / 1000);
 }
 

@@ -30,8 +30,8 @@ public:
     QTime timeOfDay() override { return shownTimeOfDay; }
     QDateTime wallClock() override { return wall; }
     std::optional<qint64> inputStampOffsetUs() override { return inputOffsetUs; }
-    // The stamp that the display server gives an input at at.
-    quint64 stamp(qint64 at) const;
+    // The stamp that the display server gives an input at tick.
+    quint64 stamp(qint64 tick) const;
 
     // Moves the tick, the time of day and the wall clock together, as the real clocks move.
     void advance(qint64 ms);
