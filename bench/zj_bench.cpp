@@ -56,12 +56,12 @@
 #include "HistoryWindow.h"
 #include "InputStamps.h"
 #include "InputTime.h"
+#include "MainWindow.h"
 #include "QtEnvironmentDefaults.h"
 #include "RecordFile.h"
 #include "RunRecord.h"
 #include "Services.h"
 #include "Units.h"
-#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -280,9 +280,7 @@ int countsOf(Bench& bench, int seconds) {
             w.startButton->press(); // returns after the stop
             setMode(bench, u"frame"_s);
             const double secondsF = double(end.ns - begin.ns) / 1e9;
-            const auto rate = [secondsF](qint64 count) {
-                return double(count) / secondsF;
-            };
+            const auto rate = [secondsF](qint64 count) { return double(count) / secondsF; };
             std::printf(
                 "counts mode=%s esp=%d seconds=%.3f refresh_hz=%.2f frame_hz=%.2f "
                 "passes_per_s=%.2f "
@@ -291,10 +289,8 @@ int countsOf(Bench& bench, int seconds) {
                 "time_changes_per_s=%.2f other_paints_per_s=%.2f others=%s\n",
                 qUtf8Printable(mode), esp, secondsF, screenHz(), 1000.0 / bench.frameMs,
                 rate(end.passes - begin.passes), rate(end.paints[0] - begin.paints[0]),
-                rate(end.paints[1] - begin.paints[1]),
-                rate(end.paints[2] - begin.paints[2]),
-                rate(end.changes[0] - begin.changes[0]),
-                rate(end.changes[1] - begin.changes[1]),
+                rate(end.paints[1] - begin.paints[1]), rate(end.paints[2] - begin.paints[2]),
+                rate(end.changes[0] - begin.changes[0]), rate(end.changes[1] - begin.changes[1]),
                 rate(end.changes[2] - begin.changes[2]), rate(end.other - begin.other),
                 others.isEmpty() ? "-" : qUtf8Printable(others));
             std::fflush(stdout);
@@ -314,8 +310,7 @@ qint64 textMs(const QString& text) {
         return -1;
     return text.left(colon).toLongLong() * 3'600'000 +
            text.mid(colon + 1, min - colon - 1).toLongLong() * 60'000 +
-           text.mid(min + 1, sec - min - 1).toLongLong() * 1000 +
-           text.mid(sec + 1).toLongLong();
+           text.mid(min + 1, sec - min - 1).toLongLong() * 1000 + text.mid(sec + 1).toLongLong();
 }
 
 double percentile(std::vector<qint64> values, double p) {
@@ -408,9 +403,8 @@ double stealPercent() {
     for (qsizetype i = 1; i < fields.size(); ++i)
         total += fields[i].toLongLong();
     const qint64 steal = fields[8].toLongLong();
-    const double pct = total > lastTotal ? 100.0 * double(steal - lastSteal) /
-                                                        double(total - lastTotal)
-                                                  : 0.0;
+    const double pct =
+        total > lastTotal ? 100.0 * double(steal - lastSteal) / double(total - lastTotal) : 0.0;
     lastSteal = steal;
     lastTotal = total;
     return pct;
@@ -620,8 +614,7 @@ int busLatency(Bench& bench, int lapCount) {
     std::thread caller([&] {
         const QString name = u"zj-bench-caller"_s;
         {
-            QDBusConnection conn =
-                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            QDBusConnection conn = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
             std::mt19937 rng(4242u);
             std::uniform_int_distribution<int> gap(25, 70);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -794,9 +787,7 @@ int recordWrites(Bench& bench, int writes) {
     std::vector<qint64> usDisk;
     QElapsedTimer timer;
     bool failed = false;
-    file.setReport(&w, [&failed](bool written, const QString&) {
-        failed = failed || !written;
-    });
+    file.setReport(&w, [&failed](bool written, const QString&) { failed = failed || !written; });
     for (int i = 0; i < writes; ++i) {
         timer.start();
         file.writeLater(*rec);
@@ -810,9 +801,7 @@ int recordWrites(Bench& bench, int writes) {
         std::fprintf(stderr, "zj_bench: a record write failed\n");
         return 1;
     }
-    const auto ms = [](const std::vector<qint64>& v, double p) {
-        return percentile(v, p) / 1000;
-    };
+    const auto ms = [](const std::vector<qint64>& v, double p) { return percentile(v, p) / 1000; };
     std::printf("record n=%d bytes=%d p50_ms=%.3f p99_ms=%.3f max_ms=%.3f disk_p50_ms=%.3f "
                 "disk_p99_ms=%.3f disk_max_ms=%.3f\n",
                 writes, int(runningRecord.size()), ms(usWindow, 50), ms(usWindow, 99),
@@ -919,9 +908,7 @@ int resets(Bench& bench, int rounds) {
         nsLanded.push_back(timer.nsecsElapsed());
         w.flushRunRecord();
     }
-    const auto ms = [](const std::vector<qint64>& v, double p) {
-        return percentile(v, p) / 1e6;
-    };
+    const auto ms = [](const std::vector<qint64>& v, double p) { return percentile(v, p) / 1e6; };
     std::printf("reset n=%d %s landed_p50_ms=%.3f landed_p99_ms=%.3f\n", rounds,
                 qUtf8Printable(costFields(resetCosts)), ms(nsLanded, 50), ms(nsLanded, 99));
     std::fflush(stdout);
@@ -1119,8 +1106,8 @@ int historyBench(Bench& bench, int rounds) {
     }
     // ZJ_BENCH_STEPS: steps per kind at most (each kind starts at the top of a fresh window).
     const int cap = qEnvironmentVariableIntValue("ZJ_BENCH_STEPS") > 0
-                           ? qEnvironmentVariableIntValue("ZJ_BENCH_STEPS")
-                           : 600;
+                        ? qEnvironmentVariableIntValue("ZJ_BENCH_STEPS")
+                        : 600;
     const auto reopen = [&bench]() -> std::pair<double, historywindow::HistoryWindow*> {
         if (auto* open = bench.window->findChild<historywindow::HistoryWindow*>())
             open->close();
@@ -1256,7 +1243,7 @@ int main(int argc, char* argv[]) {
     }
     bench.window = std::make_unique<MainWindow>(
         MainWindow::Services{bench.clock, bench.sound, bench.messages, bench.fileDialog,
-                          bench.urlOpener, *bench.paths, bench.programEnd, bench.bootInfo});
+                             bench.urlOpener, *bench.paths, bench.programEnd, bench.bootInfo});
     bench.frameMs = platform::FrameTicker::instance().periodMs();
     if (!showWindow(bench) && (command == u"latency"_s || command == u"stamps"_s)) {
         std::fprintf(stderr, "zj_bench: the window did not become active (no window "
@@ -1301,7 +1288,7 @@ int main(int argc, char* argv[]) {
         result = lapsOf(bench, arg > 0 ? arg : 20);
     else
         result = hold(bench, args.value(2), std::max(1, args.value(3).toInt()),
-                         args.value(4) == u"stopped"_s);
+                      args.value(4) == u"stopped"_s);
     // Leave without the close handler: it would write data.ini and end the process itself.
     bench.window->hide();
     std::fflush(stdout);

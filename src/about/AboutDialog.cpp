@@ -84,8 +84,7 @@ void centreAddressInk(platform::TextBox* txt) {
     qreal bestMiss = -device;
     for (int v = -fm.height(); v <= height; ++v) {
         const qreal baseline = std::round((v + ascent) * dpr);
-        const qreal miss =
-            std::min(baseline - above, device - 1 - baseline - below);
+        const qreal miss = std::min(baseline - above, device - 1 - baseline - below);
         if (miss > bestMiss) {
             bestMiss = miss;
             best = v;
@@ -196,7 +195,8 @@ void AboutDialog::setVisible(bool visible) {
     if (visible) {
         // QDialog hands the first box a Tab focus, which selects its text and scrolls to
         // its end; the window opens with the caret at the start and nothing selected.
-        for (QLineEdit* txt : {static_cast<QLineEdit*>(webAddressBox), static_cast<QLineEdit*>(mailAddressBox)}) {
+        for (QLineEdit* txt :
+             {static_cast<QLineEdit*>(webAddressBox), static_cast<QLineEdit*>(mailAddressBox)}) {
             txt->deselect();
             txt->setCursorPosition(0);
         }

@@ -58,8 +58,7 @@ void CommandSpeech::searched() {
     // Only a search that found its entry: a failed one says so in its message box.
     const std::optional<int> target = laps::searchIndex(m_form.searchBox->text());
     const int index = m_form.lapList->selectedIndex();
-    if (target && *target >= 0 && index >= 0 &&
-        m_form.lapList->itemData(index) == *target + 1)
+    if (target && *target >= 0 && index >= 0 && m_form.lapList->itemData(index) == *target + 1)
         m_announcer.announce(m_form.lapList->selectedText());
 }
 

@@ -8,6 +8,5 @@ GatedCommands::GatedCommands()
 
 void GatedCommands::attach(MainWindow& window) {
     m_gate.setTarget(&window);
-    window.setPressCarrier(
-        [this](std::function<void()> press) { m_gate.carry(std::move(press)); });
+    window.setPressCarrier([this](std::function<void()> press) { m_gate.carry(std::move(press)); });
 }

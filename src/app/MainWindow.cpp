@@ -3,7 +3,9 @@
 
 #include "CommandSpeech.h"
 
+#include "AboutDialog.h"
 #include "AtomicFile.h"
+#include "CommonDialog.h"
 #include "HistorySchema.h"
 #include "HistoryWindow.h"
 #include "LapTable.h"
@@ -20,8 +22,6 @@
 #include "TimeOfDay.h"
 #include "TitleText.h"
 #include "Units.h"
-#include "CommonDialog.h"
-#include "AboutDialog.h"
 
 #include "FixedSizeHints.h"
 #include "FrameTicker.h"
@@ -128,8 +128,8 @@ void MainWindow::buildControls() {
         pic->setFocusPolicy(Qt::StrongFocus);
         return pic;
     };
-    auto check = [&](const QString& name, const QString& caption,
-                     platform::CheckBox::Style style, QRect rect) {
+    auto check = [&](const QString& name, const QString& caption, platform::CheckBox::Style style,
+                     QRect rect) {
         auto* chk = new platform::CheckBox(caption, style, this);
         chk->setObjectName(name);
         place(chk->widget(), name, rect);
@@ -138,49 +138,66 @@ void MainWindow::buildControls() {
         return chk;
     };
 
-    startButton = button(u"startButton"_s, u"Start(&S)"_s, twipsRect(1200, 2280, 3135, 375), buttonFont);
-    lapReadout = picture(u"lapReadout"_s, twipsRect(1200, 840, 3135, 615), designFont(UI_GOTHIC, 27.75));
-    resetButton = button(u"resetButton"_s, u"Reset(&R)"_s, twipsRect(1200, 3120, 1575, 375), buttonFont);
+    startButton =
+        button(u"startButton"_s, u"Start(&S)"_s, twipsRect(1200, 2280, 3135, 375), buttonFont);
+    lapReadout =
+        picture(u"lapReadout"_s, twipsRect(1200, 840, 3135, 615), designFont(UI_GOTHIC, 27.75));
+    resetButton =
+        button(u"resetButton"_s, u"Reset(&R)"_s, twipsRect(1200, 3120, 1575, 375), buttonFont);
     lapButton = button(u"lapButton"_s, u"Lap(&L)"_s, twipsRect(2760, 3120, 1575, 375), buttonFont);
-    stopButton = button(u"stopButton"_s, u"Stop(&D)"_s, twipsRect(1200, 2640, 3135, 375), buttonFont);
-    lapListLabel = makeLabel(this, u"lapListLabel"_s, u"Lap(&K)"_s, twipsRect(4440, 120, 615, 255), buttonFont);
+    stopButton =
+        button(u"stopButton"_s, u"Stop(&D)"_s, twipsRect(1200, 2640, 3135, 375), buttonFont);
+    lapListLabel = makeLabel(this, u"lapListLabel"_s, u"Lap(&K)"_s, twipsRect(4440, 120, 615, 255),
+                             buttonFont);
     lapList = place(new platform::ListBox(this), u"lapList"_s, twipsRect(4440, 360, 4335, 2595));
     lapList->setFont(buttonFont);
     lapListLabel->setBuddy(lapList);
     splitReadout =
         picture(u"splitReadout"_s, twipsRect(1200, 120, 3135, 615), designFont(UI_GOTHIC, 27.75));
     const QFont bigFont = designFont(GOTHIC, 29.25);
-    splitCaption = makeLabel(this, u"splitCaption"_s, u"Split"_s, twipsRect(0, 120, 1080, 585), bigFont);
+    splitCaption =
+        makeLabel(this, u"splitCaption"_s, u"Split"_s, twipsRect(0, 120, 1080, 585), bigFont);
     lapCaption = makeLabel(this, u"lapCaption"_s, u"Lap"_s, twipsRect(0, 840, 1035, 555), bigFont);
-    copyButton = button(u"copyButton"_s, u"コピー(&C)"_s, twipsRect(4365, 3840, 1170, 375), buttonFont);
-    copyAllButton = button(u"copyAllButton"_s, u"全コピー(&W)"_s, twipsRect(4365, 4200, 1170, 375), defaultFont);
-    saveButton = button(u"saveButton"_s, u"保存(&F)"_s, twipsRect(6600, 3840, 1095, 375), buttonFont);
-    saveAllButton = button(u"saveAllButton"_s, u"全保存(&Y)"_s, twipsRect(6600, 4200, 1095, 375), buttonFont);
-    clockReadout = picture(u"clockReadout"_s, twipsRect(1200, 1560, 3135, 615), designFont(GOTHIC, 27.75));
-    clockCaption = makeLabel(this, u"clockCaption"_s, u"Time"_s, twipsRect(0, 1560, 1200, 585), bigFont);
-    showSplitOption = check(u"showSplitOption"_s, u"Split表示"_s, platform::CheckBox::Style::Graphical,
-                     twipsRect(120, 2280, 975, 375));
+    copyButton =
+        button(u"copyButton"_s, u"コピー(&C)"_s, twipsRect(4365, 3840, 1170, 375), buttonFont);
+    copyAllButton = button(u"copyAllButton"_s, u"全コピー(&W)"_s, twipsRect(4365, 4200, 1170, 375),
+                           defaultFont);
+    saveButton =
+        button(u"saveButton"_s, u"保存(&F)"_s, twipsRect(6600, 3840, 1095, 375), buttonFont);
+    saveAllButton =
+        button(u"saveAllButton"_s, u"全保存(&Y)"_s, twipsRect(6600, 4200, 1095, 375), buttonFont);
+    clockReadout =
+        picture(u"clockReadout"_s, twipsRect(1200, 1560, 3135, 615), designFont(GOTHIC, 27.75));
+    clockCaption =
+        makeLabel(this, u"clockCaption"_s, u"Time"_s, twipsRect(0, 1560, 1200, 585), bigFont);
+    showSplitOption = check(u"showSplitOption"_s, u"Split表示"_s,
+                            platform::CheckBox::Style::Graphical, twipsRect(120, 2280, 975, 375));
     showLapOption = check(u"showLapOption"_s, u"Lap表示"_s, platform::CheckBox::Style::Graphical,
-                   twipsRect(120, 2640, 975, 375));
-    deleteButton = button(u"deleteButton"_s, u"削除(&M)"_s, twipsRect(5520, 3840, 1095, 375), buttonFont);
-    deleteAllButton = button(u"deleteAllButton"_s, u"全削除(&D)"_s, twipsRect(5520, 4200, 1095, 375), defaultFont);
-    useTimerOption = check(u"useTimerOption"_s, u"タイマーコントロール使用"_s, platform::CheckBox::Style::Standard,
-                   twipsRect(120, 3600, 2745, 255));
-    playSoundOption = check(u"playSoundOption"_s, u"音を鳴らす"_s, platform::CheckBox::Style::Standard,
-                  twipsRect(120, 3960, 2655, 255));
-    aboutButton = button(u"aboutButton"_s, u"About"_s, twipsRect(7680, 3840, 1095, 375), defaultFont);
-    searchLabel = makeLabel(this, u"searchLabel"_s, u"検索"_s, twipsRect(6960, 120, 360, 180), defaultFont);
+                          twipsRect(120, 2640, 975, 375));
+    deleteButton =
+        button(u"deleteButton"_s, u"削除(&M)"_s, twipsRect(5520, 3840, 1095, 375), buttonFont);
+    deleteAllButton = button(u"deleteAllButton"_s, u"全削除(&D)"_s,
+                             twipsRect(5520, 4200, 1095, 375), defaultFont);
+    useTimerOption = check(u"useTimerOption"_s, u"タイマーコントロール使用"_s,
+                           platform::CheckBox::Style::Standard, twipsRect(120, 3600, 2745, 255));
+    playSoundOption = check(u"playSoundOption"_s, u"音を鳴らす"_s,
+                            platform::CheckBox::Style::Standard, twipsRect(120, 3960, 2655, 255));
+    aboutButton =
+        button(u"aboutButton"_s, u"About"_s, twipsRect(7680, 3840, 1095, 375), defaultFont);
+    searchLabel =
+        makeLabel(this, u"searchLabel"_s, u"検索"_s, twipsRect(6960, 120, 360, 180), defaultFont);
     searchBox = place(new platform::TextBox(this), u"searchBox"_s, twipsRect(7335, 60, 615, 270));
     searchBox->setMaxLength(3);
     searchButton = button(u"searchButton"_s, u"検索"_s, twipsRect(7965, 60, 735, 255), defaultFont);
     const QFont recallFont = designFont(GOTHIC, 18);
     recalledSplit = picture(u"recalledSplit"_s, twipsRect(6240, 3000, 2535, 375), recallFont);
     recalledLap = picture(u"recalledLap"_s, twipsRect(6240, 3360, 2535, 375), recallFont);
-    recalledLapCaption =
-        makeLabel(this, u"recalledLapCaption"_s, u"LAP"_s, twipsRect(5160, 3360, 735, 375), recallFont);
-    recalledSplitCaption =
-        makeLabel(this, u"recalledSplitCaption"_s, u"SPLIIT"_s, twipsRect(5160, 3000, 1020, 360), recallFont);
-    lapStepper = place(new platform::ScrollBar(this), u"lapStepper"_s, twipsRect(4485, 3180, 615, 420));
+    recalledLapCaption = makeLabel(this, u"recalledLapCaption"_s, u"LAP"_s,
+                                   twipsRect(5160, 3360, 735, 375), recallFont);
+    recalledSplitCaption = makeLabel(this, u"recalledSplitCaption"_s, u"SPLIIT"_s,
+                                     twipsRect(5160, 3000, 1020, 360), recallFont);
+    lapStepper =
+        place(new platform::ScrollBar(this), u"lapStepper"_s, twipsRect(4485, 3180, 615, 420));
     lapStepper->setMin(-1);
     lapStepper->setMax(1);
     lapStepper->setValueChecked(0);
@@ -335,8 +352,8 @@ void MainWindow::restoreAtStart() {
     lapReadout->print(lapChannel().text);
 
     m_settingsPath = settings::settingsFilePath(m_services.paths.programFolder(),
-                                                 m_services.paths.userConfigFolder(),
-                                                 m_services.paths.installed());
+                                                m_services.paths.userConfigFolder(),
+                                                m_services.paths.installed());
     // Every failure on the way takes the failure path: the defaults, and no message.
     const auto failure = [this] {
         showSplitOption->setValue(1);
@@ -434,7 +451,8 @@ void MainWindow::saveForSessionEnd() {
 }
 
 settings::OptionValues MainWindow::optionsInForce() const {
-    return {showSplitOption->value(), showLapOption->value(), useTimerOption->value(), playSoundOption->value()};
+    return {showSplitOption->value(), showLapOption->value(), useTimerOption->value(),
+            playSoundOption->value()};
 }
 
 // ---- Run record -----------------------------------------------------------------------
@@ -445,9 +463,8 @@ void MainWindow::openRunRecord() {
     // needs no space. A left record is never this copy's own until it is restored, so one
     // kept for later is not written over.
     m_record.claim(m_settingsPath);
-    m_record.setReport(this, [this](bool written, const QString& reason) {
-        runRecordWritten(written, reason);
-    });
+    m_record.setReport(
+        this, [this](bool written, const QString& reason) { runRecordWritten(written, reason); });
     // A killed write of data.ini left this; a minute old, it is nobody's write in progress.
     platform::removeLeftTemporaries(m_settingsPath, 60 * 1000);
     bool wasRestored = false;
@@ -473,9 +490,9 @@ void MainWindow::openRunRecord() {
                 m_record.moveTo(number);
         };
         // A close left only runs the history lacked: nothing to ask about.
-        if (!read.rec.running && read.rec.split.elapsedMs == 0 &&
-            read.rec.lap.elapsedMs == 0 && read.rec.lapCount == 0 &&
-            read.rec.entries.isEmpty() && read.rec.undo.isEmpty() && read.rec.redo.isEmpty()) {
+        if (!read.rec.running && read.rec.split.elapsedMs == 0 && read.rec.lap.elapsedMs == 0 &&
+            read.rec.lapCount == 0 && read.rec.entries.isEmpty() && read.rec.undo.isEmpty() &&
+            read.rec.redo.isEmpty()) {
             keepUnkeptRuns(read.rec);
             freeNumber();
             continue;
@@ -491,9 +508,9 @@ void MainWindow::openRunRecord() {
         // The run as it was when the record was written: what いいえ sends to the history.
         run::RunModel ended = restored;
         const qint64 writtenTick = read.rec.writtenTick;
-        ended.restoreRun(record::restoreRun(read.rec, {writtenTick, read.rec.writtenWallMs,
-                                                       read.rec.bootId}),
-                         writtenTick);
+        ended.restoreRun(
+            record::restoreRun(read.rec, {writtenTick, read.rec.writtenWallMs, read.rec.bootId}),
+            writtenTick);
         const bool keepOnNo = history::isWorthKeeping(ended, writtenTick);
         if (keepOnNo)
             question +=
@@ -502,17 +519,16 @@ void MainWindow::openRunRecord() {
                     .arg(read.rec.running ? u"計測中"_s : u"停止中"_s);
         // Several records would ask the same question: each says which it is.
         if (leftNumbers.size() > 1)
-            question +=
-                u"\r\n\r\n"_s + record::recordSummary(read.rec, atQuestion,
-                                                      int(leftNumbers.indexOf(number)) + 1,
-                                                      int(leftNumbers.size()));
+            question += u"\r\n\r\n"_s + record::recordSummary(read.rec, atQuestion,
+                                                              int(leftNumbers.indexOf(number)) + 1,
+                                                              int(leftNumbers.size()));
         const platform::Answer answer =
             m_services.messages.ask(this, question, platform::DefaultAnswer::Yes);
         if (answer == platform::Answer::No) {
             if (keepOnNo)
-                m_historyWriter->keep(history::makeKeptRun(
-                    ended, writtenTick, history::recordedStart(read.rec),
-                    QDateTime::fromMSecsSinceEpoch(read.rec.writtenWallMs)));
+                m_historyWriter->keep(
+                    history::makeKeptRun(ended, writtenTick, history::recordedStart(read.rec),
+                                         QDateTime::fromMSecsSinceEpoch(read.rec.writtenWallMs)));
             keepUnkeptRuns(read.rec);
             freeNumber();
         } else if (answer == platform::Answer::Yes) {
@@ -1015,7 +1031,7 @@ void MainWindow::saveEntries(bool all) {
         laps::withTxtExtension,
         [this, all] {
             return all ? laps::saveAllFileBytes(walkEntries())
-                          : laps::saveOneFileBytes(lapList->selectedText());
+                       : laps::saveOneFileBytes(lapList->selectedText());
         },
         [](const QString&, const QString&) { return u"ファイルを保存できませんでした"_s; },
     });
@@ -1023,8 +1039,7 @@ void MainWindow::saveEntries(bool all) {
 
 void MainWindow::saveThroughDialog(const SaveRequest& request) {
     QWidget* const owner = request.owner ? request.owner : this;
-    const auto failure = [this, owner, &request](const QString& targetText,
-                                                 const QString& reason) {
+    const auto failure = [this, owner, &request](const QString& targetText, const QString& reason) {
         m_services.messages.show(owner, request.failureText(targetText, reason),
                                  platform::MessageIcon::Information);
     };
@@ -1126,7 +1141,7 @@ void MainWindow::applyLapOption() {
 }
 
 void MainWindow::applyShowOption(platform::CheckBox* own, platform::CheckBox* other,
-                              platform::PictureBox* pic, const QString& text) {
+                                 platform::PictureBox* pic, const QString& text) {
     // One of the two read-outs always stays shown: turning off the last one turns the other
     // on, and its own handler shows it.
     if (other->value() == 0 && own->value() == 0) {
@@ -1318,9 +1333,8 @@ void MainWindow::saveCsvThroughDialog(std::function<QByteArray()> contentFn, QWi
 void MainWindow::feedHistoryWindow() {
     if (!m_historyWindow)
         return;
-    history::KeptRun current = history::makeKeptRun(m_run, m_services.clock.tick(),
-                                                    m_runKeeper->start(),
-                                                    m_services.clock.wallClock());
+    history::KeptRun current = history::makeKeptRun(
+        m_run, m_services.clock.tick(), m_runKeeper->start(), m_services.clock.wallClock());
     current.endedMs = 0; // it goes on
     m_historyWindow->setCurrentRun(current);
 }

@@ -112,7 +112,7 @@ public:
     platform::CommandButton* searchButton;
     platform::PictureBox* recalledSplit;
     platform::PictureBox* recalledLap;
-    QLabel* recalledLapCaption; // beside the lower box
+    QLabel* recalledLapCaption;   // beside the lower box
     QLabel* recalledSplitCaption; // beside the upper box
     platform::ScrollBar* lapStepper;
     platform::Timer* tickTimer;
@@ -322,7 +322,7 @@ private:
     qint64 m_passFrame = -1; // the frame ticker's frame of the latest frame pass
     int m_loopDepth = 0;
     CommandSpeech* m_speech = nullptr; // owned by the window
-    bool m_built = false;             // the constructor has returned
+    bool m_built = false;              // the constructor has returned
 
     // The history of runs: every run that ends (Reset, close, a record not taken back) is
     // handed to its writer thread; runs it has not written yet stay in the run record.

@@ -75,7 +75,7 @@ void CheckBox::showValue() {
         check->setTristate(m_value == 2);
         check->setCheckState(m_value == 0   ? Qt::Unchecked
                              : m_value == 1 ? Qt::Checked
-                                               : Qt::PartiallyChecked);
+                                            : Qt::PartiallyChecked);
     } else {
         m_button->setChecked(m_value != 0);
         // Fusion barely shades a checked push button; make "pressed" plain to see.

@@ -140,8 +140,7 @@ protected:
             painter.drawLine(lineRect.topLeft(), lineRect.topRight());
             painter.drawLine(lineRect.topRight(), lineRect.bottomRight());
             painter.drawLine(lineRect.bottomLeft(), lineRect.bottomRight());
-            drawBadge(&painter, rowRect, index.data(BADGE_ROLE).toString(), mark,
-                      m_list->font());
+            drawBadge(&painter, rowRect, index.data(BADGE_ROLE).toString(), mark, m_list->font());
         }
     }
 
@@ -293,7 +292,7 @@ void ListBox::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     // From the keyboard the event carries the mouse pointer's position, which may be anywhere.
     emit menuRequested(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                 : keyboardMenuPoint());
+                                                                   : keyboardMenuPoint());
 }
 
 QPoint ListBox::keyboardMenuPoint() const {
@@ -364,8 +363,7 @@ bool ListBox::setItemMark(int position, const ItemMark& mark) {
     entry->setData(BADGE_ROLE, mark.badgeText);
     entry->setData(MARK_COLOUR_ROLE, mark.mark);
     entry->setData(FRAME_STYLE_ROLE, marked ? QVariant(int(mark.penFrame)) : QVariant());
-    entry->setData(Qt::BackgroundRole,
-                   mark.tint.isValid() ? QVariant(mark.tint) : QVariant());
+    entry->setData(Qt::BackgroundRole, mark.tint.isValid() ? QVariant(mark.tint) : QVariant());
     entry->setData(Qt::AccessibleDescriptionRole, mark.description);
     entry->setData(Qt::ToolTipRole,
                    mark.description.isEmpty() ? QVariant() : QVariant(mark.description));

@@ -118,7 +118,7 @@ QImage* directImage(QBackingStore* store, qreal ratio) {
         return nullptr;
     auto* image = static_cast<QImage*>(device);
     const bool format = image->format() == QImage::Format_RGB32 ||
-                           image->format() == QImage::Format_ARGB32_Premultiplied;
+                        image->format() == QImage::Format_ARGB32_Premultiplied;
     return format && image->devicePixelRatio() == ratio ? image : nullptr;
 }
 
@@ -140,7 +140,7 @@ struct LoopReturn {
 // put, and the beginning waits for it.
 bool marksHold() {
     static const bool hold = QGuiApplication::platformName() == u"xcb" &&
-                                !qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
+                             !qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM");
     return hold;
 }
 
@@ -319,7 +319,7 @@ void PictureBox::invalidate(const QRect& dirtyRect, const QRect& inkRect, const 
 bool PictureBox::canPaintDirect(const QRect& dirtyRect) const {
     // Where this was measured and is tested; elsewhere the widget's own repaints serve.
     static const bool directPlatform = QGuiApplication::platformName() == u"xcb" ||
-                                    QGuiApplication::platformName() == u"offscreen";
+                                       QGuiApplication::platformName() == u"offscreen";
     if (!directPlatform || !isVisible() || graphicsEffect() != nullptr ||
         !textArea().contains(dirtyRect))
         return false;
@@ -363,7 +363,7 @@ void PictureBox::paintDirect(const DirectPaint& paint, QImage& image) {
         int top;
         int bottom;
         const quint32* src; // the tile's pixel under image pixel (left, top)
-        qsizetype step;  // of the tile's rows, in pixels
+        qsizetype step;     // of the tile's rows, in pixels
     };
     const int left = deviceRectRect.left();
     const int right = deviceRectRect.right() + 1;
@@ -452,7 +452,7 @@ QRect PictureBox::deviceTextArea(const Grid& grid) const {
     const qreal r = grid.ratio;
     const QPoint topLeft(int(std::ceil(MARGIN * r)), int(std::ceil(MARGIN * r)));
     const QPoint endPos(int(std::floor((width() - MARGIN) * r)),
-                       int(std::floor((height() - MARGIN) * r)));
+                        int(std::floor((height() - MARGIN) * r)));
     return QRect(topLeft, endPos - QPoint(1, 1)).translated(grid.originPos);
 }
 
@@ -609,7 +609,8 @@ const PictureBox::Tile& PictureBox::tileAt(QChar ch, const Shaped& shaped, QPoin
     return it->second;
 }
 
-void PictureBox::placeTiles(const QRect& deviceRectRect, const Grid& grid, Placements& placed) const {
+void PictureBox::placeTiles(const QRect& deviceRectRect, const Grid& grid,
+                            Placements& placed) const {
     const qreal r = grid.ratio;
     for (qsizetype i = 0; i < m_shown.size() && i < qsizetype(m_shownGlyphs.size()); ++i) {
         const int top = lineTop(int(i));
@@ -641,8 +642,7 @@ const PictureBox::Tile& PictureBox::placeChar(int top, QChar ch, const Glyph& gl
     const Shaped& shaped = shape(ch);
     // Digits are centred in their cell.
     const qreal ink = isDigit(ch) ? shaped.advance : glyph.width;
-    const QPointF originPos(glyph.x + (glyph.width - ink) / 2,
-                           top + m_ascent - shaped.ascent);
+    const QPointF originPos(glyph.x + (glyph.width - ink) / 2, top + m_ascent - shaped.ascent);
     QPoint wholePos;
     const Tile& tile = tileAt(ch, shaped, originPos * r + QPointF(grid.originPos), r, &wholePos);
     *rect = QRect(wholePos + tile.offset, tile.image.size());
@@ -657,8 +657,7 @@ QRect PictureBox::inkDevice(int line, const QString& lineText, const std::vector
         m_gridMemo = grid;
     }
     QRect inkRect;
-    for (qsizetype c = from; c <= to && c < lineText.size() && c < qsizetype(glyphs.size());
-         ++c) {
+    for (qsizetype c = from; c <= to && c < lineText.size() && c < qsizetype(glyphs.size()); ++c) {
         const Glyph& glyph = glyphs[size_t(c)];
         const char16_t ch = lineText[c].unicode();
         InkMemo* memo = nullptr;
@@ -681,8 +680,8 @@ QRect PictureBox::inkDevice(int line, const QString& lineText, const std::vector
     return inkRect;
 }
 
-QRect PictureBox::inkRows(int line, const QString& old, const QString& newText,
-                          qsizetype from, qsizetype to) const {
+QRect PictureBox::inkRows(int line, const QString& old, const QString& newText, qsizetype from,
+                          qsizetype to) const {
     const int baseline = lineTop(line) + m_ascent;
     QRectF inkRect; // a union leaves out the empty ink of a space
     for (const QString* str : {&old, &newText}) {
@@ -726,8 +725,7 @@ int PictureBox::lineTop(int line) const {
 
 QRect PictureBox::lineRect(int line, const std::vector<Glyph>& glyphs, qsizetype from,
                            qsizetype to) const {
-    const int left =
-        from < qsizetype(glyphs.size()) ? int(std::floor(glyphs[size_t(from)].x)) : 0;
+    const int left = from < qsizetype(glyphs.size()) ? int(std::floor(glyphs[size_t(from)].x)) : 0;
     int right = width();
     if (to < qsizetype(glyphs.size())) {
         const Glyph& last = glyphs[size_t(to)];
@@ -760,8 +758,7 @@ void PictureBox::sync() {
             const std::vector<Glyph>& oldGlyphs =
                 i < qsizetype(m_shownGlyphs.size()) ? m_shownGlyphs[size_t(i)] : noGlyphs;
             qsizetype first = 0;
-            while (first < old.size() && first < newText.size() &&
-                   old[first] == newText[first])
+            while (first < old.size() && first < newText.size() && old[first] == newText[first])
                 ++first;
             // Same length and the characters after the last difference in the same place:
             // only the changed run needs painting (the milliseconds of a running time).
@@ -784,8 +781,7 @@ void PictureBox::sync() {
             const QRect inkRect = inkDevice(int(i), old, oldGlyphs, first, last, grid) |
                                   inkDevice(int(i), newText, glyphs, first, last, grid);
             // The line box of a CJK face is much taller than its digits.
-            invalidate(dirtyRect & inkRows(int(i), old, newText, first, last), inkRect,
-                       grid);
+            invalidate(dirtyRect & inkRows(int(i), old, newText, first, last), inkRect, grid);
         }
     }
     // Copied line by line, not shared: a shared list would make the next clear() allocate.

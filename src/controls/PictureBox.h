@@ -107,7 +107,7 @@ private:
     struct Tile {
         QImage image;    // black ink, premultiplied; null where nothing inks
         QImage opaque;   // the same already blended onto the white background
-        QPoint offset; // of the image from the whole-pixel origin
+        QPoint offset;   // of the image from the whole-pixel origin
     };
     // originPos and the tile in device pixels.
     const Tile& tileAt(QChar ch, const Shaped& shaped, QPointF originPos, qreal ratio,
@@ -150,8 +150,7 @@ private:
     // The device pixels that characters from..to of a line ink.
     QRect inkDevice(int line, const QString& lineText, const std::vector<Glyph>& glyphs,
                     qsizetype from, qsizetype to, const Grid& grid) const;
-    QRect lineRect(int line, const std::vector<Glyph>& glyphs, qsizetype from,
-                   qsizetype to) const;
+    QRect lineRect(int line, const std::vector<Glyph>& glyphs, qsizetype from, qsizetype to) const;
     int lineTop(int line) const;
     // Inside the frame and the focus rectangle.
     QRect textArea() const;
@@ -161,7 +160,7 @@ private:
     std::vector<std::vector<Glyph>> m_shownGlyphs;
     std::vector<std::vector<Glyph>> m_spareGlyphs; // the room Sync lays the next lines out in
     bool m_syncQueued = false; // a Sync is queued for when control returns to the loop
-    QRect m_pendingRect;          // the part of the text area to paint then
+    QRect m_pendingRect;       // the part of the text area to paint then
     // Where the characters changed since then ink, in device pixels on m_gridInk (a ratio
     // of 0: not known, the whole of m_pendingRect is painted). A tile's place within a pixel
     // is worked out from the grid's origin too: the same grid places the same tiles.
@@ -184,7 +183,7 @@ private:
     // Likewise; a map whose entries stay where they are, since the tiles placed for one
     // paint are held by address while more are made.
     mutable std::unordered_map<quint32, Tile> m_tiles;
-    mutable qreal m_tileRatio = 0;   // the device pixel ratio of the tiles
+    mutable qreal m_tileRatio = 0; // the device pixel ratio of the tiles
     // The ink of the first line's characters as last worked out, by position in the line, on
     // m_gridMemo: the characters that leave were worked out when they came, a frame before.
     struct InkMemo {

@@ -148,8 +148,8 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override {
         for (qsizetype i = 0; i < input.size();) {
-            const bool pair = i + 1 < input.size() && input[i].isHighSurrogate() &&
-                                 input[i + 1].isLowSurrogate();
+            const bool pair =
+                i + 1 < input.size() && input[i].isHighSurrogate() && input[i + 1].isLowSurrogate();
             if (pair) {
                 i += 2;
             } else if (input[i].isSurrogate()) {

@@ -12,7 +12,6 @@ class TextBox : public QLineEdit {
 public:
     explicit TextBox(QWidget* parent);
 
-
 signals:
     void focusEntered();
     void focusLeft();

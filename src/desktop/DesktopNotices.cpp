@@ -25,13 +25,12 @@ void DesktopNotices::notify(const QString& text) {
     msg << applicationTitle() << uint(0) << u"io.github.zoraki_j.ZorakiJ"_s << applicationTitle()
         << text << QStringList() << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(msg), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [text](QDBusPendingCallWatcher* w) {
-                if (w->isError())
-                    qCWarning(lcFiles).nospace().noquote()
-                        << "No desktop notice (" << w->error().message() << "): " << text;
-                w->deleteLater();
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [text](QDBusPendingCallWatcher* w) {
+        if (w->isError())
+            qCWarning(lcFiles).nospace().noquote()
+                << "No desktop notice (" << w->error().message() << "): " << text;
+        w->deleteLater();
+    });
 }
 
 } // namespace platform

@@ -10,8 +10,7 @@
 
 namespace platform {
 
-ModalWatch::ModalWatch(std::function<void()> hold, std::function<void()> release,
-                       QObject* parent)
+ModalWatch::ModalWatch(std::function<void()> hold, std::function<void()> release, QObject* parent)
     : QObject(parent), m_hold(std::move(hold)), m_release(std::move(release)) {
     m_watch = ApplicationEvents::watch(
         {QEvent::Show, QEvent::Hide},

@@ -97,9 +97,8 @@ FileDialogReply QtFileSaveDialog::run(const FileDialogRequest& request) {
 
     const bool open = request.action == 1;
     dlg.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(open || (request.flags & OFN_FILEMUSTEXIST) != 0
-                        ? QFileDialog::ExistingFile
-                        : QFileDialog::AnyFile);
+    dlg.setFileMode(open || (request.flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
+                                                                     : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & OFN_OVERWRITEPROMPT) == 0);
     dlg.pathMustExist = (request.flags & OFN_PATHMUSTEXIST) != 0;
     // OFN_HIDEREADONLY needs nothing: this dialog has no read-only box.
@@ -110,8 +109,7 @@ FileDialogReply QtFileSaveDialog::run(const FileDialogRequest& request) {
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
         const qsizetype index = request.filterIndex;
-        dlg.selectNameFilter(
-            filters.at(index >= 1 && index <= filters.size() ? index - 1 : 0));
+        dlg.selectNameFilter(filters.at(index >= 1 && index <= filters.size() ? index - 1 : 0));
     }
     const QString initialDir = beforeNul(request.initialDir);
     if (!initialDir.isEmpty()) {

@@ -36,8 +36,7 @@ std::unique_ptr<QTranslator> installQtTranslations(const QLocale& locale) {
     const bool loaded =
         translator->load(locale, u"qtbase"_s, u"_"_s, folder) ||
         (locale.language() != QLocale::English && locale.language() != QLocale::C &&
-         translator->load(QLocale(QLocale::Japanese, QLocale::Japan), u"qtbase"_s, u"_"_s,
-                          folder));
+         translator->load(QLocale(QLocale::Japanese, QLocale::Japan), u"qtbase"_s, u"_"_s, folder));
     if (!loaded || !QCoreApplication::installTranslator(translator.get()))
         return nullptr;
     return translator;

@@ -19,10 +19,10 @@ QString timeText(qint64 elapsedMs);
 // current stretch since startTick. Ticks are 64-bit milliseconds that never wrap.
 class TimeChannel {
 public:
-    qint64 startTick = 0;   // tick at which the current running stretch began
-    qint64 carriedMs = 0;   // elapsed ms of the stretches before it (resume after Stop)
-    qint64 elapsedMs = 0; // total elapsed ms at the latest update
-    qint64 wholeSeconds = 0;  // whole seconds of elapsedMs
+    qint64 startTick = 0;    // tick at which the current running stretch began
+    qint64 carriedMs = 0;    // elapsed ms of the stretches before it (resume after Stop)
+    qint64 elapsedMs = 0;    // total elapsed ms at the latest update
+    qint64 wholeSeconds = 0; // whole seconds of elapsedMs
     qint64 sec = 0;
     qint64 min = 0;
     qint64 hour = 0;

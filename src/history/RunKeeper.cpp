@@ -69,8 +69,7 @@ QList<record::UnkeptRunRecord> toUnkeptRecords(const QList<KeptRun>& unkept) {
 }
 
 KeptRun fromUnkeptRecord(const record::UnkeptRunRecord& rec) {
-    KeptRun run{0, rec.startedWallMs, rec.startedOffsetS, rec.endedWallMs, rec.splitMs,
-                {}};
+    KeptRun run{0, rec.startedWallMs, rec.startedOffsetS, rec.endedWallMs, rec.splitMs, {}};
     run.laps.reserve(rec.laps.size());
     for (const record::UnkeptRunRecord::Lap& lap : rec.laps)
         run.laps.append({lap.number, lap.splitMs, lap.lapMs, lap.markWallMs});

@@ -39,8 +39,7 @@ std::optional<qint64> timeTextMs(const QString& text) {
     const auto min = number(p + 1, 2);
     const auto sec = number(p + 4, 2);
     const auto ms = number(p + 7, 3);
-    if (!hour || !min || !sec || !ms || *min >= 60 || *sec >= 60 ||
-        *hour > MAX_HOURS)
+    if (!hour || !min || !sec || !ms || *min >= 60 || *sec >= 60 || *hour > MAX_HOURS)
         return std::nullopt;
     return ((*hour * 60 + *min) * 60 + *sec) * 1000 + *ms;
 }
@@ -77,8 +76,7 @@ LapMarks findLapMarks(const LapTimesTable& times, const QList<int>& lapNumbers) 
 QString tableTimeText(qint64 ms) {
     const qint64 seconds = ms / 1000;
     return twoDigits(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
-           twoDigits(seconds % 60) + u'.' +
-           QString::number(ms % 1000).rightJustified(3, u'0');
+           twoDigits(seconds % 60) + u'.' + QString::number(ms % 1000).rightJustified(3, u'0');
 }
 
 QString markedAtText(const QDateTime& markedAt) {
@@ -100,7 +98,7 @@ QString markedLocalText(const QDateTime& markedAt) {
 
 QString lapTableText(const LapTimesTable& times, const QList<int>& lapNumbers, QChar separator) {
     const QStringList header = {u"lap"_s,    u"split"_s,     u"lap_time"_s,    u"split_ms"_s,
-                                   u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s};
+                                u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s};
     QString table = header.join(separator) + CRLF;
     for (const int lapNumber : lapNumbers) {
         if (lapNumber < 1 || lapNumber > MAX_LAPS)

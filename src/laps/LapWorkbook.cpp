@@ -28,9 +28,8 @@ std::optional<QByteArray> lapWorkbookBytes(const LapTimesTable& times, const QLi
                                            QString* pstrReason, const QString& tempFolder) {
     // The library writes only to a named file: one in a private folder, read back whole, so
     // the caller replaces the chosen file as it does any other.
-    QTemporaryDir dir = tempFolder.isEmpty()
-                            ? QTemporaryDir()
-                            : QTemporaryDir(tempFolder + u"/zoraki-j-XXXXXX"_s);
+    QTemporaryDir dir =
+        tempFolder.isEmpty() ? QTemporaryDir() : QTemporaryDir(tempFolder + u"/zoraki-j-XXXXXX"_s);
     if (!dir.isValid())
         return failed(pstrReason, dir.errorString());
     const QByteArray pathBytes = QFile::encodeName(dir.filePath(u"laps.xlsx"_s));
@@ -70,12 +69,11 @@ std::optional<QByteArray> lapWorkbookBytes(const LapTimesTable& times, const QLi
             worksheet_write_number(sheet, row, 4, double(*lapMs), nullptr);
         }
         const QDateTime local = times[n].markedAt.toLocalTime();
-        if (local.isValid() && local.date().year() >= 1900 &&
-            local.date().year() <= 9999) {
+        if (local.isValid() && local.date().year() >= 1900 && local.date().year() <= 9999) {
             const QTime time = local.time();
             lxw_datetime at = {local.date().year(), local.date().month(),
                                local.date().day(),  time.hour(),
-                               time.minute(),          time.second() + time.msec() / 1000.0};
+                               time.minute(),       time.second() + time.msec() / 1000.0};
             worksheet_write_datetime(sheet, row, 5, &at, moment);
         }
         ++row;

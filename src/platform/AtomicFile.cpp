@@ -23,8 +23,7 @@ bool failed(const QString& path, const QString& reason, QString* pstrReason) {
 
 } // namespace
 
-bool writeFileAtomically(const QString& path, const QByteArray& content,
-                         QString* pstrReason) {
+bool writeFileAtomically(const QString& path, const QByteArray& content, QString* pstrReason) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(path, file.errorString(), pstrReason);
@@ -52,7 +51,7 @@ int removeLeftTemporaries(const QString& path, qint64 minAgeMs) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     int removed = 0;
     const QStringList names = dir.entryList({name + QStringLiteral(".??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
+                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& candidate : names) {
         if (!reTemporary.match(candidate).hasMatch())
             continue;

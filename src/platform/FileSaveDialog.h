@@ -9,11 +9,11 @@ namespace platform {
 // What the save/open file dialog receives: the fields of the classic file-name record, with
 // texts as the wrapper builds them (NULs included).
 struct FileDialogRequest {
-    int action = 2;           // 1 open, 2 save
+    int action = 2;                 // 1 open, 2 save
     QObject* ownerObject = nullptr; // the owner window (a QWidget in the Qt implementation)
-    QString filter;           // "description NUL pattern NUL ... NUL"
-    qint32 filterIndex = 0;   // 1-based entry of filter, 0 for the first
-    QString fileText;             // buffer of maxFile characters: preset name, NULs
+    QString filter;                 // "description NUL pattern NUL ... NUL"
+    qint32 filterIndex = 0;         // 1-based entry of filter, 0 for the first
+    QString fileText;               // buffer of maxFile characters: preset name, NULs
     qint32 maxFile = 0;
     QString fileTitle; // buffer for the chosen name without folder
     qint32 maxFileTitle = 0;

@@ -50,8 +50,8 @@ std::optional<WaveClip> parseWave(const QByteArray& file) {
             if (tag == FormatExtensible && length >= 40)
                 pcm = le16(chunk + 8 + 24) == FormatPcm;
             if (!pcm || clip.channels < 1 || clip.channels > 2 ||
-                (clip.bits != 8 && clip.bits != 16) || clip.rate < 1000 ||
-                clip.rate > 384000 || align != clip.channels * clip.bits / 8)
+                (clip.bits != 8 && clip.bits != 16) || clip.rate < 1000 || clip.rate > 384000 ||
+                align != clip.channels * clip.bits / 8)
                 return std::nullopt;
             format = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {

@@ -81,7 +81,7 @@ struct RecordFile::Writer {
     QString path;
     std::optional<RunRecord> pending;
     std::function<void(RunRecord&)> pendingComplete; // for pending
-    bool removePending = false; // instead of a record: remove it
+    bool removePending = false;                      // instead of a record: remove it
     bool busy = false;
     bool stop = false;
     QPointer<QObject> context;
@@ -112,8 +112,7 @@ struct RecordFile::Writer {
                 if (rec) {
                     if (complete)
                         complete(*rec);
-                    written =
-                        platform::writeFileAtomically(target, formatRecord(*rec), &reason);
+                    written = platform::writeFileAtomically(target, formatRecord(*rec), &reason);
                 } else {
                     written = !present(target) || QFile::remove(target);
                     if (!written)
@@ -122,8 +121,7 @@ struct RecordFile::Writer {
                 // Posted before Flush can return: the outcome is in the window's queue then.
                 if (told && tell) {
                     QMetaObject::invokeMethod(
-                        told.data(),
-                        [tell, written, reason] { tell(written, reason); },
+                        told.data(), [tell, written, reason] { tell(written, reason); },
                         Qt::QueuedConnection);
                 }
             }
@@ -155,8 +153,7 @@ RecordFile::~RecordFile() {
         m_writer->thread.join();
 }
 
-void RecordFile::setReport(QObject* context,
-                            std::function<void(bool, const QString&)> writtenFn) {
+void RecordFile::setReport(QObject* context, std::function<void(bool, const QString&)> writtenFn) {
     const std::lock_guard lock(m_writer->mtx);
     m_writer->context = context;
     m_writer->writtenFn = std::move(writtenFn);

@@ -74,7 +74,7 @@ RecordLock::Outcome RecordLock::tryLock() {
         bool writable = true;
         int fd = openLockFile(pathBytes, O_RDWR | O_CREAT);
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ENOSPC || errno == EDQUOT ||
-                          errno == EPERM)) {
+                       errno == EPERM)) {
             // A read-only or full folder: an existing lock can still be held for reading.
             fd = openLockFile(pathBytes, O_RDONLY);
             writable = false;
@@ -104,8 +104,7 @@ RecordLock::Outcome RecordLock::tryLock() {
         if (writable) {
             // For whoever looks: the lock itself is the flock, not these bytes.
             const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-            if (::ftruncate(fd, 0) == 0 &&
-                ::write(fd, pid.constData(), size_t(pid.size())) < 0) {
+            if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.constData(), size_t(pid.size())) < 0) {
                 // A full disk: the lock holds all the same.
             }
         }

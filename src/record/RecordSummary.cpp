@@ -8,8 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace record {
 
-QString recordSummary(const RunRecord& rec, const RestoredRun& restored, int ordinal,
-                      int count, const QTimeZone& zone) {
+QString recordSummary(const RunRecord& rec, const RestoredRun& restored, int ordinal, int count,
+                      const QTimeZone& zone) {
     QStringList lines;
     lines << u"残っている記録 %1 件のうち %2 件目"_s.arg(count).arg(ordinal);
     lines << u"記録の時刻: "_s + QDateTime::fromMSecsSinceEpoch(rec.writtenWallMs, zone)

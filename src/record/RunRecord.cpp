@@ -250,9 +250,9 @@ std::optional<UndoRecord> parseStep(const QJsonValue& value) {
     const auto later = parseInteger(obj[u"later_laps"_s], 0, RECORD_MAX_LAPS);
     const QJsonValue list = obj[u"list"_s];
     const QJsonValue laps = obj[u"laps"_s];
-    if (!position || !lapNumber || !count || !recall || !selected || !split ||
-        !stepLapMs || !later || !list.isArray() || !laps.isArray() ||
-        list.toArray().size() > RECORD_MAX_LAPS || laps.toArray().size() != *count)
+    if (!position || !lapNumber || !count || !recall || !selected || !split || !stepLapMs ||
+        !later || !list.isArray() || !laps.isArray() || list.toArray().size() > RECORD_MAX_LAPS ||
+        laps.toArray().size() != *count)
         return std::nullopt;
     step.position = int(*position);
     step.lap = int(*lapNumber);
@@ -280,8 +280,8 @@ std::optional<UndoRecord> parseStep(const QJsonValue& value) {
         if (lapArray.size() < 6 || lapArray.size() > 7 || !splitMs || !lapMs || !wallMs ||
             !offset || !entry || !showSplit || !showLap)
             return std::nullopt;
-        step.laps.append({*splitMs, *lapMs, *wallMs, int(*offset), *entry,
-                          int(*showSplit), int(*showLap)});
+        step.laps.append(
+            {*splitMs, *lapMs, *wallMs, int(*offset), *entry, int(*showSplit), int(*showLap)});
     }
     if (obj.contains(u"kept"_s)) {
         const QJsonObject kept = obj[u"kept"_s].toObject();
@@ -321,7 +321,8 @@ std::optional<QList<UnkeptRunRecord>> parseUnkeptRuns(const QJsonValue& value) {
     for (const QJsonValue& runValue : value.toArray()) {
         const QJsonObject obj = runValue.toObject();
         const auto started = parseAnyInteger(obj[u"started_ms"_s]);
-        const auto offset = parseInteger(obj[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
+        const auto offset =
+            parseInteger(obj[u"utc_offset_s"_s], -MAX_UTC_OFFSET_S, MAX_UTC_OFFSET_S);
         const auto ended = parseAnyInteger(obj[u"ended_ms"_s]);
         const auto split = parseInteger(obj[u"split_ms"_s], 0, qint64(MAX_EXACT));
         const QJsonValue lapsValue = obj[u"laps"_s];

@@ -168,7 +168,7 @@ struct RunRecord {
     std::array<SlotRecord, RECORD_MAX_LAPS + 1> lapSlots; // by lap number; slot 0 unused
     QList<UndoRecord> undo;                               // oldest first
     QList<UndoRecord> redo;                               // the next to redo last
-    std::optional<qint64> startedWallMs;               // when the run began
+    std::optional<qint64> startedWallMs;                  // when the run began
     int startedOffsetS = 0;
     QList<UnkeptRunRecord> unkept; // oldest first, at most RECORD_MAX_UNKEPT
     friend bool operator==(const RunRecord&, const RunRecord&) = default;

@@ -70,7 +70,7 @@ std::optional<int> runCommandLine(int argc, char* argv[], std::optional<Command>
                 return std::nullopt;
             }
             exit = sendCommand(QDBusConnection::sessionBus(), line.command, language, 1000,
-                                  platformDataOf(launch));
+                               platformDataOf(launch));
         }
         // Nothing is left to do, and Qt's bus thread, torn down with the static objects
         // after the application object, can still be handed a message of a type that is

@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace remote {
 
-StrictProperties::StrictProperties(QObject* parent, QString interface,
-                                   QDBusConnection connection, QStringList propertylessInterfaces)
+StrictProperties::StrictProperties(QObject* parent, QString interface, QDBusConnection connection,
+                                   QStringList propertylessInterfaces)
     : QDBusAbstractAdaptor(parent), m_interface(std::move(interface)),
       m_connection(std::move(connection)), m_propertyless(std::move(propertylessInterfaces)) {}
 
@@ -32,8 +32,7 @@ bool StrictProperties::refused(const QDBusMessage& message, const QString& signa
     }
     // An empty name asks about every interface: this object has one with properties.
     const QString interface = message.arguments().at(0).toString();
-    if (!interface.isEmpty() && interface != m_interface &&
-        !m_propertyless.contains(interface)) {
+    if (!interface.isEmpty() && interface != m_interface && !m_propertyless.contains(interface)) {
         sendError(message, QDBusError::UnknownInterface,
                   u"Interface %1 was not found in object %2"_s.arg(interface, message.path()));
         return true;

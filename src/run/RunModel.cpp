@@ -130,16 +130,16 @@ record::UndoLapRecord RunModel::lapRecord(int lap) const {
 QString RunModel::madeEntry(int lap, const record::UndoLapRecord& rec) {
     if (!rec.splitMs || !rec.lapMs)
         return rec.entry;
-    return laps::makeEntryText(lap, engine::timeText(*rec.splitMs),
-                               engine::timeText(*rec.lapMs), rec.showSplit, rec.showLap)
+    return laps::makeEntryText(lap, engine::timeText(*rec.splitMs), engine::timeText(*rec.lapMs),
+                               rec.showSplit, rec.showLap)
         .value_or(rec.entry);
 }
 
 void RunModel::setLap(int lap, const record::UndoLapRecord& rec, bool renumber) {
     QDateTime markedAt;
     if (rec.markWallMs)
-        markedAt = QDateTime::fromMSecsSinceEpoch(*rec.markWallMs, Qt::OffsetFromUTC,
-                                                  rec.markOffsetS);
+        markedAt =
+            QDateTime::fromMSecsSinceEpoch(*rec.markWallMs, Qt::OffsetFromUTC, rec.markOffsetS);
     // A renumbered lap takes the entry of its new number.
     const QString entry = renumber || rec.entry.isEmpty() ? madeEntry(lap, rec) : rec.entry;
     setSlot(lap, {rec.splitMs, rec.lapMs, markedAt}, entry);
@@ -283,7 +283,7 @@ void RunModel::writeTo(record::RunRecord& rec) const {
         if (m_times[n].markedAt.isValid())
             markWallMs = m_times[n].markedAt.toMSecsSinceEpoch();
         rec.lapSlots[n] = {m_texts.entry[n], m_texts.lapAt[n], m_texts.splitAt[n],
-                           markWallMs,          m_showSplit[n],      m_showLap[n]};
+                           markWallMs,       m_showSplit[n],   m_showLap[n]};
     }
     rec.undo = m_undo;
     rec.redo = m_redo;

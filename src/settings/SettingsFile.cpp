@@ -105,8 +105,7 @@ namespace {
 class FolderLock {
 public:
     explicit FolderLock(const QString& folder) {
-        m_fd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);

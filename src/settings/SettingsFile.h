@@ -40,7 +40,6 @@ std::optional<QByteArray> settingsToWrite(const std::optional<QByteArray>& fileN
 // Reads the file again, applies settingsToWrite and writes the result atomically, with the
 // folder locked against another copy's close for the moment it takes. True also when nothing
 // had to be written.
-bool saveChangedSettings(const QString& path, const OptionValues& atStart,
-                         const OptionValues& now);
+bool saveChangedSettings(const QString& path, const OptionValues& atStart, const OptionValues& now);
 
 } // namespace settings

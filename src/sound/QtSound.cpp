@@ -30,8 +30,8 @@ constexpr std::chrono::seconds MaxDelay{2};
 
 bool isFileError(int error) {
     return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTFOUND ||
-           error == CA_ERROR_NOTSUPPORTED || error == CA_ERROR_ACCESS ||
-           error == CA_ERROR_IO || error == CA_ERROR_TOOBIG;
+           error == CA_ERROR_NOTSUPPORTED || error == CA_ERROR_ACCESS || error == CA_ERROR_IO ||
+           error == CA_ERROR_TOOBIG;
 }
 
 } // namespace

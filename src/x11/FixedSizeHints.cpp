@@ -32,7 +32,7 @@ void stripHints(xcb_connection_t* connection, xcb_window_t window) {
         return;
     std::array<quint32, HINT_FIELDS> fields{};
     const bool read = reply->format == 32 &&
-                         xcb_get_property_value_length(reply) == int(sizeof(quint32) * HINT_FIELDS);
+                      xcb_get_property_value_length(reply) == int(sizeof(quint32) * HINT_FIELDS);
     if (read)
         std::memcpy(fields.data(), xcb_get_property_value(reply), sizeof(quint32) * HINT_FIELDS);
     std::free(reply);
@@ -40,8 +40,8 @@ void stripHints(xcb_connection_t* connection, xcb_window_t window) {
         return;
     quint32& flags = fields[0];
     const bool fixed = (flags & P_MIN_SIZE) && (flags & P_MAX_SIZE) &&
-                          fields[FIELD_MIN_W] == fields[FIELD_MAX_W] &&
-                          fields[FIELD_MIN_W + 1] == fields[FIELD_MAX_W + 1];
+                       fields[FIELD_MIN_W] == fields[FIELD_MAX_W] &&
+                       fields[FIELD_MIN_W + 1] == fields[FIELD_MAX_W + 1];
     if (!fixed || (flags & (P_RESIZE_INC | P_BASE_SIZE)) == 0)
         return;
     flags &= ~(P_RESIZE_INC | P_BASE_SIZE);

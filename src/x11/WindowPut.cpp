@@ -30,9 +30,8 @@ struct Target {
 
 bool serverTakesRgb32(xcb_connection_t* connection) {
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    const quint8 order = QSysInfo::ByteOrder == QSysInfo::LittleEndian
-                                ? XCB_IMAGE_ORDER_LSB_FIRST
-                                : XCB_IMAGE_ORDER_MSB_FIRST;
+    const quint8 order = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                                       : XCB_IMAGE_ORDER_MSB_FIRST;
     if (setup->image_byte_order != order)
         return false;
     for (xcb_format_iterator_t it = xcb_setup_pixmap_formats_iterator(setup); it.rem;
@@ -93,7 +92,7 @@ bool WindowPut::put(QWindow* window, const QImage& image, const QRect* rects, in
     // On a window of depth 24 the server ignores the top byte: Qt sends these bytes as they
     // are, and so does this.
     const bool format = image.format() == QImage::Format_RGB32 ||
-                           image.format() == QImage::Format_ARGB32_Premultiplied;
+                        image.format() == QImage::Format_ARGB32_Premultiplied;
     if (!xcb || window == nullptr || !format)
         return false;
     // Asked once per application, not every frame: the connection lives as long as the

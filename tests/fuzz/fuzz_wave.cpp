@@ -13,9 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!clip)
         return 0;
     const int frame = clip->channels * clip->bits / 8;
-    if (clip->channels < 1 || clip->channels > 2 ||
-        (clip->bits != 8 && clip->bits != 16) || clip->rate <= 0 ||
-        clip->data.isEmpty() || clip->data.size() % frame != 0 ||
+    if (clip->channels < 1 || clip->channels > 2 || (clip->bits != 8 && clip->bits != 16) ||
+        clip->rate <= 0 || clip->data.isEmpty() || clip->data.size() % frame != 0 ||
         !file.contains(clip->data))
         std::abort();
     return 0;

@@ -2,12 +2,12 @@
 // The about window: layout and fonts, how it opens and closes, what its double-clicks
 // open, and what assistive technology reads from it.
 
+#include "AboutDialog.h"
 #include "AboutInfo.h"
 #include "FakeUrlOpener.h"
 #include "ProgramIcon.h"
 #include "TextBox.h"
 #include "Units.h"
-#include "AboutDialog.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -58,9 +58,10 @@ namespace {
 const QString face = u"ＭＳ Ｐゴシック"_s;
 
 QWidget* controlOf(AboutDialog& frm, const QString& name) {
-    const QHash<QString, QWidget*> map{{u"titleLabel"_s, frm.titleLabel}, {u"webAddressBox"_s, frm.webAddressBox},
-                                       {u"makerLabel"_s, frm.makerLabel}, {u"mailAddressBox"_s, frm.mailAddressBox},
-                                       {u"okButton"_s, frm.okButton},   {u"iconLabel"_s, frm.iconLabel}};
+    const QHash<QString, QWidget*> map{
+        {u"titleLabel"_s, frm.titleLabel}, {u"webAddressBox"_s, frm.webAddressBox},
+        {u"makerLabel"_s, frm.makerLabel}, {u"mailAddressBox"_s, frm.mailAddressBox},
+        {u"okButton"_s, frm.okButton},     {u"iconLabel"_s, frm.iconLabel}};
     return map.value(name);
 }
 
@@ -149,10 +150,11 @@ void tst_AboutDialog::textsFitTheirControls() {
     // settings: ZJ_WEB_ADDRESS, ZJ_MAIL_ADDRESS, ZJ_MAKER_LINE).
     fakes::FakeUrlOpener opener;
     AboutDialog frm(nullptr, opener);
-    const QList<std::pair<QWidget*, QString>> texts{{frm.titleLabel, frm.titleLabel->text()},
-                                                       {frm.makerLabel, frm.makerLabel->text()},
-                                                       {frm.webAddressBox, frm.webAddressBox->text()},
-                                                       {frm.mailAddressBox, frm.mailAddressBox->text()}};
+    const QList<std::pair<QWidget*, QString>> texts{
+        {frm.titleLabel, frm.titleLabel->text()},
+        {frm.makerLabel, frm.makerLabel->text()},
+        {frm.webAddressBox, frm.webAddressBox->text()},
+        {frm.mailAddressBox, frm.mailAddressBox->text()}};
     for (const auto& [ctl, text] : texts) {
         const QFontMetrics fm(ctl->font());
         // A line edit keeps 2 px of margin on either side of its text.
@@ -215,14 +217,13 @@ void tst_AboutDialog::addressInkIsWhole() {
         painter.drawText(QPointF(2, box->height() * 1.5), box->text());
     }
     const auto [freeTop, freeBottom] = inkRows(freeImage);
-    const QString where =
-        u"%1 at scale %2: ink rows %3..%4 of %5, free text %6..%7"_s.arg(control)
-            .arg(dpr)
-            .arg(top)
-            .arg(bottom)
-            .arg(image.height())
-            .arg(freeTop)
-            .arg(freeBottom);
+    const QString where = u"%1 at scale %2: ink rows %3..%4 of %5, free text %6..%7"_s.arg(control)
+                              .arg(dpr)
+                              .arg(top)
+                              .arg(bottom)
+                              .arg(image.height())
+                              .arg(freeTop)
+                              .arg(freeBottom);
     QVERIFY2(bottom - top >= freeBottom - freeTop, qPrintable(where));
 }
 
@@ -238,8 +239,8 @@ void tst_AboutDialog::contentAndColours() {
     // The maker line is shown as it stands, never as markup.
     QCOMPARE(frm.makerLabel->textFormat(), Qt::PlainText);
 
-    for (QLineEdit* txt :
-         {static_cast<QLineEdit*>(frm.webAddressBox), static_cast<QLineEdit*>(frm.mailAddressBox)}) {
+    for (QLineEdit* txt : {static_cast<QLineEdit*>(frm.webAddressBox),
+                           static_cast<QLineEdit*>(frm.mailAddressBox)}) {
         QVERIFY(!txt->hasFrame());
         QVERIFY(!txt->isReadOnly());
         QCOMPARE(txt->palette().color(QPalette::Text), QColor(0, 0, 255));
@@ -273,7 +274,8 @@ void tst_AboutDialog::programIconIsOurs() {
     const QImage shownImage = frm.iconLabel->pixmap().toImage();
     QCOMPARE(shownImage.size(), QSize(32, 32));
     // The 32 px picture itself, opaque in the dial's middle.
-    const QImage iconImage = QImage(u":/icons/zoraki-j-32.png"_s).convertToFormat(shownImage.format());
+    const QImage iconImage =
+        QImage(u":/icons/zoraki-j-32.png"_s).convertToFormat(shownImage.format());
     QCOMPARE(shownImage, iconImage);
     QCOMPARE(qAlpha(shownImage.pixel(16, 18)), 255);
 }
@@ -389,7 +391,8 @@ void tst_AboutDialog::doubleClickOpens_data() {
     QTest::newRow("year line") << u"makerLabel"_s << Qt::LeftButton << QList<QUrl>();
     QTest::newRow("image") << u"iconLabel"_s << Qt::LeftButton << QList<QUrl>();
     QTest::newRow("OK") << u"okButton"_s << Qt::LeftButton << QList<QUrl>();
-    QTest::newRow("web address, right button") << u"webAddressBox"_s << Qt::RightButton << QList<QUrl>();
+    QTest::newRow("web address, right button")
+        << u"webAddressBox"_s << Qt::RightButton << QList<QUrl>();
 }
 
 void tst_AboutDialog::doubleClickOpens() {
@@ -470,15 +473,17 @@ void tst_AboutDialog::accessibleNamesAndRoles_data() {
     QTest::addColumn<int>("role");
 
     QTest::newRow("titleLabel") << u"titleLabel"_s
-                            << u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION)
-                            << int(QAccessible::StaticText);
-    QTest::newRow("webAddressBox") << u"webAddressBox"_s << u"ホームページ"_s << int(QAccessible::EditableText);
-    QTest::newRow("makerLabel") << u"makerLabel"_s << about::makerLine() << int(QAccessible::StaticText);
-    QTest::newRow("mailAddressBox") << u"mailAddressBox"_s << u"メールアドレス"_s
-                             << int(QAccessible::EditableText);
+                                << u"ZORAKI-J Version"_s + QString::fromLatin1(ZJ_TEST_VERSION)
+                                << int(QAccessible::StaticText);
+    QTest::newRow("webAddressBox")
+        << u"webAddressBox"_s << u"ホームページ"_s << int(QAccessible::EditableText);
+    QTest::newRow("makerLabel") << u"makerLabel"_s << about::makerLine()
+                                << int(QAccessible::StaticText);
+    QTest::newRow("mailAddressBox")
+        << u"mailAddressBox"_s << u"メールアドレス"_s << int(QAccessible::EditableText);
     QTest::newRow("okButton") << u"okButton"_s << u"OK"_s << int(QAccessible::Button);
     QTest::newRow("iconLabel") << u"iconLabel"_s << u"プログラムのアイコン"_s
-                            << int(QAccessible::Graphic);
+                               << int(QAccessible::Graphic);
     QTest::newRow("window") << QString() << u"About"_s << int(QAccessible::Dialog);
 }
 
@@ -514,7 +519,8 @@ void tst_AboutDialog::screenshot() {
     QVERIFY(img.save(folder + u"/about.png"_s));
 
     // Blue text in both address boxes: something really was drawn in them.
-    for (QWidget* txt : {static_cast<QWidget*>(frm.webAddressBox), static_cast<QWidget*>(frm.mailAddressBox)}) {
+    for (QWidget* txt :
+         {static_cast<QWidget*>(frm.webAddressBox), static_cast<QWidget*>(frm.mailAddressBox)}) {
         const QImage boxImage = img.copy(txt->geometry());
         bool blue = false;
         for (int y = 0; y < boxImage.height() && !blue; ++y) {

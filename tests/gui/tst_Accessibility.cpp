@@ -4,8 +4,8 @@
 // exact times and character geometry under the fake clock, and the command buttons' press
 // action.
 #include "FakeServices.h"
-#include "TimeText.h"
 #include "MainWindow.h"
+#include "TimeText.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -196,8 +196,7 @@ void TestAccessibility::pressActionActsAtOnce() {
             QCoreApplication::sendPostedEvents();
             lapsAtOnce = form.lapSlots().lapCount;
             stoppedAtOnce = !form.isRunning();
-            splitAtOnce =
-                lapsAtOnce > 0 ? form.lapSlots().splitAt[1] : form.splitReadout->text();
+            splitAtOnce = lapsAtOnce > 0 ? form.lapSlots().splitAt[1] : form.splitReadout->text();
             rig.clock.advance(100); // what a click raised later would take
         },
         [&] {},
@@ -333,8 +332,8 @@ void TestAccessibility::commandButtonsAreQtPushButtons() {
     form.copyButton->setEnabled(copyEnabled);
     bool stopDefault = false;
     QVERIFY(rig.runScript({[&] {
-        stopDefault =
-            iface(form.stopButton)->state().defaultButton && !iface(form.startButton)->state().defaultButton;
+        stopDefault = iface(form.stopButton)->state().defaultButton &&
+                      !iface(form.startButton)->state().defaultButton;
         compareAll(u"running"_s);
     }}));
     QVERIFY(stopDefault);

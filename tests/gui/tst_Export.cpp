@@ -4,9 +4,9 @@
 #include "FakeServices.h"
 #include "Files.h"
 #include "GatedCommands.h"
+#include "MainWindow.h"
 #include "QtFileSaveDialog.h"
 #include "TimeText.h"
-#include "MainWindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -258,8 +258,8 @@ void TestExport::cancelledDialogGotTheRequestAndChangesNothing() {
     QCOMPARE(request.action, 2);
     QCOMPARE(request.ownerObject, static_cast<QObject*>(&form));
     QCOMPARE(request.title, title);
-    QCOMPARE(request.filter, u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL +
-                                    u"All Files (*.*)"_s + NUL + u"*.*"_s + NUL);
+    QCOMPARE(request.filter, u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL + u"All Files (*.*)"_s +
+                                 NUL + u"*.*"_s + NUL);
     QCOMPARE(request.filterIndex, 1);
     QCOMPARE(request.flags, 2623494);
     QCOMPARE(request.initialDir, dirOut->path());

@@ -6,8 +6,8 @@
 #include "HistoryFile.h"
 #include "HistorySchema.h"
 #include "HistoryStore.h"
-#include "RunRecord.h"
 #include "MainWindow.h"
+#include "RunRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,9 +48,10 @@ class TestHistory : public QObject {
     static KeptRun threeLapRun(MainRig& rig, MainWindow& form) {
         const qint64 start = wallMs(rig);
         [&] {
-            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
-                                   [&] { rig.clock.advance(2000); }, [&] { form.lapButton->click(); },
-                                   [&] { rig.clock.advance(500); }}));
+            QVERIFY(
+                rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                               [&] { rig.clock.advance(2000); }, [&] { form.lapButton->click(); },
+                               [&] { rig.clock.advance(500); }}));
         }();
         return {0, start, 9 * 3600,
                 0, 3500,  {{1, 1000, 1000, start + 1000}, {2, 3000, 2000, start + 3000}}};
@@ -65,8 +66,8 @@ class TestHistory : public QObject {
     // The record restored with はい: the run's laps are back in the list after an undo
     // of its Reset, and gone again after the redo, with the history as given.
     static MainWindow& undoAndRedoAfterRestore(MainRig& rig, const QList<KeptRun>& atRestore,
-                                            const QList<KeptRun>& afterUndo,
-                                            const QList<KeptRun>& afterRedo) {
+                                               const QList<KeptRun>& afterUndo,
+                                               const QList<KeptRun>& afterRedo) {
         rig.messages.answers = {platform::Answer::Yes};
         MainWindow& form = rig.create();
         [&] {
@@ -90,7 +91,8 @@ private slots:
         MainWindow& form = rig.create();
         KeptRun expected = threeLapRun(rig, form);
         rig.clock.advance(60'000); // stopped a minute, then on
-        QVERIFY(rig.runScript({[&] { rig.clock.advance(1500); }, [&] { form.lapButton->click(); }}));
+        QVERIFY(
+            rig.runScript({[&] { rig.clock.advance(1500); }, [&] { form.lapButton->click(); }}));
         form.lapList->setSelectedIndex(0);
         form.deleteButton->click(); // lap 1 leaves the list
         expected.laps = {{2, 3000, 2000, expected.startedMs + 3000},
@@ -236,15 +238,17 @@ private slots:
         const qint64 start = wallMs(rig);
         qint64 end = 0;
         if (script == u"running"_s) {
-            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
-                                   [&] { rig.clock.advance(250); },
-                                   [&] {
-                                       end = wallMs(rig);
-                                       form.close();
-                                   }}));
+            QVERIFY(
+                rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                               [&] { rig.clock.advance(250); },
+                               [&] {
+                                   end = wallMs(rig);
+                                   form.close();
+                               }}));
         } else if (script == u"stopped"_s) {
-            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
-                                   [&] { rig.clock.advance(250); }}));
+            QVERIFY(
+                rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                               [&] { rig.clock.advance(250); }}));
             rig.clock.advance(5000);
             end = wallMs(rig);
             form.close();
@@ -277,14 +281,15 @@ private slots:
         {
             MainWindow& form = rig.create();
             start = wallMs(rig);
-            QVERIFY(rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
-                                   [&] { rig.clock.advance(2000); },
-                                   [&] {
-                                       form.lapButton->click();
-                                       written = wallMs(rig);
-                                       form.flushRunRecord();
-                                       running = readRaw(form.runRecordPath());
-                                   }}));
+            QVERIFY(
+                rig.runScript({[&] { rig.clock.advance(1000); }, [&] { form.lapButton->click(); },
+                               [&] { rig.clock.advance(2000); },
+                               [&] {
+                                   form.lapButton->click();
+                                   written = wallMs(rig);
+                                   form.flushRunRecord();
+                                   running = readRaw(form.runRecordPath());
+                               }}));
             recordPath = form.runRecordPath();
             QVERIFY(form.flushHistory(Deadline));
             rig.drop();

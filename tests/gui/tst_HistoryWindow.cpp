@@ -5,8 +5,8 @@
 #include "FakeServices.h"
 #include "HistorySchema.h"
 #include "HistoryWindow.h"
-#include "TimeText.h"
 #include "MainWindow.h"
+#include "TimeText.h"
 
 #include <QApplication>
 #include <QClipboard>

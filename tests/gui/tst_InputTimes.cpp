@@ -3,8 +3,8 @@
 // channels, while the clock moves inside the handlers (the sound call, an open dialog).
 #include "FakeServices.h"
 #include "FrameTicker.h"
-#include "TimeText.h"
 #include "MainWindow.h"
+#include "TimeText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -61,8 +61,8 @@ void clickStamped(QWidget* widget, quint64 rawStamp) {
                       Qt::NoModifier);
     press.setTimestamp(rawStamp > 80 ? rawStamp - 80 : 0);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, localPos, globalPos, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, localPos, globalPos, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     release.setTimestamp(rawStamp);
     QApplication::sendEvent(widget, &release);
 }
@@ -259,18 +259,18 @@ void TestInputTimes::commandsShareTheTickOfTheirInput() {
     rig->clock.stepPerRead = stepPerRead ? 1 : 0;
 
     qint64 runStart = 0;  // tick of the Start of the current run
-    qint64 carriedMs = 0;     // split time of the runs before it
+    qint64 carriedMs = 0; // split time of the runs before it
     qint64 lastSplit = 0; // split time of the last lap mark, 0 after a Start from zero or Reset
     const auto split = [&](qint64 tick) { return carriedMs + tick - runStart; };
     // The read-outs after a pass: the split at the tick of the pass, and the lap that follows.
     const auto checkReadOuts = [&](const char* when) {
         const qint64 splitMs = ms(form.splitReadout->text());
         const qint64 lap = ms(form.lapReadout->text());
-        QVERIFY2(
-            lap == splitMs - lastSplit,
-            qPrintable(u"%1: lap read-out %2, split read-out %3, split of the last lap %4"_s
-                           .arg(QLatin1StringView(when))
-                           .arg(form.lapReadout->text(), form.splitReadout->text(), timeText(lastSplit))));
+        QVERIFY2(lap == splitMs - lastSplit,
+                 qPrintable(u"%1: lap read-out %2, split read-out %3, split of the last lap %4"_s
+                                .arg(QLatin1StringView(when))
+                                .arg(form.lapReadout->text(), form.splitReadout->text(),
+                                     timeText(lastSplit))));
         if (!stepPerRead)
             QCOMPARE(form.splitReadout->text(), timeText(split(rig->clock.nowTick)));
     };
@@ -284,7 +284,7 @@ void TestInputTimes::commandsShareTheTickOfTheirInput() {
         for (; next < inputs.size() && !stopped; ++next) {
             const Input input = inputs[next];
             stopped = input == Input::StopByClick || input == Input::StopByEnter ||
-                         input == Input::StopByEnterOnLap;
+                      input == Input::StopByEnterOnLap;
             const qint64 gapMs = GAPS[gap++ % std::size(GAPS)];
             steps.push_back([&, input, gapMs] {
                 checkReadOuts("before the input");
@@ -341,7 +341,8 @@ void TestInputTimes::commandsShareTheTickOfTheirInput() {
                 case Input::StopByEnterOnLap: {
                     frozen = QStringList{form.splitReadout->text(), form.lapReadout->text()};
                     QCOMPARE(form.isRunning(), false);
-                    QCOMPARE(ms(form.lapReadout->text()), ms(form.splitReadout->text()) - lastSplit);
+                    QCOMPARE(ms(form.lapReadout->text()),
+                             ms(form.splitReadout->text()) - lastSplit);
                     if (!stepPerRead)
                         QCOMPARE(form.splitReadout->text(), timeText(split(tick)));
                     break;
@@ -525,7 +526,8 @@ void TestInputTimes::stampsOfAnotherClockWhileStopped() {
         rig->clock.advance(50);
         form.stopButton->click();
     });
-    pressKey(form.startButton, Qt::Key_Return, {}, u"\r"_s, rig->clock.stamp(rig->clock.nowTick - age));
+    pressKey(form.startButton, Qt::Key_Return, {}, u"\r"_s,
+             rig->clock.stamp(rig->clock.nowTick - age));
     QCOMPARE(form.isRunning(), false);
     QCOMPARE(form.splitReadout->text(), timeText(split));
 }

@@ -2,9 +2,9 @@
 // The lap log: recording laps, recalling them from the list and the scroll bar, searching by
 // lap number and deleting entries, driven through real input with the fake clock.
 #include "FakeServices.h"
+#include "MainWindow.h"
 #include "Pixels.h"
 #include "TimeText.h"
-#include "MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -166,9 +166,9 @@ void TestLapLog::threeLapsFillEntriesSlotsRecallAndScrollBar() {
         });
     }
     QVERIFY(rig->runScript(std::move(steps)));
-    QCOMPARE(entriesOf(form),
-             (QStringList{entryOf(1, timeText(1000), timeText(1000)), entryOf(2, timeText(3500), timeText(2500)),
-                          entryOf(3, timeText(4200), timeText(700))}));
+    QCOMPARE(entriesOf(form), (QStringList{entryOf(1, timeText(1000), timeText(1000)),
+                                           entryOf(2, timeText(3500), timeText(2500)),
+                                           entryOf(3, timeText(4200), timeText(700))}));
     // Start, three laps and Stop each played the sound.
     QCOMPARE(rig->sound.played.size(), 5);
 }
@@ -249,8 +249,9 @@ void TestLapLog::optionsCountAtTheMomentOfTheMark() {
             click(form.lapButton);
         },
     }));
-    QCOMPARE(entriesOf(form), (QStringList{entryOf(1, timeText(100), timeText(100)), u"2 | Lap "_s + timeText(200),
-                                         u"3 | Split "_s + timeText(600)}));
+    QCOMPARE(entriesOf(form),
+             (QStringList{entryOf(1, timeText(100), timeText(100)), u"2 | Lap "_s + timeText(200),
+                          u"3 | Split "_s + timeText(600)}));
 }
 
 void TestLapLog::stopsRecordingAfterLap255() {
@@ -403,8 +404,9 @@ void TestLapLog::search() {
     QVERIFY(open());
     MainWindow& form = rig->mainWindow();
     QVERIFY(recordLaps({1000, 2000, 3000}));
-    const QList<QStringList> recall = {
-        {timeText(1000), timeText(1000)}, {timeText(3000), timeText(2000)}, {timeText(6000), timeText(3000)}};
+    const QList<QStringList> recall = {{timeText(1000), timeText(1000)},
+                                       {timeText(3000), timeText(2000)},
+                                       {timeText(6000), timeText(3000)}};
     clickEntry(form.lapList, 1);
     QCOMPARE(form.lapList->selectedIndex(), 1);
 

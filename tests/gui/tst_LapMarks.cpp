@@ -3,8 +3,8 @@
 // the tab-separated copy, driven through real input with the fake clock and the fake dialog.
 #include "FakeServices.h"
 #include "Files.h"
-#include "TimeText.h"
 #include "MainWindow.h"
+#include "TimeText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -335,18 +335,14 @@ void TestLapMarks::marksStayVisibleInLongLists() {
                 }
             }
         }
-        const QString where =
-            u"row %1 (%2 laps, scale %3)"_s.arg(row + 1).arg(lapCount).arg(dpr);
+        const QString where = u"row %1 (%2 laps, scale %3)"_s.arg(row + 1).arg(lapCount).arg(dpr);
         QVERIFY2(textRight >= 0, qPrintable(u"no text ink in "_s + where));
-        const auto over = std::count_if(badgeX.begin(), badgeX.end(), [&](int x) {
-            return x >= textLeft && x <= textRight;
-        });
+        const auto over = std::count_if(badgeX.begin(), badgeX.end(),
+                                        [&](int x) { return x >= textLeft && x <= textRight; });
         const auto beside = qsizetype(badgeX.size()) - over;
-        QVERIFY2(over == 0,
-                 qPrintable(u"%1 badge pixels over the text in "_s.arg(over) + where));
+        QVERIFY2(over == 0, qPrintable(u"%1 badge pixels over the text in "_s.arg(over) + where));
         // A badge of some 8 by 8 logical pixels, more than the frame's side lines.
-        QVERIFY2(beside > 60 * dpr * dpr,
-                 qPrintable(u"%1 badge pixels in "_s.arg(beside) + where));
+        QVERIFY2(beside > 60 * dpr * dpr, qPrintable(u"%1 badge pixels in "_s.arg(beside) + where));
     }
 }
 
@@ -436,7 +432,7 @@ void TestLapMarks::csvSaveWritesTheTable() {
     MainWindow& form = mainWindow();
     rig->paths.currentDirectoryText = dirOut->path();
     rig->clock.wall = QDateTime(QDate(2026, 12, 20), QTime(14, 6, 34, 123), Qt::OffsetFromUTC,
-                                   -(4 * 3600 + 1800));
+                                -(4 * 3600 + 1800));
     rig->fileDialog.queueChoice(out(u"kiroku"_s));
     // Lap 2 deleted, lap 3 selected; the save must not walk the list.
     const auto save = [&] {
@@ -457,7 +453,7 @@ void TestLapMarks::csvSaveWritesTheTable() {
     const QChar NUL(u'\0');
     QCOMPARE(request.title, u"CSV保存"_s);
     QCOMPARE(request.filter, u"CSVファイル (*.csv)"_s + NUL + u"*.csv"_s + NUL +
-                                    u"All Files (*)"_s + NUL + u"*"_s + NUL);
+                                 u"All Files (*)"_s + NUL + u"*"_s + NUL);
     QCOMPARE(request.filterIndex, 1);
     QCOMPARE(request.defExt.section(NUL, 0, 0), u"csv"_s);
     QCOMPARE(request.flags, 2623494); // with the overwrite question
@@ -474,7 +470,7 @@ void TestLapMarks::csvSaveWritesTheTable() {
     QCOMPARE(form.lapList->selectedIndex(), 1);
     QCOMPARE(form.recalledLap->text(), timeText(3'661'001));
     QCOMPARE(entriesOf(form), (QStringList{u"1 | Split 00:00'01\"000 | Lap 00:00'01\"000"_s,
-                                         u"3 | Split 01:01'02\"251 | Lap 01:01'01\"001"_s}));
+                                           u"3 | Split 01:01'02\"251 | Lap 01:01'01\"001"_s}));
 }
 
 void TestLapMarks::csvNameRuleAndOverwriteQuestion_data() {
@@ -509,9 +505,9 @@ void TestLapMarks::csvNameRuleAndOverwriteQuestion() {
         QCOMPARE(rig->messages.askedTexts.first(),
                  u"old.csv は既に存在します。\r\n置き換えますか?"_s);
     QVERIFY(rig->messages.shown.isEmpty());
-    const QByteArray table =
-        HEADER + "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T12:34:57.000+09:00,"
-                 "2026-12-20 12:34:57.000\r\n";
+    const QByteArray table = HEADER +
+                             "1,00:00:01.000,00:00:01.000,1000,1000,2026-12-20T12:34:57.000+09:00,"
+                             "2026-12-20 12:34:57.000\r\n";
     QStringList files{u"old.csv"_s};
     if (!written.isEmpty() && !files.contains(written))
         files << written;
@@ -587,16 +583,14 @@ void TestLapMarks::workbookSave() {
     const QChar NUL(u'\0');
     QCOMPARE(request.title, u"表計算ファイル保存"_s);
     QCOMPARE(request.filter, u"Excel ブック (*.xlsx)"_s + NUL + u"*.xlsx"_s + NUL +
-                                    u"All Files (*)"_s + NUL + u"*"_s + NUL);
+                                 u"All Files (*)"_s + NUL + u"*"_s + NUL);
     QCOMPARE(request.defExt.section(NUL, 0, 0), u"xlsx"_s);
     QCOMPARE(form.lapList->selectedIndex(), 0); // the save does not walk the list
     if (written.isEmpty()) {
         QCOMPARE(rig->messages.shown.size(), 1);
         const QString text = rig->messages.shown.first().text;
-        const QString lead =
-            QDir::toNativeSeparators(out(chosen)) + u"を保存できませんでした: "_s;
-        QVERIFY2(text.startsWith(lead) && text.size() > lead.size(),
-                 qPrintable(text));
+        const QString lead = QDir::toNativeSeparators(out(chosen)) + u"を保存できませんでした: "_s;
+        QVERIFY2(text.startsWith(lead) && text.size() > lead.size(), qPrintable(text));
         QCOMPARE(listing(dirOut->path()), QStringList{u"file"_s});
         QCOMPARE(readFile(out(u"file"_s)), OLD_CONTENT);
         return;

@@ -123,7 +123,7 @@ void TestOptions::captionsAndLook() {
             return button->isCheckable() && button->isChecked() == (value != 0);
         const Qt::CheckState state = value == 0   ? Qt::Unchecked
                                      : value == 1 ? Qt::Checked
-                                                     : Qt::PartiallyChecked;
+                                                  : Qt::PartiallyChecked;
         return check->checkState() == state;
     };
     QCOMPARE(box->value(), 2);

@@ -255,8 +255,7 @@ void TestPictureBox::paintsOnlyWhatTheChangedCharactersInk() {
         QCoreApplication::processEvents();
         return onScreen();
     };
-    const QImage imageBlank =
-        full(before.left(first) + QString(before.size() - first, u' '));
+    const QImage imageBlank = full(before.left(first) + QString(before.size() - first, u' '));
     const QImage imageAfter = full(after);
     const QImage imageBefore = full(before);
     QRect inkRect; // where either text inks the changed characters

@@ -34,8 +34,8 @@ platform::FileDialogRequest saveRequest(QObject* ownerObject, const QString& fol
     platform::FileDialogRequest request;
     request.action = 2;
     request.ownerObject = ownerObject;
-    request.filter = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL + u"All Files (*.*)"_s +
-                        NUL + u"*.*"_s + NUL;
+    request.filter = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)"_s + NUL + u"*.txt"_s + NUL + u"All Files (*.*)"_s + NUL +
+                     u"*.*"_s + NUL;
     request.filterIndex = 1;
     request.fileText = nuls(255);
     request.maxFile = 255;
@@ -240,8 +240,7 @@ void tst_QtFileSaveDialog::nameFiltersAndIndex_data() {
     QTest::newRow("patterns added to the description")
         << u"Text"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{text} << text;
     QTest::newRow("semicolons in the description")
-        << u"Text (*.txt;*.log)"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{text}
-        << text;
+        << u"Text (*.txt;*.log)"_s + NUL + u"*.txt;*.log"_s + NUL << 1 << QStringList{text} << text;
     QTest::newRow("another pattern than described")
         << u"Text (*.txt)"_s + NUL + u"*.log"_s + NUL << 1 << QStringList{u"Text (*.txt) (*.log)"_s}
         << u"Text (*.txt) (*.log)"_s;

@@ -82,23 +82,23 @@ void TestQtMessageBoxes::askAnswers() {
     auto gaveUp = std::make_shared<bool>(false);
     whenOpen(
         [way](QMessageBox* box) {
-        switch (way) {
-        case 0:
-            QTest::keyClick(box, Qt::Key_Escape);
-            break;
-        case 1:
-            box->close();
-            break;
-        case 2:
-            QTest::keyClick(box, Qt::Key_Return);
-            break;
-        case 3:
-            QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
-            break;
-        default:
-            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
-            break;
-        }
+            switch (way) {
+            case 0:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case 1:
+                box->close();
+                break;
+            case 2:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            case 3:
+                QTest::keyClick(box, Qt::Key_N, Qt::AltModifier);
+                break;
+            default:
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                break;
+            }
         },
         gaveUp);
     platform::QtMessageBoxes boxes;

@@ -136,9 +136,8 @@ Outcome TestRemote::run(MainRig& rig, remote::BusService& service, bool running,
     QStringList signalNames;
     connect(&service, &remote::BusService::Started, this, [&] { signalNames << u"Started"_s; });
     connect(&service, &remote::BusService::Stopped, this, [&] { signalNames << u"Stopped"_s; });
-    connect(&service, &remote::BusService::LapRecorded, this, [&](int n, const QString& entry) {
-        signalNames << u"Lap %1 %2"_s.arg(n).arg(entry);
-    });
+    connect(&service, &remote::BusService::LapRecorded, this,
+            [&](int n, const QString& entry) { signalNames << u"Lap %1 %2"_s.arg(n).arg(entry); });
     connect(&service, &remote::BusService::ResetDone, this, [&] { signalNames << u"Reset"_s; });
 
     std::optional<Outcome> outcome;
@@ -235,7 +234,8 @@ void TestRemote::busAndButtonRunTheSameHandler_data() {
         << Command::Toggle << u"startButton"_s << false << false << QStringList{u"Started"_s};
     QTest::newRow("Toggle, running")
         << Command::Toggle << u"stopButton"_s << true << false << QStringList{u"Stopped"_s};
-    QTest::newRow("Lap, stopped") << Command::Lap << u"lapButton"_s << false << false << QStringList{};
+    QTest::newRow("Lap, stopped") << Command::Lap << u"lapButton"_s << false << false
+                                  << QStringList{};
     QTest::newRow("Lap, running") << Command::Lap << u"lapButton"_s << true << false
                                   << QStringList{u"Lap"_s};
     QTest::newRow("Lap, running, 255 laps")
@@ -374,9 +374,9 @@ void TestRemote::secondServiceTakesTheNameOver() {
     first.create();
     MainWindow& formSecond = second.create();
     // The second copy's window holds two laps, the first one's none.
-    QVERIFY(
-        second.runScript({[&] { second.clock.advance(100); }, [&] { formSecond.lapButton->click(); },
-                          [&] { formSecond.lapButton->click(); }}));
+    QVERIFY(second.runScript({[&] { second.clock.advance(100); },
+                              [&] { formSecond.lapButton->click(); },
+                              [&] { formSecond.lapButton->click(); }}));
     QDBusConnection connFirst = QDBusConnection::connectToBus(m_address, u"service"_s);
     QDBusConnection connSecond = QDBusConnection::connectToBus(m_address, u"second"_s);
     QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client"_s);

@@ -2,9 +2,9 @@
 // Start, Stop, Reset and Lap, the update loop and its timers, driven through real input.
 #include "FakeServices.h"
 #include "FrameTicker.h"
+#include "MainWindow.h"
 #include "ProgramIcon.h"
 #include "Timer.h"
-#include "MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -564,7 +564,7 @@ void TestRunControl::accessKeysPressTheirButtons() {
         [&] { QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier); },
         [&] { QTest::keyClick(&form, Qt::Key_R, Qt::AltModifier); },
         [&] {
-            QCOMPARE(form.lapList->entryCount(), 0);              // Reset emptied the list
+            QCOMPARE(form.lapList->entryCount(), 0);            // Reset emptied the list
             QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier); // Start during a run
             QCOMPARE(form.loopDepth(), 1);
             // Alt+D is shared by Stop and delete all: Qt moves the focus, presses nothing.
@@ -588,11 +588,13 @@ void TestRunControl::tabWalksTheTabSequence() {
     }
     // Labels take no focus; the list comes after Stop, the read-outs where they stand.
     const QStringList expected = {
-        u"lapReadout"_s,   u"resetButton"_s,  u"lapButton"_s,   u"stopButton"_s, u"lapList"_s,
-        u"splitReadout"_s, u"copyButton"_s,   u"copyAllButton"_s,    u"saveButton"_s, u"saveAllButton"_s,
-        u"clockReadout"_s,  u"showSplitOption"_s,  u"showLapOption"_s,   u"deleteButton"_s,  u"deleteAllButton"_s,
-        u"useTimerOption"_s,   u"playSoundOption"_s,     u"aboutButton"_s, u"searchBox"_s,  u"searchButton"_s,
-        u"recalledSplit"_s,  u"recalledLap"_s, u"lapStepper"_s,   u"startButton"_s,   u"lapReadout"_s};
+        u"lapReadout"_s,      u"resetButton"_s,   u"lapButton"_s,       u"stopButton"_s,
+        u"lapList"_s,         u"splitReadout"_s,  u"copyButton"_s,      u"copyAllButton"_s,
+        u"saveButton"_s,      u"saveAllButton"_s, u"clockReadout"_s,    u"showSplitOption"_s,
+        u"showLapOption"_s,   u"deleteButton"_s,  u"deleteAllButton"_s, u"useTimerOption"_s,
+        u"playSoundOption"_s, u"aboutButton"_s,   u"searchBox"_s,       u"searchButton"_s,
+        u"recalledSplit"_s,   u"recalledLap"_s,   u"lapStepper"_s,      u"startButton"_s,
+        u"lapReadout"_s};
     QCOMPARE(walked, expected);
 }
 

@@ -2,10 +2,10 @@
 // The run record: written after the commands, removed by a normal close, offered back after
 // an end nobody chose, and set aside when it cannot be read.
 #include "FakeServices.h"
+#include "MainWindow.h"
 #include "RecordFile.h"
 #include "RunRecord.h"
 #include "TimeText.h"
-#include "MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,8 +166,7 @@ void TestRunRecord::writtenAfterCommandsRemovedByClose() {
     QVERIFY(!QFileInfo::exists(path));
     // Beside the settings only the history (with its log while the window is open) stays.
     QStringList left = QDir(rig.programFolder()).entryList(QDir::Files);
-    left.removeIf(
-        [](const QString& name) { return name.startsWith(u"history.sqlite"_s); });
+    left.removeIf([](const QString& name) { return name.startsWith(u"history.sqlite"_s); });
     QCOMPARE(left, QStringList{u"data.ini"_s});
 }
 
@@ -231,7 +230,8 @@ void TestRunRecord::restoreRunning() {
     QTRY_COMPARE(form.isRunning(), false);
     QTRY_COMPARE(form.loopDepth(), 0);
     QCOMPARE(form.lapList->entryText(3),
-             u"4 | Split %1 | Lap %2"_s.arg(timeText(trueTick + 2000), timeText(trueTick - 6000 + 2000)));
+             u"4 | Split %1 | Lap %2"_s.arg(timeText(trueTick + 2000),
+                                            timeText(trueTick - 6000 + 2000)));
 }
 
 void TestRunRecord::restoreStopped() {
@@ -267,8 +267,7 @@ void TestRunRecord::restoreKeepsMarksAndTheirTimes() {
     QVERIFY(again.lapList->itemMarkOf(0).mark.isValid());
     QVERIFY(!again.lapList->itemMarkOf(1).mark.isValid());
     QVERIFY(again.lapList->itemMarkOf(2).mark.isValid());
-    QVERIFY(again.lapList->itemMarkOf(0).description !=
-            again.lapList->itemMarkOf(2).description);
+    QVERIFY(again.lapList->itemMarkOf(0).description != again.lapList->itemMarkOf(2).description);
 }
 
 void TestRunRecord::answerNoStartsAfresh() {
@@ -338,8 +337,8 @@ void TestRunRecord::writeFailureIsToldOnce() {
     int warnings = 0;
     static int* s_warnings = nullptr;
     s_warnings = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type == QtWarningMsg && text.contains(u"run record"_s))
                 ++*s_warnings;
         });
@@ -372,8 +371,8 @@ void TestRunRecord::secondCopyKeepsItsOwnRecord() {
     MainWindow& formSecond = second.create();
     QCOMPARE(formFirst.runRecordPath(), record::recordFilePath(first.settingsFile(), 1));
     QCOMPARE(formSecond.runRecordPath(), record::recordFilePath(first.settingsFile(), 2));
-    QVERIFY(
-        first.runScript({[&] { first.clock.advance(1000); }, [&] { formFirst.lapButton->click(); }}));
+    QVERIFY(first.runScript(
+        {[&] { first.clock.advance(1000); }, [&] { formFirst.lapButton->click(); }}));
     QVERIFY(second.runScript(
         {[&] { second.clock.advance(2000); }, [&] { formSecond.lapButton->click(); }}));
     const auto firstRecord = record::parseRecord(recordBytes(formFirst));

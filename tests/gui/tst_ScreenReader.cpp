@@ -6,8 +6,8 @@
 #include "Announcer.h"
 #include "CommandSpeech.h"
 #include "FakeServices.h"
-#include "TimeText.h"
 #include "MainWindow.h"
+#include "TimeText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -206,7 +206,8 @@ void TestScreenReader::keypadEnterPressesNothingWhileListened() {
     });
     poll.start();
     // On every control that takes the focus, Start among them.
-    const QList<QWidget*> widgets = {form.startButton, form.lapList, form.searchBox, form.showSplitOption->widget()};
+    const QList<QWidget*> widgets = {form.startButton, form.lapList, form.searchBox,
+                                     form.showSplitOption->widget()};
     for (QWidget* widget : widgets) {
         widget->setFocus();
         QTest::keyClick(widget, key, Qt::KeyboardModifiers(modifiers));

@@ -292,7 +292,7 @@ void TestSettings::exitWritesTheOptionsInForce() {
         platform::CheckBox* box = boxName == u"split"_s ? form.showSplitOption
                                   : boxName == u"lap"_s ? form.showLapOption
                                   : boxName == u"esp"_s ? form.useTimerOption
-                                                       : form.playSoundOption;
+                                                        : form.playSoundOption;
         click(box);
     }
     // Nothing is written before the window closes.
@@ -433,7 +433,7 @@ void TestSettings::userConfigFolderWhenProgramFolderIsUnusable() {
     if (programKind == u"readonly"_s) {
         QVERIFY(QDir().mkpath(program));
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner |
-                                                      QFile::ReadGroup | QFile::ExeGroup));
+                                                   QFile::ReadGroup | QFile::ExeGroup));
         if (QFileInfo(program).isWritable())
             QSKIP("permission bits do not stop this user (root): the folder stays writable");
     }

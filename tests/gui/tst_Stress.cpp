@@ -5,9 +5,9 @@
 // the number of actions per row.
 #include "FakeServices.h"
 #include "FrameTicker.h"
+#include "MainWindow.h"
 #include "TimeOfDay.h"
 #include "TimeText.h"
-#include "MainWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,10 +94,11 @@ const QStringList SEARCH_TEXTS = {
 class StressRun : public QObject {
 public:
     StressRun(MainRig& rig, quint32 seed, int actions)
-        : m_rig(rig), m_form(rig.mainWindow()), m_rng(seed), m_seed(seed),
-          m_actionCount(actions) {
-        connect(m_form.deleteAllButton, &platform::CommandButton::triggered, this, [this] { ++m_wipes; });
-        connect(m_form.resetButton, &platform::CommandButton::triggered, this, [this] { ++m_wipes; });
+        : m_rig(rig), m_form(rig.mainWindow()), m_rng(seed), m_seed(seed), m_actionCount(actions) {
+        connect(m_form.deleteAllButton, &platform::CommandButton::triggered, this,
+                [this] { ++m_wipes; });
+        connect(m_form.resetButton, &platform::CommandButton::triggered, this,
+                [this] { ++m_wipes; });
         connect(m_form.startButton, &platform::CommandButton::triggered, this, [this] {
             if (!m_form.isRunning())
                 ++m_runs;
@@ -191,8 +192,8 @@ private:
         m_current = m_done++;
         const int roll = int(m_rng.bounded(100));
         const int delay = roll < 70   ? 0
-                             : roll < 95 ? 1 + int(m_rng.bounded(3))
-                                            : 5 + int(m_rng.bounded(16));
+                          : roll < 95 ? 1 + int(m_rng.bounded(3))
+                                      : 5 + int(m_rng.bounded(16));
         QTimer::singleShot(delay, this, [this] { step(); });
         const int index = m_current;
         perform();
@@ -288,9 +289,9 @@ private:
         if (!m_failure.isEmpty())
             return;
         m_failure = u"seed %1, action %2 of %3: %4"_s.arg(m_seed)
-                           .arg(m_current)
-                           .arg(m_actionCount)
-                           .arg(what);
+                        .arg(m_current)
+                        .arg(m_actionCount)
+                        .arg(what);
         // Qt Test shortens long messages: the actions that led here go to the log.
         QString traceText = u"the actions before it:"_s;
         for (const QString& line : m_trace)
@@ -351,8 +352,7 @@ private:
         if (wiped) {
             if (!(count <= 1) && bad(at(u"lap count %1 after a delete all"_s.arg(count))))
                 return false;
-        } else if (!(count == m_lastCount ||
-                     (count == m_lastCount + 1 && m_lastCount < 255)) &&
+        } else if (!(count == m_lastCount || (count == m_lastCount + 1 && m_lastCount < 255)) &&
                    bad(at(u"lap count went from %1 to %2"_s.arg(m_lastCount).arg(count)))) {
             return false;
         }
@@ -361,8 +361,7 @@ private:
         m_lastCount = count;
 
         const int list = form.lapList->entryCount();
-        if (!(list <= count) &&
-            bad(at(u"list has %1 entries for %2 laps"_s.arg(list).arg(count))))
+        if (!(list <= count) && bad(at(u"list has %1 entries for %2 laps"_s.arg(list).arg(count))))
             return false;
         const int sel = form.lapList->selectedIndex();
         if (!(sel >= -1 && sel < list) && bad(at(u"selection %1"_s.arg(sel))))
@@ -375,9 +374,8 @@ private:
         for (int n = 1; n <= count; ++n) {
             const std::optional<qint64> split = timeTextMs(lapSlots.splitAt[size_t(n)]);
             const std::optional<qint64> lapMs = timeTextMs(lapSlots.lapAt[size_t(n)]);
-            if (!(split && lapMs) &&
-                bad(at(u"lap %1 recorded \"%2\" / \"%3\""_s.arg(n).arg(
-                    lapSlots.splitAt[size_t(n)], lapSlots.lapAt[size_t(n)]))))
+            if (!(split && lapMs) && bad(at(u"lap %1 recorded \"%2\" / \"%3\""_s.arg(n).arg(
+                                         lapSlots.splitAt[size_t(n)], lapSlots.lapAt[size_t(n)]))))
                 return false;
             if (!(*split >= prevSplit) &&
                 bad(at(u"split of lap %1 (%2) below the one before"_s.arg(n).arg(
@@ -417,8 +415,7 @@ private:
         for (int i = 0; i < list; ++i) {
             const int lap = form.lapList->itemData(i);
             if (!(lap > prevLap && lap <= count) &&
-                bad(at(
-                    u"entry %1 carries lap %2 after lap %3"_s.arg(i).arg(lap).arg(prevLap))))
+                bad(at(u"entry %1 carries lap %2 after lap %3"_s.arg(i).arg(lap).arg(prevLap))))
                 return false;
             prevLap = lap;
             const QString entry = form.lapList->entryText(i);
@@ -427,14 +424,16 @@ private:
             const QString lapText = u" | Lap "_s + lapSlots.lapAt[size_t(lap)];
             if (!(entry.isEmpty() || entry == numberText + splitText + lapText ||
                   entry == numberText + splitText || entry == numberText + lapText) &&
-                bad(at(
-                    u"entry %1 \"%2\" does not match lap %3"_s.arg(i).arg(entry).arg(lap))))
+                bad(at(u"entry %1 \"%2\" does not match lap %3"_s.arg(i).arg(entry).arg(lap))))
                 return false;
         }
 
         const platform::ScrollBar* vsc = form.lapStepper;
-        if (!(vsc->minimum() == -1 && vsc->minimum() <= vsc->value() && vsc->value() <= vsc->maximum()) &&
-            bad(at(u"scroll bar %1..%2 at %3"_s.arg(vsc->minimum()).arg(vsc->maximum()).arg(vsc->value()))))
+        if (!(vsc->minimum() == -1 && vsc->minimum() <= vsc->value() &&
+              vsc->value() <= vsc->maximum()) &&
+            bad(at(u"scroll bar %1..%2 at %3"_s.arg(vsc->minimum())
+                       .arg(vsc->maximum())
+                       .arg(vsc->value()))))
             return false;
 
         // Read-outs: every printed line a time text (none at all after a Cls).
@@ -451,7 +450,8 @@ private:
             }
         }
         const QStringList clockLines = form.clockReadout->lines();
-        if (!(clockLines.size() <= 1) && bad(at(u"clockReadout has %1 lines"_s.arg(clockLines.size()))))
+        if (!(clockLines.size() <= 1) &&
+            bad(at(u"clockReadout has %1 lines"_s.arg(clockLines.size()))))
             return false;
         // The clock read-out: one line at most, a time of day the fake clock has shown (it
         // may lag: while stopped it wakes once a real second).
@@ -543,7 +543,7 @@ private:
             click(m_form.searchButton);
         const bool warned = m_rig.messages.shown.size() > messages;
         if (warned && !expect(m_form.lapList->selectedIndex() == selBefore,
-                                 u"a refused search \"%1\" moved the selection"_s.arg(typed)))
+                              u"a refused search \"%1\" moved the selection"_s.arg(typed)))
             return;
         const std::optional<int> number = plainNumber(typed);
         if (!number)
@@ -558,8 +558,7 @@ private:
         if (*number == 0)
             row = -1;
         if (!expect(warned == (row == -2),
-                    u"search \"%1\" warned: %2, list row %3"_s.arg(typed).arg(warned).arg(
-                        row)))
+                    u"search \"%1\" warned: %2, list row %3"_s.arg(typed).arg(warned).arg(row)))
             return;
         if (!warned)
             expect(m_form.lapList->selectedIndex() == row,
@@ -619,8 +618,7 @@ private:
         const bool asks = target != chosen && QFile::exists(target);
         const qsizetype asked = m_rig.messages.askedTexts.size();
         const QString selected = m_form.lapList->selectedText();
-        trace(u"%1 to \"%2\" (kind %3, answer %4)"_s
-                  .arg(all ? u"save all"_s : u"save"_s, chosen)
+        trace(u"%1 to \"%2\" (kind %3, answer %4)"_s.arg(all ? u"save all"_s : u"save"_s, chosen)
                   .arg(kind)
                   .arg(m_rig.messages.answersYes));
         if (m_rng.bounded(2) == 0)
@@ -630,7 +628,8 @@ private:
         m_rig.fileDialog.queue.clear();
 
         if (kind <= 1) {
-            expect(m_form.lapList->selectedText() == selected, u"a cancelled save moved the selection"_s);
+            expect(m_form.lapList->selectedText() == selected,
+                   u"a cancelled save moved the selection"_s);
             return;
         }
         if (kind <= 3) {
@@ -646,9 +645,9 @@ private:
         QFile file(target);
         if (!expect(file.open(QIODevice::ReadOnly), u"the save wrote no %1"_s.arg(target)))
             return;
-        const QString expected =
-            all ? listedEntries().join(CRLF) + (m_form.lapList->entryCount() ? CRLF : QString()) + CRLF
-                   : selected + CRLF;
+        const QString expected = all ? listedEntries().join(CRLF) +
+                                           (m_form.lapList->entryCount() ? CRLF : QString()) + CRLF
+                                     : selected + CRLF;
         const QByteArray content = file.readAll();
         if (expect(content == expected.toUtf8(),
                    u"%1 wrote \"%2\""_s.arg(target, QString::fromUtf8(content))))
@@ -709,9 +708,9 @@ private:
              [this] {
                  const int roll = int(m_rng.bounded(100));
                  const qint64 ms = roll < 60   ? m_rng.bounded(1000)
-                                      : roll < 90 ? m_rng.bounded(120'000)
-                                      : roll < 99 ? m_rng.bounded(36'000'000)
-                                                     : 360'000'000 + m_rng.bounded(3'600'000'000LL);
+                                   : roll < 90 ? m_rng.bounded(120'000)
+                                   : roll < 99 ? m_rng.bounded(36'000'000)
+                                               : 360'000'000 + m_rng.bounded(3'600'000'000LL);
                  trace(u"clock +%1 ms"_s.arg(ms));
                  jumpClock(ms);
              }},
@@ -764,7 +763,7 @@ private:
                  trace(u"scroll arrow %1"_s.arg(down ? u"down"_s : u"up"_s));
                  if (m_rng.bounded(2) == 0) {
                      m_form.lapStepper->triggerAction(down ? QAbstractSlider::SliderSingleStepAdd
-                                                          : QAbstractSlider::SliderSingleStepSub);
+                                                           : QAbstractSlider::SliderSingleStepSub);
                  } else {
                      const int y = down ? m_form.lapStepper->height() - 3 : 3;
                      QTest::mouseClick(m_form.lapStepper, Qt::LeftButton, {},
@@ -774,9 +773,10 @@ private:
             {7, "search", [this] { search(); }},
             {4, "option",
              [this] {
-                 platform::CheckBox* boxes[] = {m_form.showSplitOption, m_form.showLapOption, m_form.useTimerOption,
-                                                m_form.playSoundOption};
-                 const char* names[] = {"showSplitOption", "showLapOption", "useTimerOption", "playSoundOption"};
+                 platform::CheckBox* boxes[] = {m_form.showSplitOption, m_form.showLapOption,
+                                                m_form.useTimerOption, m_form.playSoundOption};
+                 const char* names[] = {"showSplitOption", "showLapOption", "useTimerOption",
+                                        "playSoundOption"};
                  const int i = int(m_rng.bounded(4));
                  trace(u"click %1 (was %2)"_s.arg(QLatin1StringView(names[i]))
                            .arg(boxes[i]->value()));
@@ -898,8 +898,8 @@ void TestStress::randomActionsKeepTheInvariants() {
     const QString failure = run.run();
     qInfo("seed %u, %d actions: %d runs, %d laps, %d times at 255 laps, loops nested %d deep, "
           "%d files written, %d searches found, %d about windows, longest split %lld ms%s",
-          seed, actions, run.m_runs, run.m_laps, run.m_capHits, run.m_maxDepth,
-          run.m_filesWritten, run.m_searchHits, run.m_modals, run.m_maxSplitMs,
+          seed, actions, run.m_runs, run.m_laps, run.m_capHits, run.m_maxDepth, run.m_filesWritten,
+          run.m_searchHits, run.m_modals, run.m_maxSplitMs,
           run.m_closed ? ", closed during a run" : "");
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(form.loopDepth(), 0);
@@ -922,8 +922,7 @@ void TestStress::randomActionsKeepTheInvariants() {
     QVERIFY2(run.m_runs > 0 && run.m_laps > 0,
              qPrintable(u"seed %1: no run or no lap"_s.arg(seed)));
     if (actions >= 600)
-        QVERIFY2(run.m_capHits > 0,
-                 qPrintable(u"seed %1 never reached 255 laps"_s.arg(seed)));
+        QVERIFY2(run.m_capHits > 0, qPrintable(u"seed %1 never reached 255 laps"_s.arg(seed)));
     platform::FrameTicker::instance().setPeriodMs(framePeriod);
 }
 

@@ -3,9 +3,9 @@
 // each sequence of commands, given through the keys and the list's menu, and an undo after
 // a crash that came right after a Reset.
 #include "FakeServices.h"
+#include "MainWindow.h"
 #include "RunRecord.h"
 #include "TimeText.h"
-#include "MainWindow.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -130,20 +130,20 @@ void TestUndo::sequences_data() {
         << QStringList{timeText(3800), timeText(800)} << qint64(4500) << qint64(700) << 0 << 1;
     QTest::newRow("redo takes the reset again")
         << QList<Action>{{'L', 1000}, {'L', 2000}, {'R', 500}, {'L', 300}, {'U', 700}, {'Y', 100}}
-        << QStringList{entry(1, 300, 300)} << QStringList{timeText(300), timeText(300)} << qint64(1100)
-        << qint64(800) << 0 << 2;
+        << QStringList{entry(1, 300, 300)} << QStringList{timeText(300), timeText(300)}
+        << qint64(1100) << qint64(800) << 0 << 2;
     QTest::newRow("undo, redo, undo")
         << QList<Action>{{'L', 1000}, {'R', 500}, {'U', 100}, {'Y', 100}, {'U', 100}}
-        << QStringList{entry(1, 1000, 1000)} << QStringList{timeText(1000), timeText(1000)} << qint64(1800)
-        << qint64(800) << 0 << 3;
+        << QStringList{entry(1, 1000, 1000)} << QStringList{timeText(1000), timeText(1000)}
+        << qint64(1800) << qint64(800) << 0 << 3;
     QTest::newRow("delete one, undone")
         << QList<Action>{{'L', 1000}, {'L', 1500}, {'D', 100}, {'U', 100}}
         << QStringList{entry(1, 1000, 1000), entry(2, 2500, 1500)}
         << QStringList{timeText(2500), timeText(1500)} << qint64(2700) << qint64(200) << 0 << 1;
     QTest::newRow("delete one, undone and redone")
         << QList<Action>{{'L', 1000}, {'L', 1500}, {'D', 100}, {'U', 100}, {'Y', 100}}
-        << QStringList{entry(1, 1000, 1000)} << QStringList{timeText(2500), timeText(1500)} << qint64(2800)
-        << qint64(300) << 0 << 2;
+        << QStringList{entry(1, 1000, 1000)} << QStringList{timeText(2500), timeText(1500)}
+        << qint64(2800) << qint64(300) << 0 << 2;
     QTest::newRow("delete all with a lap since, undone: renumbered behind")
         << QList<Action>{{'L', 1000}, {'L', 1000}, {'A', 0}, {'L', 1000}, {'U', 100}}
         << QStringList{entry(1, 1000, 1000), entry(2, 2000, 1000), entry(3, 3000, 1000)}
@@ -164,8 +164,8 @@ void TestUndo::sequences_data() {
     for (int n = 1; n <= 56; ++n)
         after << entry(n, 10 * n, 10);
     QTest::newRow("more than 255 laps: refused, nothing changed")
-        << tooMany << after << QStringList{timeText(560), timeText(10)} << qint64(560) << qint64(0) << 1
-        << 0;
+        << tooMany << after << QStringList{timeText(560), timeText(10)} << qint64(560) << qint64(0)
+        << 1 << 0;
     QList<Action> justFits{{'L', 10, 200}, {'R', 0}, {'L', 10, 55}, {'U', 0}};
     QTest::newRow("255 laps just fit")
         << justFits << QStringList{} << QStringList{timeText(2550), timeText(10)} << qint64(2550)

@@ -2,8 +2,8 @@
 // The main window as the display server and the eye meet it: every caption's ink inside its
 // label, and a fixed size that the window manager is told and nothing more.
 #include "FakeServices.h"
-#include "Pixels.h"
 #include "MainWindow.h"
+#include "Pixels.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -68,9 +68,8 @@ void TestWindow::captionsInkInsideTheirLabels() {
         const qint64 inLabel = ink(imageLabel) - ink(imageBack);
         QVERIFY(free > 0);
         QVERIFY2(inLabel >= free * 0.995,
-                 qPrintable(u"%1: %2 of %3 ink inside"_s.arg(label->objectName())
-                                .arg(inLabel)
-                                .arg(free)));
+                 qPrintable(
+                     u"%1: %2 of %3 ink inside"_s.arg(label->objectName()).arg(inLabel).arg(free)));
     }
 }
 

@@ -74,11 +74,10 @@ void tst_ApplicationEvents::aHandlerThatStopsAnEventStopsItForEveryone() {
     int later = 0;
     const int stop =
         ApplicationEvents::watch({QEvent::Show}, [](QObject*, QEvent*) { return true; });
-    const int late =
-        ApplicationEvents::watch({QEvent::Show, QEvent::Hide}, [&](QObject*, QEvent*) {
-            ++later;
-            return false;
-        });
+    const int late = ApplicationEvents::watch({QEvent::Show, QEvent::Hide}, [&](QObject*, QEvent*) {
+        ++later;
+        return false;
+    });
     send(&receiver, QEvent::Show);
     send(&receiver, QEvent::Hide);
     QCOMPARE(receiver.events, 1); // the Hide only
@@ -103,7 +102,7 @@ void tst_ApplicationEvents::handlersComeAndGoFromInsideAHandler() {
                 calls.append(u"added hide"_qs);
                 return false;
             });
-            send(&receiver, QEvent::Hide);        // nested
+            send(&receiver, QEvent::Hide);     // nested
             ApplicationEvents::unwatch(first); // itself, while it runs
         }
         return false;

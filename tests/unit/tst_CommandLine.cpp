@@ -148,8 +148,7 @@ void TestCommandLine::helpNamesEveryCommand() {
     QStringList options = {u"--help"_s, u"--version"_s};
     for (const remote::CommandInfo& info : remote::commands()) {
         options.append(u"--"_s + info.option);
-        const QString description =
-            language == Language::Japanese ? info.helpJa : info.helpEn;
+        const QString description = language == Language::Japanese ? info.helpJa : info.helpEn;
         QVERIFY2(help.contains(description), qPrintable(description));
         // Every option the help names, the parser takes.
         const CommandLine line =

@@ -40,7 +40,7 @@ public:
 };
 
 platform::FileDialogReply replyOf(qint32 result, const QString& fileText = {},
-                                qint32 extendedError = 0) {
+                                  qint32 extendedError = 0) {
     platform::FileDialogReply reply;
     reply.result = result;
     reply.fileText = fileText;

@@ -59,8 +59,7 @@ void tst_ExitHook::runsOnExitOnly() {
     QCOMPARE(::waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 3); // the status the exit gave stays
-    QCOMPARE(ran,
-             runs ? QByteArray(how == QStringLiteral("second") ? "2" : "1") : QByteArray());
+    QCOMPARE(ran, runs ? QByteArray(how == QStringLiteral("second") ? "2" : "1") : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(tst_ExitHook)

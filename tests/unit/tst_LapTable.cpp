@@ -41,7 +41,7 @@ laps::LapTimesTable slotTable(const QList<Lap>& lapTimes) {
     laps::LapTimesTable times;
     for (const Lap& lap : lapTimes) {
         times[size_t(lap.lap)] = {laps::timeTextMs(lap.splitText), laps::timeTextMs(lap.lapText),
-                                     lap.markedAt};
+                                  lap.markedAt};
     }
     return times;
 }
@@ -132,8 +132,7 @@ void tst_LapTable::csvReadsBackWithPython_data() {
     const QDateTime tokyo = at(u"2026-12-20T14:06:35.123+09:00"_s);
     const qint64 tokyoMs = tokyo.toMSecsSinceEpoch();
     QTest::newRow("one lap") << QList<Lap>{{1, u"00:00'01\"234"_s, u"00:00'01\"234"_s, tokyo}}
-                             << QList<int>{1}
-                             << QList<ReadLap>{{1, 1234, 1234, tokyoMs, 9 * 3600}};
+                             << QList<int>{1} << QList<ReadLap>{{1, 1234, 1234, tokyoMs, 9 * 3600}};
     QTest::newRow("hours over 99")
         << QList<Lap>{{1, u"123:45'06\"789"_s, u"100:00'00\"001"_s, tokyo}} << QList<int>{1}
         << QList<ReadLap>{{1, 445'506'789, 360'000'001, tokyoMs, 9 * 3600}};
@@ -221,8 +220,7 @@ void tst_LapTable::markedAtKeepsItsOffset_data() {
     QTest::addColumn<QDateTime>("dtm");
     QTest::addColumn<QString>("text");
     const QDateTime utc(QDate(2026, 12, 20), QTime(5, 6, 35, 123), Qt::UTC);
-    QTest::newRow("+09:00") << utc.toOffsetFromUtc(9 * 3600)
-                            << u"2026-12-20T14:06:35.123+09:00"_s;
+    QTest::newRow("+09:00") << utc.toOffsetFromUtc(9 * 3600) << u"2026-12-20T14:06:35.123+09:00"_s;
     // Qt itself would write "Z" here.
     QTest::newRow("UTC") << utc << u"2026-12-20T05:06:35.123+00:00"_s;
     QTest::newRow("-03:30, the day before")

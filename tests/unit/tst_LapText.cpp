@@ -46,8 +46,7 @@ void tst_LapText::makeEntryText() {
     QFETCH(int, showSplit);
     QFETCH(int, showLap);
     QFETCH(std::optional<QString>, expectedText);
-    QCOMPARE(laps::makeEntryText(lap, u"00:01'02\"345"_s, u"00:00'07\"008"_s, showSplit,
-                                 showLap),
+    QCOMPARE(laps::makeEntryText(lap, u"00:01'02\"345"_s, u"00:00'07\"008"_s, showSplit, showLap),
              expectedText);
 }
 

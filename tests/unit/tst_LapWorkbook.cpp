@@ -149,9 +149,9 @@ void tst_LapWorkbook::spreadsheetsReadTheCells() {
     const bool csv = fileText.endsWith(u".csv"_s);
     const QStringList header =
         csv ? QStringList{u"lap"_s,    u"split"_s,     u"lap_time"_s,    u"split_ms"_s,
-                             u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s}
-               : QStringList{u"lap"_s,      u"split"_s,  u"lap_time"_s,
-                             u"split_ms"_s, u"lap_ms"_s, u"marked_local"_s};
+                          u"lap_ms"_s, u"marked_at"_s, u"marked_local"_s}
+            : QStringList{u"lap"_s,      u"split"_s,  u"lap_time"_s,
+                          u"split_ms"_s, u"lap_ms"_s, u"marked_local"_s};
     for (qsizetype c = 0; c < header.size(); ++c)
         QCOMPARE(rows[0][c], QJsonValue(cellOf(u"string"_s, header[c])));
 
@@ -166,8 +166,9 @@ void tst_LapWorkbook::spreadsheetsReadTheCells() {
     const int markColumn = csv ? 6 : 5;
     for (int r = 1; r <= 3; ++r) {
         const QJsonArray row = rows[r].toArray();
-        const QString rowLabel = u"row %1: "_s.arg(r) +
-                               QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+        const QString rowLabel =
+            u"row %1: "_s.arg(r) +
+            QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
         const auto expected = [&](int c) -> QJsonArray {
             switch (c) {
             case 0:

@@ -59,8 +59,7 @@ bool asPlainUser(const QString& folder, const std::function<bool()>& check) {
         _exit(check() ? 0 : 1);
     }
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A process that holds record number's lock (and keeps running) until it is killed.
@@ -133,7 +132,8 @@ void tst_RecordFile::init() {
 
 void tst_RecordFile::namedBesideSettings() {
     const QString settingsText = u"/home/u/.config/zoraki-j/data.ini"_s;
-    QCOMPARE(record::recordFilePath(settingsText, 1), u"/home/u/.config/zoraki-j/run-record.json"_s);
+    QCOMPARE(record::recordFilePath(settingsText, 1),
+             u"/home/u/.config/zoraki-j/run-record.json"_s);
     QCOMPARE(record::recordFilePath(settingsText, 3),
              u"/home/u/.config/zoraki-j/run-record-3.json"_s);
 }
@@ -487,8 +487,8 @@ void tst_RecordFile::leftTemporariesRemoved() {
     const QStringList left{u"run-record-2.json.Ab3xY9"_s, u"run-record-4.json.q1w2e3"_s};
     // A live copy's write in progress, and names that are not a killed write's.
     const QStringList kept{u"run-record.json.Zz9Zz9"_s, u"run-record-2.json.bad"_s,
-                              u"run-record-2.json.Ab3xY"_s, u"run-record-2.json.Ab3xY9.txt"_s,
-                              u"data.ini"_s};
+                           u"run-record-2.json.Ab3xY"_s, u"run-record-2.json.Ab3xY9.txt"_s,
+                           u"data.ini"_s};
     for (const QString& name : left + kept)
         QVERIFY(writeRaw(m_dir->filePath(name), "{"));
     QVERIFY(writeRaw(record::recordFilePath(settingsText, 4), record::formatRecord(withLaps(1))));

@@ -458,13 +458,12 @@ void tst_RunModel::runStates() {
         }
         const run::Stopwatch& sw = model.stopwatch();
         QCOMPARE(model.isRunning(), model.state() == run::RunState::Running);
-        const QString shown =
-            u"%1 %2 %3 %4 %5 n%6"_s.arg(stateName(model.state()))
-                .arg(sw.splitChannel().elapsedMs)
-                .arg(sw.lapChannel().elapsedMs)
-                .arg(sw.splitElapsedAt(tick + 100))
-                .arg(sw.lapElapsedAt(tick + 100))
-                .arg(model.lapCount());
+        const QString shown = u"%1 %2 %3 %4 %5 n%6"_s.arg(stateName(model.state()))
+                                  .arg(sw.splitChannel().elapsedMs)
+                                  .arg(sw.lapChannel().elapsedMs)
+                                  .arg(sw.splitElapsedAt(tick + 100))
+                                  .arg(sw.lapElapsedAt(tick + 100))
+                                  .arg(model.lapCount());
         QVERIFY2(shown == after[i], qPrintable(u"after %1: %2"_s.arg(steps[i], shown)));
         // The record's run part is the model's.
         record::RunRecord rec;

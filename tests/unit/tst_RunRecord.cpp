@@ -32,12 +32,10 @@ RunRecord sample() {
     rec.scrollValue = 1;
     rec.recallUpper = u"00:00'07\"500"_s;
     rec.recallLower = u"00:00'02\"000"_s;
-    rec.lapSlots[1] = {rec.entries[0].text, u"00:00'03\"000"_s, u"00:00'03\"000"_s,
-                       std::nullopt};
+    rec.lapSlots[1] = {rec.entries[0].text, u"00:00'03\"000"_s, u"00:00'03\"000"_s, std::nullopt};
     rec.lapSlots[2] = {u"2 | Split 00:00'05\"500 | Lap 00:00'02\"500"_s, u"00:00'02\"500"_s,
                        u"00:00'05\"500"_s, 1'766'246'390'000};
-    rec.lapSlots[3] = {rec.entries[1].text, u"00:00'02\"000"_s, u"00:00'07\"500"_s,
-                       std::nullopt};
+    rec.lapSlots[3] = {rec.entries[1].text, u"00:00'02\"000"_s, u"00:00'07\"500"_s, std::nullopt};
     // Kept by recall after a delete all, with no entry text.
     rec.lapSlots[255] = {QString(), u"00:00'00\"001"_s, u"99:59'59\"999"_s, std::nullopt};
     return rec;
@@ -181,8 +179,7 @@ void tst_RunRecord::badRecords_data() {
         obj.remove(key);
         return bytes(obj);
     };
-    const auto inside = [](const QString& key, const QString& member,
-                           const QJsonValue& value) {
+    const auto inside = [](const QString& key, const QString& member, const QJsonValue& value) {
         QJsonObject obj = sampleObject();
         QJsonObject part = obj[key].toObject();
         part.insert(member, value);
@@ -329,9 +326,8 @@ void tst_RunRecord::restoreRule() {
     QCOMPARE(run.clockBack, clockBack);
     QCOMPARE(run.splitChannel.elapsedMs, split);
     QCOMPARE(run.lapChannel.elapsedMs, lap);
-    QCOMPARE(run.splitChannel.text,
-             engine::formatTimeText(split / 3'600'000, split / 60'000 % 60,
-                                    split / 1000 % 60, split % 1000));
+    QCOMPARE(run.splitChannel.text, engine::formatTimeText(split / 3'600'000, split / 60'000 % 60,
+                                                           split / 1000 % 60, split % 1000));
     // The channels go on counting from now: one second later they show one second more.
     engine::TimeChannel splitChannel = run.splitChannel;
     if (run.running) {

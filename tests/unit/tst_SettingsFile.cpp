@@ -112,11 +112,9 @@ void tst_SettingsFile::cleanup() {
 void tst_SettingsFile::pathInWritableProgramFolder() {
     const QString program = m_root + u"/prog"_s;
     QVERIFY(QDir().mkpath(program));
-    QCOMPARE(settings::settingsFilePath(program, m_userConfig, false),
-             program + u"/data.ini"_s);
+    QCOMPARE(settings::settingsFilePath(program, m_userConfig, false), program + u"/data.ini"_s);
     QVERIFY(writeRaw(program + u"/data.ini"_s, "1,1,1,1\r\n"));
-    QCOMPARE(settings::settingsFilePath(program, m_userConfig, false),
-             program + u"/data.ini"_s);
+    QCOMPARE(settings::settingsFilePath(program, m_userConfig, false), program + u"/data.ini"_s);
 }
 
 void tst_SettingsFile::pathWhenProgramFolderIsUnusable_data() {
@@ -167,7 +165,7 @@ void tst_SettingsFile::pathInExistingProgramFolder() {
         QVERIFY(QDir().mkpath(program + u"/data.ini"_s));
     if (!writable) {
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner |
-                                                      QFile::ReadGroup | QFile::ExeGroup));
+                                                   QFile::ReadGroup | QFile::ExeGroup));
         if (QFileInfo(program).isWritable() && !installed && !expectProgramFolder)
             QSKIP("permission bits do not stop this user (root): the folder stays writable");
     }
@@ -261,8 +259,7 @@ void tst_SettingsFile::failedWriteIsLogged() {
     QCOMPARE(line.type, QtWarningMsg);
     QCOMPARE(line.category, u"zoraki-j.files"_s);
     const QString lead = u"Cannot write "_s + path + u": "_s;
-    QVERIFY2(line.text.startsWith(lead) && line.text.size() > lead.size(),
-             qPrintable(line.text));
+    QVERIFY2(line.text.startsWith(lead) && line.text.size() > lead.size(), qPrintable(line.text));
 
     // A write that works says nothing.
     const LogCatcher quiet;
@@ -375,8 +372,7 @@ void tst_SettingsFile::closeWritesOnlyThisCopysChanges() {
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     if (atClose != "<dir>")
         QCOMPARE(readRaw(path), atClose);
-    QCOMPARE(QDir(m_root).entryList(QDir::Files | QDir::Hidden).size(),
-             atClose == "<dir>" ? 0 : 1);
+    QCOMPARE(QDir(m_root).entryList(QDir::Files | QDir::Hidden).size(), atClose == "<dir>" ? 0 : 1);
 }
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using engine::TimeChannel;
 using engine::formatTimeText;
+using engine::TimeChannel;
 
 class TestTimeChannel : public QObject {
     Q_OBJECT

@@ -60,7 +60,7 @@ std::optional<Unchanged> whyUnchanged(Command command, const Snapshot& now) {
         if (!now.running)
             return Unchanged::Stopped;
         return now.lapCount >= MAX_RECORDED_LAPS ? std::optional(Unchanged::LapsFull)
-                                                    : std::nullopt;
+                                                 : std::nullopt;
     case Command::Reset:
         return !now.running && now.splitMs == 0 && now.lapMs == 0 && now.lapCount == 0
                    ? std::optional(Unchanged::AtZero)

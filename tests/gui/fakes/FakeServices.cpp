@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "FakeServices.h"
 
-#include "Units.h"
 #include "MainWindow.h"
+#include "Units.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,9 +98,9 @@ MainRig::MainRig() {
 MainRig::~MainRig() = default;
 
 MainWindow& MainRig::create(platform::FileSaveDialog* dialog) {
-    m_form = std::make_unique<MainWindow>(MainWindow::Services{clock, sound, messages,
-                                                         dialog ? *dialog : fileDialog, urlOpener,
-                                                         paths, programEnd, bootInfo});
+    m_form = std::make_unique<MainWindow>(
+        MainWindow::Services{clock, sound, messages, dialog ? *dialog : fileDialog, urlOpener,
+                             paths, programEnd, bootInfo});
     return *m_form;
 }
 

@@ -39,8 +39,7 @@ public:
     qint64 nowTick = 1'000'000;
     QTime shownTimeOfDay = QTime(12, 34, 56);
     // The wall clock, at a fixed UTC offset that tests may change.
-    QDateTime wall =
-        QDateTime(QDate(2026, 12, 20), QTime(12, 34, 56), Qt::OffsetFromUTC, 9 * 3600);
+    QDateTime wall = QDateTime(QDate(2026, 12, 20), QTime(12, 34, 56), Qt::OffsetFromUTC, 9 * 3600);
     // Every reading moves the tick on by this much afterwards: two readings where one was
     // meant never agree.
     qint64 stepPerRead = 0;

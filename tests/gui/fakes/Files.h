@@ -27,7 +27,7 @@ inline bool writeFile(const QString& path, const QByteArray& content) {
 // Every name in the folder, hidden ones included, sorted.
 inline QStringList listing(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                     QDir::Name);
+                                  QDir::Name);
 }
 
 } // namespace fakes
