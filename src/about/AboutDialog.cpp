@@ -27,38 +27,38 @@ namespace {
 const QString face = u"ＭＳ Ｐゴシック"_s;
 
 // A borderless, editable address box on the button face, in blue.
-void styleAddressBox(platform::TextBox* txt, const QString& text) {
-    txt->setFrame(false);
-    QPalette palBox = txt->palette();
+void styleAddressBox(platform::TextBox* field, const QString& text) {
+    field->setFrame(false);
+    QPalette palBox = field->palette();
     const QColor clrFace = palBox.color(QPalette::Button);
     palBox.setColor(QPalette::Base, clrFace);
     palBox.setColor(QPalette::Window, clrFace);
     palBox.setColor(QPalette::Text, QColor(0, 0, 255));
-    txt->setPalette(palBox);
-    txt->setAutoFillBackground(true);
-    txt->setText(text);
+    field->setPalette(palBox);
+    field->setAutoFillBackground(true);
+    field->setText(text);
     // Show the start of the address, not its end.
-    txt->setCursorPosition(0);
+    field->setCursorPosition(0);
 }
 
 // A box barely as high as its font centres the font's line, whose ascent holds room above
 // the letters, so the descenders of "p" and "j" fall below the box: the line is moved (by a
 // top margin, which keeps the bottom) so that the text's own ink, measured at the box's
 // pixel ratio, lies inside the box.
-void centreAddressInk(platform::TextBox* txt) {
-    const QFontMetrics fm(txt->font());
-    const qreal dpr = txt->devicePixelRatioF();
+void centreAddressInk(platform::TextBox* field) {
+    const QFontMetrics fm(field->font());
+    const qreal dpr = field->devicePixelRatioF();
     // The ink's first and last pixel rows against the baseline, in device pixels.
     const int room = 4 * fm.height();
-    QImage image(QSize(fm.horizontalAdvance(txt->text()) + 4, room) * dpr,
+    QImage image(QSize(fm.horizontalAdvance(field->text()) + 4, room) * dpr,
                  QImage::Format_Grayscale8);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        painter.setFont(txt->font());
+        painter.setFont(field->font());
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(2, room / 2), txt->text());
+        painter.drawText(QPointF(2, room / 2), field->text());
     }
     int top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
@@ -73,12 +73,12 @@ void centreAddressInk(platform::TextBox* txt) {
     const int baselineRow = int(room / 2 * dpr);
     const qreal above = baselineRow - top; // rows above the baseline row
     const qreal below = bottom - baselineRow;
-    const int height = txt->height();
+    const int height = field->height();
     // The line edit puts a vertically centred line at this top (whole logical pixels) and
     // its baseline the font's exact ascent below; the tops at which the ink fits, the one
     // nearest the ink's centre.
     const int lineTop = (height - fm.height() + 1) / 2;
-    const qreal ascent = QFontMetricsF(txt->font()).ascent();
+    const qreal ascent = QFontMetricsF(field->font()).ascent();
     const qreal device = height * dpr;
     int best = lineTop;
     qreal bestMiss = -device;
@@ -91,7 +91,7 @@ void centreAddressInk(platform::TextBox* txt) {
         }
     }
     const int shift = best - lineTop;
-    txt->setTextMargins(0, std::min(shift, 0), 0, 0);
+    field->setTextMargins(0, std::min(shift, 0), 0, 0);
 }
 
 } // namespace
@@ -195,10 +195,10 @@ void AboutDialog::setVisible(bool visible) {
     if (visible) {
         // QDialog hands the first box a Tab focus, which selects its text and scrolls to
         // its end; the window opens with the caret at the start and nothing selected.
-        for (QLineEdit* txt :
+        for (QLineEdit* field :
              {static_cast<QLineEdit*>(webAddressBox), static_cast<QLineEdit*>(mailAddressBox)}) {
-            txt->deselect();
-            txt->setCursorPosition(0);
+            field->deselect();
+            field->setCursorPosition(0);
         }
         // The screen, and so the pixel ratio, is known now.
         centreAddressInk(webAddressBox);

@@ -123,10 +123,10 @@ void MainWindow::buildControls() {
         return cmd;
     };
     auto picture = [&](const QString& name, QRect rect, const QFont& fontFace) {
-        auto* pic = place(new platform::PictureBox(this), name, rect);
-        pic->setFont(fontFace);
-        pic->setFocusPolicy(Qt::StrongFocus);
-        return pic;
+        auto* box = place(new platform::PictureBox(this), name, rect);
+        box->setFont(fontFace);
+        box->setFocusPolicy(Qt::StrongFocus);
+        return box;
     };
     auto check = [&](const QString& name, const QString& caption, platform::CheckBox::Style style,
                      QRect rect) {
@@ -250,8 +250,8 @@ void MainWindow::buildControls() {
     lapStepper->setAccessibleName(u"ラップ選択"_s);
     searchBox->setAccessibleName(u"検索するラップ番号"_s);
     // A running time is told at most once a second; the recall boxes change on request.
-    for (platform::PictureBox* pic : {splitReadout, lapReadout, clockReadout})
-        pic->setAnnounceInterval(1000);
+    for (platform::PictureBox* readout : {splitReadout, lapReadout, clockReadout})
+        readout->setAnnounceInterval(1000);
     // Each read-out is labelled by its caption (a relation Orca speaks before a label's text).
     // None of these captions has an access key, so a buddy adds no key.
     splitCaption->setBuddy(splitReadout);
@@ -672,9 +672,9 @@ void MainWindow::watchLoopForInputTimes() {
     setArrivalClock([this] { return m_services.clock.tick(); });
 }
 
-qint64 MainWindow::commandTick(platform::CommandButton* cmd) {
-    const quint64 rawStamp = cmd->takeInputStamp();
-    return m_commandTime.take(rawStamp, cmd->takeInputTick());
+qint64 MainWindow::commandTick(platform::CommandButton* button) {
+    const quint64 rawStamp = button->takeInputStamp();
+    return m_commandTime.take(rawStamp, button->takeInputTick());
 }
 
 void MainWindow::onStartClicked() {
@@ -1141,19 +1141,19 @@ void MainWindow::applyLapOption() {
 }
 
 void MainWindow::applyShowOption(platform::CheckBox* own, platform::CheckBox* other,
-                                 platform::PictureBox* pic, const QString& text) {
+                                 platform::PictureBox* readout, const QString& text) {
     // One of the two read-outs always stays shown: turning off the last one turns the other
     // on, and its own handler shows it.
     if (other->value() == 0 && own->value() == 0) {
-        pic->clear();
+        readout->clear();
         other->setValue(1);
         return;
     }
     // Printed where the print position stands, without clearing first.
     if (own->value() != 0)
-        pic->print(text);
+        readout->print(text);
     else
-        pic->clear();
+        readout->clear();
 }
 
 void MainWindow::onAboutClicked() {

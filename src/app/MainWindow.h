@@ -212,9 +212,9 @@ private:
     void onStopClicked();
     void onResetClicked();
     void onLapClicked();
-    // The tick of the input that pressed cmd, for the command now being handled: the time
+    // The tick of the input that pressed button, for the command now being handled: the time
     // its timestamp gives where that is usable, else the tick now.
-    qint64 commandTick(platform::CommandButton* cmd);
+    qint64 commandTick(platform::CommandButton* button);
     void playCommandSound();
     void runUpdateLoop();
     void updatePass();
@@ -278,7 +278,7 @@ private:
     void applySplitOption();
     void applyLapOption();
     void applyShowOption(platform::CheckBox* own, platform::CheckBox* other,
-                         platform::PictureBox* pic, const QString& text);
+                         platform::PictureBox* readout, const QString& text);
 
     void onAboutClicked();
 

@@ -190,10 +190,10 @@ void PictureBox::onLoopReturn() {
     static QList<QPointer<PictureBox>> spareSyncs;
     QList<QPointer<PictureBox>> syncs = std::move(spareSyncs);
     syncs.swap(pending.syncs);
-    for (const QPointer<PictureBox>& pic : syncs) {
-        if (pic) {
-            pic->m_syncQueued = false;
-            pic->sync();
+    for (const QPointer<PictureBox>& readout : syncs) {
+        if (readout) {
+            readout->m_syncQueued = false;
+            readout->sync();
         }
     }
     syncs.clear();
@@ -207,7 +207,7 @@ void PictureBox::onLoopReturn() {
     paints.swap(pending.paints);
     QPointer<QWidget> windowBatch;
     struct Entry {
-        PictureBox* pic;
+        PictureBox* readout;
         DirectPaint paint;
     };
     QVarLengthArray<Entry, 4> batch;
@@ -234,7 +234,7 @@ void PictureBox::onLoopReturn() {
         if (begin)
             beginPaint();
         // beginPaint may have replaced the image.
-        QImage* image = batch.first().pic->storeImage(store);
+        QImage* image = batch.first().readout->storeImage(store);
         bool fits = image != nullptr;
         for (qsizetype i = 0; i < batch.size() && fits; ++i)
             fits = image->rect().contains(batch[i].paint.deviceRect);
@@ -242,13 +242,13 @@ void PictureBox::onLoopReturn() {
             if (begin)
                 store->endPaint();
             for (const Entry& e : batch)
-                e.pic->update(e.paint.dirtyRect); // the window repaints it in its own time
+                e.readout->update(e.paint.dirtyRect); // the window repaints it in its own time
             batch.clear();
             return;
         }
         QVarLengthArray<QRect, 4> rectsDevice;
         for (const Entry& e : batch) {
-            e.pic->paintDirect(e.paint, *image);
+            e.readout->paintDirect(e.paint, *image);
             rectsDevice.push_back(e.paint.deviceRect);
         }
         if (begin)
@@ -270,23 +270,23 @@ void PictureBox::onLoopReturn() {
         }
         batch.clear();
     };
-    for (const QPointer<PictureBox>& pic : paints) {
-        if (!pic)
+    for (const QPointer<PictureBox>& readout : paints) {
+        if (!readout)
             continue;
-        const QRect dirtyRect = std::exchange(pic->m_pendingRect, QRect());
-        Entry entry{pic, {}};
+        const QRect dirtyRect = std::exchange(readout->m_pendingRect, QRect());
+        Entry entry{readout, {}};
         entry.paint.dirtyRect = dirtyRect;
-        entry.paint.inkRect = pic->m_pendingInkRect;
-        entry.paint.gridInk = pic->m_gridInk;
-        if (!pic->prepareDirect(entry.paint)) {
-            pic->update(dirtyRect); // the window repaints it in its own time
+        entry.paint.inkRect = readout->m_pendingInkRect;
+        entry.paint.gridInk = readout->m_gridInk;
+        if (!readout->prepareDirect(entry.paint)) {
+            readout->update(dirtyRect); // the window repaints it in its own time
             continue;
         }
         if (entry.paint.deviceRect.isEmpty())
             continue; // nothing of the text area lies there
-        if (windowBatch != pic->window()) {
+        if (windowBatch != readout->window()) {
             flush();
-            windowBatch = pic->window();
+            windowBatch = readout->window();
         }
         batch.push_back(std::move(entry));
     }

@@ -21,7 +21,8 @@ class AccessibleTextBox final : public QAccessibleWidget,
                                 public QAccessibleTextInterface,
                                 public QAccessibleEditableTextInterface {
 public:
-    explicit AccessibleTextBox(TextBox* txt) : QAccessibleWidget(txt, QAccessible::EditableText) {
+    explicit AccessibleTextBox(TextBox* field)
+        : QAccessibleWidget(field, QAccessible::EditableText) {
         addControllingSignal(QStringLiteral("textChanged(const QString&)"));
         addControllingSignal(QStringLiteral("returnPressed()"));
     }
@@ -131,8 +132,8 @@ private:
 
 QAccessibleInterface* textBoxFactory(const QString& className, QObject* object) {
     if (className == QLatin1StringView(TextBox::staticMetaObject.className()))
-        if (auto* txt = qobject_cast<TextBox*>(object))
-            return new AccessibleTextBox(txt);
+        if (auto* field = qobject_cast<TextBox*>(object))
+            return new AccessibleTextBox(field);
     return nullptr;
 }
 

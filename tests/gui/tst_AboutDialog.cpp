@@ -239,14 +239,14 @@ void tst_AboutDialog::contentAndColours() {
     // The maker line is shown as it stands, never as markup.
     QCOMPARE(frm.makerLabel->textFormat(), Qt::PlainText);
 
-    for (QLineEdit* txt : {static_cast<QLineEdit*>(frm.webAddressBox),
-                           static_cast<QLineEdit*>(frm.mailAddressBox)}) {
-        QVERIFY(!txt->hasFrame());
-        QVERIFY(!txt->isReadOnly());
-        QCOMPARE(txt->palette().color(QPalette::Text), QColor(0, 0, 255));
-        QCOMPARE(txt->palette().color(QPalette::Base), frm.palette().color(QPalette::Button));
+    for (QLineEdit* field : {static_cast<QLineEdit*>(frm.webAddressBox),
+                             static_cast<QLineEdit*>(frm.mailAddressBox)}) {
+        QVERIFY(!field->hasFrame());
+        QVERIFY(!field->isReadOnly());
+        QCOMPARE(field->palette().color(QPalette::Text), QColor(0, 0, 255));
+        QCOMPARE(field->palette().color(QPalette::Base), frm.palette().color(QPalette::Button));
         // The start of the address is in view.
-        QCOMPARE(txt->cursorPosition(), 0);
+        QCOMPARE(field->cursorPosition(), 0);
     }
 }
 
@@ -433,14 +433,14 @@ void tst_AboutDialog::editedBoxTextIsIgnored() {
     AboutDialog frm(nullptr, opener);
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    auto* txt = qobject_cast<QLineEdit*>(controlOf(frm, control));
-    QVERIFY(txt);
-    txt->setFocus();
-    txt->selectAll();
-    QTest::keyClicks(txt, typed);
-    QCOMPARE(txt->text(), typed);
+    auto* field = qobject_cast<QLineEdit*>(controlOf(frm, control));
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
 
-    QTest::mouseDClick(txt, Qt::LeftButton);
+    QTest::mouseDClick(field, Qt::LeftButton);
     QCOMPARE(opener.opened, QList<QUrl>{urlExpected});
     // Another opening shows the fixed address again.
     AboutDialog again(nullptr, opener);
@@ -519,9 +519,9 @@ void tst_AboutDialog::screenshot() {
     QVERIFY(img.save(folder + u"/about.png"_s));
 
     // Blue text in both address boxes: something really was drawn in them.
-    for (QWidget* txt :
+    for (QWidget* field :
          {static_cast<QWidget*>(frm.webAddressBox), static_cast<QWidget*>(frm.mailAddressBox)}) {
-        const QImage boxImage = img.copy(txt->geometry());
+        const QImage boxImage = img.copy(field->geometry());
         bool blue = false;
         for (int y = 0; y < boxImage.height() && !blue; ++y) {
             for (int x = 0; x < boxImage.width() && !blue; ++x) {
@@ -529,7 +529,7 @@ void tst_AboutDialog::screenshot() {
                 blue = clr.blue() > 200 && clr.red() < 100 && clr.green() < 100;
             }
         }
-        QVERIFY2(blue, qPrintable(txt->objectName()));
+        QVERIFY2(blue, qPrintable(field->objectName()));
     }
 }
 

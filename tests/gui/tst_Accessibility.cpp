@@ -109,11 +109,12 @@ void TestAccessibility::readOutsAreDescribedText() {
     MainWindow& form = rig.create();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* pic = form.findChild<platform::PictureBox*>(QString::fromUtf8(QTest::currentDataTag()));
-    QVERIFY(pic);
-    pic->clear();
-    pic->print(u"12:34'56\"789"_s);
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(pic);
+    auto* readout =
+        form.findChild<platform::PictureBox*>(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(readout);
+    readout->clear();
+    readout->print(u"12:34'56\"789"_s);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(readout);
     QCOMPARE(int(iface->role()), int(QAccessible::StaticText));
     QCOMPARE(iface->text(QAccessible::Description), description);
     QCOMPARE(iface->text(QAccessible::Name), u"12:34'56\"789"_s);
@@ -130,13 +131,13 @@ void TestAccessibility::readOutsAreDescribedText() {
         const QRect charRect = text->characterRect(i);
         QVERIFY2(!charRect.isEmpty(), qPrintable(QString::number(i)));
         QVERIFY(charRect.left() >= lastRight - 1);
-        QVERIFY(pic->rect().translated(pic->mapToGlobal(QPoint())).intersects(charRect));
+        QVERIFY(readout->rect().translated(readout->mapToGlobal(QPoint())).intersects(charRect));
         QCOMPARE(text->offsetAtPoint(charRect.center()), i);
         lastRight = charRect.right();
     }
     QVERIFY(text->characterRect(12).isEmpty());
-    QCOMPARE(text->offsetAtPoint(pic->mapToGlobal(QPoint(pic->width() - 2, 1))), -1);
-    pic->clear();
+    QCOMPARE(text->offsetAtPoint(readout->mapToGlobal(QPoint(readout->width() - 2, 1))), -1);
+    readout->clear();
     QCOMPARE(iface->text(QAccessible::Name), QString());
     QCOMPARE(text->characterCount(), 0);
 }

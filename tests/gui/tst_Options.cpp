@@ -229,13 +229,13 @@ void TestOptions::reShowAfterResetShowsTheZeroText() {
     QCOMPARE(form.lapReadout->lines(), QStringList{ZERO});
 
     platform::CheckBox* box = boxOf(form, boxName);
-    platform::PictureBox* pic = boxName == u"split"_s ? form.splitReadout : form.lapReadout;
+    platform::PictureBox* readout = boxName == u"split"_s ? form.splitReadout : form.lapReadout;
     click(box);
     QCOMPARE(box->value(), 0);
-    QCOMPARE(pic->lines(), QStringList());
+    QCOMPARE(readout->lines(), QStringList());
     click(box);
     QCOMPARE(box->value(), 1);
-    QCOMPARE(pic->lines(), QStringList{ZERO});
+    QCOMPARE(readout->lines(), QStringList{ZERO});
 }
 
 void TestOptions::duringARunOnlyBoxesAtOneAreRedrawn() {

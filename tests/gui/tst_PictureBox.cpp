@@ -97,7 +97,7 @@ private:
     static constexpr QRgb MARK = 0xffff00ff;
 
     std::unique_ptr<QWidget> window;
-    platform::PictureBox* pic = nullptr;
+    platform::PictureBox* readout = nullptr;
 };
 
 void TestPictureBox::initTestCase() {
@@ -111,17 +111,17 @@ void TestPictureBox::initTestCase() {
 void TestPictureBox::init() {
     window = std::make_unique<QWidget>();
     window->resize(260, 140);
-    pic = new platform::PictureBox(window.get());
+    readout = new platform::PictureBox(window.get());
     // The size and face of the main window's read-outs.
-    pic->setGeometry(10, 10, platform::twips(3135), platform::twips(615) * 2);
-    pic->setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 27.75));
+    readout->setGeometry(10, 10, platform::twips(3135), platform::twips(615) * 2);
+    readout->setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 27.75));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
 void TestPictureBox::cleanup() {
     window.reset();
-    pic = nullptr;
+    readout = nullptr;
 }
 
 QImage TestPictureBox::onScreen() const {
@@ -134,11 +134,11 @@ QImage TestPictureBox::onScreen() const {
         imageWindow = window->screen()->grabWindow(window->winId()).toImage();
     }
     imageWindow.setDevicePixelRatio(1);
-    return imageWindow.copy(device(pic->geometry())).convertToFormat(QImage::Format_RGB32);
+    return imageWindow.copy(device(readout->geometry())).convertToFormat(QImage::Format_RGB32);
 }
 
 QRect TestPictureBox::device(const QRect& localRect) const {
-    const qreal r = pic->devicePixelRatioF();
+    const qreal r = readout->devicePixelRatioF();
     return QRectF(localRect.x() * r, localRect.y() * r, localRect.width() * r,
                   localRect.height() * r)
         .toAlignedRect();
@@ -148,7 +148,7 @@ void TestPictureBox::markOnScreen() {
     QBackingStore* store = window->backingStore();
     // A pixel beyond the box on every side: at a fractional ratio its edges cut device
     // pixels.
-    const QRect boxRect = pic->geometry().adjusted(-1, -1, 1, 1);
+    const QRect boxRect = readout->geometry().adjusted(-1, -1, 1, 1);
     store->beginPaint(boxRect);
     {
         QPainter painter(store->paintDevice());
@@ -159,9 +159,9 @@ void TestPictureBox::markOnScreen() {
 }
 
 void TestPictureBox::show(const QStringList& lines) {
-    pic->clear();
+    readout->clear();
     for (const QString& line : lines)
-        pic->print(line);
+        readout->print(line);
     // The box paints when the loop next turns; where it leaves the paint to the window,
     // that follows in the turn after.
     QCoreApplication::processEvents();
@@ -193,9 +193,9 @@ void TestPictureBox::partialRepaintsEndAsAFullRepaint() {
     QFETCH(QList<QStringList>, steps);
     for (const QStringList& lines : steps)
         show(lines);
-    QCOMPARE(pic->lines(), steps.last());
+    QCOMPARE(readout->lines(), steps.last());
     const QImage imageShown = onScreen();
-    pic->update(); // everything painted anew
+    readout->update(); // everything painted anew
     QCoreApplication::processEvents();
     const QImage imageFull = onScreen();
     QCOMPARE(imageShown, imageFull);
@@ -203,7 +203,7 @@ void TestPictureBox::partialRepaintsEndAsAFullRepaint() {
 }
 
 void TestPictureBox::repaintsOnlyTheChangedDigits() {
-    pic->resize(pic->width(), platform::twips(615)); // one line, as in the main window
+    readout->resize(readout->width(), platform::twips(615)); // one line, as in the main window
     show({u"00:00'01\"220"_s});
     markOnScreen();
     show({u"00:00'01\"221"_s});
@@ -215,15 +215,15 @@ void TestPictureBox::repaintsOnlyTheChangedDigits() {
              qPrintable(u"painted %1 of %2 px"_s.arg(paintedRect.width()).arg(boxRect.width())));
     QVERIFY(paintedRect.left() > boxRect.width() / 2);
     // Neither the frame nor the focus rectangle (two pixels in) is painted again.
-    QVERIFY(device(pic->rect().adjusted(3, 3, -3, -3)).contains(paintedRect));
+    QVERIFY(device(readout->rect().adjusted(3, 3, -3, -3)).contains(paintedRect));
     // Only the rows the characters ink (and three pixels of room each way), not the whole line
     // box of the face.
-    pic->update();
+    readout->update();
     QCoreApplication::processEvents();
     const QRect inkRect =
-        bounds(onScreen(), device(pic->rect().adjusted(3, 3, -3, -3)), qRgb(255, 255, 255));
+        bounds(onScreen(), device(readout->rect().adjusted(3, 3, -3, -3)), qRgb(255, 255, 255));
     QVERIFY2(paintedRect.height() <=
-                 inkRect.height() + int(std::ceil(6 * pic->devicePixelRatioF())),
+                 inkRect.height() + int(std::ceil(6 * readout->devicePixelRatioF())),
              qPrintable(
                  u"painted %1 rows, ink in %2"_s.arg(paintedRect.height()).arg(inkRect.height())));
 }
@@ -243,7 +243,7 @@ void TestPictureBox::paintsOnlyWhatTheChangedCharactersInk() {
     // characters ink, and nothing else of their cells: the rest is white before and after.
     QFETCH(QString, before);
     QFETCH(QString, after);
-    pic->resize(pic->width(), platform::twips(615)); // one line, as in the main window
+    readout->resize(readout->width(), platform::twips(615)); // one line, as in the main window
     qsizetype first = 0;
     while (before[first] == after[first])
         ++first;
@@ -251,7 +251,7 @@ void TestPictureBox::paintsOnlyWhatTheChangedCharactersInk() {
     // Each text as a paint of the whole box draws it, and with the changed characters blank.
     const auto full = [&](const QString& text) {
         show({text});
-        pic->update();
+        readout->update();
         QCoreApplication::processEvents();
         return onScreen();
     };
@@ -287,15 +287,15 @@ void TestPictureBox::drawsEachCharacterWhole() {
     const QImage imageEmpty = onScreen();
     show({text});
     const qint64 shown = ink(onScreen()) - ink(imageEmpty);
-    const qreal r = pic->devicePixelRatioF();
-    QImage imageQt(pic->size() * 2 * r, QImage::Format_RGB32);
+    const qreal r = readout->devicePixelRatioF();
+    QImage imageQt(readout->size() * 2 * r, QImage::Format_RGB32);
     imageQt.setDevicePixelRatio(r);
     imageQt.fill(Qt::white);
     {
         QPainter painter(&imageQt);
-        painter.setFont(pic->font());
+        painter.setFont(readout->font());
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(pic->width() / 2, pic->height()), text);
+        painter.drawText(QPointF(readout->width() / 2, readout->height()), text);
     }
     const qint64 qt = ink(imageQt);
     QVERIFY(qt > 0);
@@ -324,25 +324,25 @@ void TestPictureBox::paintsStraightIntoTheWindowUnlessCovered() {
         patch->setPalette(pal);
         patch->setAutoFillBackground(true);
         // Over the last digits.
-        patch->setGeometry(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
+        patch->setGeometry(readout->geometry().right() - 40, readout->y() + 8, 30, 20);
         if (sibling == 1)
             patch->lower();
         patch->show();
     }
     show({runningText(0)});
     PaintRecorder recorder;
-    pic->installEventFilter(&recorder);
+    readout->installEventFilter(&recorder);
     for (int ms = 17; ms <= 400; ms += 17)
         show({runningText(ms)});
-    pic->removeEventFilter(&recorder);
+    readout->removeEventFilter(&recorder);
     QCOMPARE(recorder.rects.isEmpty(), direct);
     const QImage imageShown = onScreen();
     if (sibling == 2) {
         const QPoint patchPos =
-            device(patch->geometry()).center() - device(pic->geometry()).topLeft();
+            device(patch->geometry()).center() - device(readout->geometry()).topLeft();
         QCOMPARE(QColor(imageShown.pixel(patchPos)), QColor(Qt::red));
     }
-    pic->update();
+    readout->update();
     QCoreApplication::processEvents();
     QCOMPARE(imageShown, onScreen());
 }
@@ -374,9 +374,9 @@ void TestPictureBox::aFlushAfterQtsOwnFlushShowsTheSame() {
     QFETCH(QString, flush);
     // Beside the box on both sides: Qt flushes the bounds of what it painted.
     auto* left = new QWidget(window.get());
-    left->setGeometry(0, pic->y(), 8, pic->height());
+    left->setGeometry(0, readout->y(), 8, readout->height());
     auto* right = new QWidget(window.get());
-    right->setGeometry(pic->geometry().right() + 2, pic->y(), 8, pic->height());
+    right->setGeometry(readout->geometry().right() + 2, readout->y(), 8, readout->height());
     left->show();
     right->show();
     for (int ms = 0; ms <= 200; ms += 17)
@@ -405,7 +405,7 @@ void TestPictureBox::aFlushAfterQtsOwnFlushShowsTheSame() {
         } counter(&exposes);
         window->windowHandle()->installEventFilter(&counter);
         QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        cover.setGeometry(QRect(window->mapToGlobal(pic->pos()), pic->size()));
+        cover.setGeometry(QRect(window->mapToGlobal(readout->pos()), readout->size()));
         cover.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cover));
         const int before = exposes;
@@ -440,8 +440,8 @@ void TestPictureBox::followsWidgetsComingOverItAndLeaving_data() {
 void TestPictureBox::followsWidgetsComingOverItAndLeaving() {
     QFETCH(QString, change);
     QFETCH(bool, direct);
-    const QRect overRect(pic->geometry().right() - 40, pic->y() + 8, 30, 20);
-    const QRect awayRect(pic->x(), pic->geometry().bottom() + 10, 30, 20);
+    const QRect overRect(readout->geometry().right() - 40, readout->y() + 8, 30, 20);
+    const QRect awayRect(readout->x(), readout->geometry().bottom() + 10, 30, 20);
     const auto patchAt = [this](const QRect& rect) {
         auto* patch = new QWidget(window.get());
         QPalette pal = patch->palette();
@@ -461,7 +461,7 @@ void TestPictureBox::followsWidgetsComingOverItAndLeaving() {
         if (change == u"raise"_s)
             patch->lower();
         else
-            pic->raise();
+            readout->raise();
     } else if (change != u"create"_s) {
         patch = patchAt(overRect); // over the box from the start
     }
@@ -481,7 +481,7 @@ void TestPictureBox::followsWidgetsComingOverItAndLeaving() {
     } else if (change == u"raise"_s) {
         patch->raise();
     } else if (change == u"lower box"_s) {
-        pic->lower();
+        readout->lower();
     } else if (change == u"move away"_s) {
         patch->move(awayRect.topLeft());
     } else if (change == u"hide"_s) {
@@ -492,17 +492,17 @@ void TestPictureBox::followsWidgetsComingOverItAndLeaving() {
     }
     QCoreApplication::processEvents();
     PaintRecorder recorder;
-    pic->installEventFilter(&recorder);
+    readout->installEventFilter(&recorder);
     for (int ms = 117; ms <= 400; ms += 17)
         show({runningText(ms)});
-    pic->removeEventFilter(&recorder);
+    readout->removeEventFilter(&recorder);
     QCOMPARE(recorder.rects.isEmpty(), direct);
     const QImage imageShown = onScreen();
     if (!direct) {
-        const QPoint patchPos = device(overRect).center() - device(pic->geometry()).topLeft();
+        const QPoint patchPos = device(overRect).center() - device(readout->geometry()).topLeft();
         QCOMPARE(QColor(imageShown.pixel(patchPos)), QColor(Qt::red));
     }
-    pic->update();
+    readout->update();
     QCoreApplication::processEvents();
     QCOMPARE(imageShown, onScreen());
 }
@@ -510,30 +510,30 @@ void TestPictureBox::followsWidgetsComingOverItAndLeaving() {
 void TestPictureBox::clsAloneShowsWhenTheLoopRuns() {
     show({u"00:00'01\"220"_s});
     QVERIFY(darkPixels(onScreen()) > 0);
-    pic->clear();
-    QVERIFY(pic->lines().isEmpty());
+    readout->clear();
+    QVERIFY(readout->lines().isEmpty());
     QTRY_COMPARE(darkPixels(onScreen()), 0);
     // A clear and a print in one go leave the text.
-    pic->print(u"1"_s);
-    pic->clear();
-    pic->print(u"2"_s);
+    readout->print(u"1"_s);
+    readout->clear();
+    readout->print(u"2"_s);
     QCoreApplication::processEvents();
-    QCOMPARE(pic->lines(), QStringList{u"2"_s});
+    QCOMPARE(readout->lines(), QStringList{u"2"_s});
     QVERIFY(darkPixels(onScreen()) > 0);
 }
 
 void TestPictureBox::deletedWithWorkPending() {
     // A clear and a paint wait for the loop; the box may be gone by then.
     show({u"1"_s});
-    pic->print(u"2"_s);
-    pic->clear();
-    delete pic;
+    readout->print(u"2"_s);
+    readout->clear();
+    delete readout;
     QCoreApplication::processEvents();
     // The loop goes on serving the boxes that are there.
-    pic = new platform::PictureBox(window.get());
-    pic->setGeometry(10, 10, platform::twips(3135), platform::twips(615));
-    pic->setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 27.75));
-    pic->show();
+    readout = new platform::PictureBox(window.get());
+    readout->setGeometry(10, 10, platform::twips(3135), platform::twips(615));
+    readout->setFont(platform::designFont(u"ＭＳ Ｐゴシック"_s, 27.75));
+    readout->show();
     show({u"3"_s});
     QVERIFY(darkPixels(onScreen()) > 0);
 }
@@ -553,17 +553,17 @@ void TestPictureBox::tilesThatMeetAreBlended() {
     QVERIFY2(QFontDatabase::styles(u"DejaVu Sans"_s).contains(u"Oblique"_s),
              "DejaVu Sans Oblique is missing (fonts-dejavu-extra)");
     QFont fontSlanted(u"DejaVu Sans"_s);
-    fontSlanted.setPixelSize(pic->font().pixelSize());
+    fontSlanted.setPixelSize(readout->font().pixelSize());
     fontSlanted.setItalic(true);
-    pic->setFont(fontSlanted);
+    readout->setFont(fontSlanted);
     show({u"111111"_s});
     PaintRecorder recorder;
-    pic->installEventFilter(&recorder);
+    readout->installEventFilter(&recorder);
     show({text});
-    pic->removeEventFilter(&recorder);
+    readout->removeEventFilter(&recorder);
     QVERIFY(recorder.rects.isEmpty()); // painted straight into the window
     const QImage imageShown = onScreen();
-    pic->update();
+    readout->update();
     QCoreApplication::processEvents();
     QCOMPARE(imageShown, onScreen());
 }
@@ -580,7 +580,7 @@ void TestPictureBox::paintsBeforeTheLoopSleeps() {
     // read-out that painted only on the next wake-up would show every time a frame late.
     QFETCH(int, from);
     show({u"00:00'01\"220"_s});
-    const qint64 beforeMs = pic->paintCount();
+    const qint64 beforeMs = readout->paintCount();
     QEventLoop loop;
     bool printed = false;
     std::optional<qint64> paintsAtSleep;
@@ -588,13 +588,13 @@ void TestPictureBox::paintsBeforeTheLoopSleeps() {
     const QMetaObject::Connection connection = connect(
         QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
             if (printed && !paintsAtSleep) {
-                paintsAtSleep = pic->paintCount();
+                paintsAtSleep = readout->paintCount();
                 loop.quit();
             }
         });
     const auto print = [&] {
-        pic->clear();
-        pic->print(u"00:00'01\"221"_s);
+        readout->clear();
+        readout->print(u"00:00'01\"221"_s);
         printed = true;
     };
     if (from == 2) {

@@ -442,8 +442,8 @@ private:
             {"lapReadout", form.lapReadout},
             {"recalledSplit", form.recalledSplit},
             {"recalledLap", form.recalledLap}};
-        for (const auto& [nameText, pic] : boxes) {
-            for (const QString& line : pic->lines()) {
+        for (const auto& [nameText, readout] : boxes) {
+            for (const QString& line : readout->lines()) {
                 if (!(timeTextMs(line).has_value()) &&
                     bad(at(u"%1 shows \"%2\""_s.arg(QLatin1StringView(nameText), line))))
                     return false;
