@@ -35,9 +35,9 @@ public:
     void resume(qint64 tick);
     // Reset or lap mark: all numbers zero, measuring from tick; text is kept.
     void restart(qint64 tick);
-    // Undo or redo of a Reset: ms more (or less) elapsed, now and from here on; text
+    // Undo or redo of a Reset: shiftMs more (or less) elapsed, now and from here on; text
     // shows it at once.
-    void shiftBy(qint64 ms);
+    void shiftBy(qint64 shiftMs);
 
 private:
     // The counters and text of elapsedMs.

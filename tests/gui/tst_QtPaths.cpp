@@ -70,10 +70,10 @@ void tst_QtPaths::programFolderHasNoTrailingSeparator() {
     QCOMPARE(paths.programFolder(), dirPrefix.path() + u"/bin"_s);
 
     // The real program folder is the executable's own.
-    platform::QtPaths pathsReal;
-    QCOMPARE(pathsReal.programFolder(),
+    platform::QtPaths realPaths;
+    QCOMPARE(realPaths.programFolder(),
              QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
-    QVERIFY(!pathsReal.programFolder().endsWith(u'/'));
+    QVERIFY(!realPaths.programFolder().endsWith(u'/'));
 }
 
 QTEST_GUILESS_MAIN(tst_QtPaths)

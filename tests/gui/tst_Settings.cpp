@@ -464,7 +464,7 @@ void TestSettings::installedCopyKeepsItsProgramFolderClean_data() {
 void TestSettings::installedCopyKeepsItsProgramFolderClean() {
     // The program folder stays writable, as /usr/bin is for root.
     QFETCH(bool, beside);
-    rig->paths.installedFlag = true;
+    rig->paths.installedAnswer = true;
     const QString configIni = rig->paths.userConfigFolderText + u"/data.ini"_s;
     if (beside)
         QVERIFY(writeAll(rig->settingsFile(), "0,1,0,1\r\n"));

@@ -99,12 +99,12 @@ public:
     QString userConfigFolder() override { return userConfigFolderText; }
     QString currentDirectory() override { return currentDirectoryText; }
     QString soundFile() override { return programFolderText + QStringLiteral("/ss.wav"); }
-    bool installed() override { return installedFlag; }
+    bool installed() override { return installedAnswer; }
 
     QString programFolderText;
     QString userConfigFolderText;
     QString currentDirectoryText;
-    bool installedFlag = false;
+    bool installedAnswer = false;
 };
 
 // The boot's id and the wall clock as the test sets them; the tick is FakeClock's.
